@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "model/analysis.h"
+
+namespace korax {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+BandValues all(double v) { return {v, v, v, v, v, v, v}; }
+
+TestPointBlock make_block(const BandValues& raw, const BandValues& spl) {
+    TestPointBlock block{};
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) block[k] = {static_cast<std::int64_t>(k), raw[k], spl[k]};
+    return block;
+}
+
+const BandValues RAW_A = {0.55, 0.60, 0.62, 0.65, 0.68, 0.70, 0.72};
+const BandValues SPL_A = {75, 78, 80, 78, 74, 68, 60};
+
+AnalysisSettings all_off() {
+    AnalysisSettings s;
+    s.crest = 0;
+    s.apply_speech = s.apply_mask = s.apply_thresh = false;
+    s.noise_levels = all(-20.0);
+    return s;
+}
+
+TEST(TransformMti, DecayTimesOfTheTable) {
+    struct Case {
+        double raw, base, tolerance;
+    };
+    const Case cases[] = {
+        {-1.0, 32.8462, 5e-5}, {0.0, 32.8462, 5e-5},  {0.05, 32.8462, 5e-5}, {0.2, 7.4194, 5e-5},
+        {0.4, 2.3797, 5e-5},   {0.4994, 1.4932, 5e-5}, {0.6, 0.9756, 5e-5},  {0.8, 0.4574, 5e-5},
+        {0.5006, 1.4852, 5e-5}, {0.95, 0.2687, 5e-5},  {1.0, 0.2687, 5e-5},  {2.0, 0.2687, 5e-5},
+        {NaN, 0.2687, 5e-5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_NEAR(transform_mti(c.raw), c.base, c.tolerance);
+    }
+}
+
+TEST(TransformMti, PlateauAroundOneHalfIsExact) {
+    const double at_half = transform_mti(0.5);
+    EXPECT_NEAR(at_half, 1.4892, 5e-5);
+    for (double raw : {0.4995, 0.4998, 0.5002, 0.5005}) {
+        SCOPED_TRACE(raw);
+        EXPECT_EQ(transform_mti(raw), at_half);
+    }
+    EXPECT_NE(transform_mti(0.4994), at_half);
+    EXPECT_NE(transform_mti(0.5006), at_half);
+}
+
+TEST(CalcFmask, PiecewiseWithBoundsInTheLowerRange) {
+    struct Case {
+        double level, factor, tolerance;
+    };
+    const Case cases[] = {
+        {40.0, 0.00003162, 5e-9}, {63.0, 0.0004467, 5e-8}, {65.0, 0.001023, 5e-7},
+        {67.0, 0.002344, 5e-7},   {80.0, 0.01047, 5e-6},   {100.0, 0.1047, 5e-5},
+        {100.000001, 0.1, 0.0},   {101.0, 0.1, 0.0},       {NaN, 0.1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_NEAR(calc_fmask(c.level), c.factor, c.tolerance);
+    }
+    // Continuous where the ranges meet.
+    EXPECT_NEAR(calc_fmask(std::nextafter(63.0, 64.0)), calc_fmask(63.0), 1e-12);
+    EXPECT_NEAR(calc_fmask(std::nextafter(67.0, 68.0)), calc_fmask(67.0), 1e-12);
+}
+
+struct WorkedCase {
+    const char* name;
+    BandValues raw, spl;
+    AnalysisSettings settings;
+    BandValues mti;
+    double mti_tolerance;
+    double stir, stir_tolerance;
+    double z, a, level_tolerance;  // z NaN: the totals are not a number; tolerance < 0: not checked
+};
+
+void expect_result(const WorkedCase& c) {
+    SCOPED_TRACE(c.name);
+    const TestPointResult r = analyze_test_point(make_block(c.raw, c.spl), c.settings);
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(r.MTI_unw[k], c.mti[k], c.mti_tolerance);
+    }
+    EXPECT_NEAR(r.STIr, c.stir, c.stir_tolerance);
+    if (c.level_tolerance < 0) {
+        EXPECT_GE(r.STIr, 0.0);
+    } else if (std::isnan(c.z)) {
+        EXPECT_TRUE(std::isnan(r.Z));
+        EXPECT_TRUE(std::isnan(r.A));
+    } else {
+        EXPECT_NEAR(r.Z, c.z, c.level_tolerance);
+        EXPECT_NEAR(r.A, c.a, c.level_tolerance);
+    }
+}
+
+TEST(AnalyzeTestPoint, WorkedTestPoints) {
+    AnalysisSettings mask_off;
+    mask_off.apply_mask = false;
+    BandValues raw_empty_500 = RAW_A;
+    raw_empty_500[2] = NaN;
+    BandValues raw_095_500 = RAW_A;
+    raw_095_500[2] = 0.95;
+    BandValues spl_empty_500 = SPL_A;
+    spl_empty_500[2] = NaN;
+    const BandValues SPL_M = {105, 80, 80, 78, 74, 68, 60};
+
+    const WorkedCase cases[] = {
+        {"A", RAW_A, SPL_A, {}, {0.4090, 0.5048, 0.4937, 0.4513, 0.3380, 0.1308, 0.0}, 5e-5,
+         0.3289, 5e-5, 74.14, 69.82, 5e-3},
+        {"M", RAW_A, SPL_M, {}, {0.547, 0.388, 0.493, 0.451, 0.338, 0.131, 0.0}, 5e-4,
+         0.330, 5e-4, 93.56, 78.14, 5e-3},
+        {"M without masking", RAW_A, SPL_M, mask_off, {0.547, 0.529, 0.495, 0.453, 0.338, 0.131, 0.0},
+         5e-4, 0.336, 5e-4, 93.56, 78.14, 5e-3},
+        {"B", RAW_A, SPL_A, all_off(), {0.547, 0.594, 0.613, 0.639, 0.664, 0.680, 0.695}, 5e-4,
+         0.649, 5e-4, 84.63, 82.10, 5e-3},
+        {"A, empty mti_raw at 500 Hz", raw_empty_500, SPL_A, {},
+         {0.4090, 0.5048, 0.628, 0.4513, 0.3380, 0.1308, 0.0}, 5e-4, 0.351, 5e-4, 74.14, 69.82, 5e-3},
+        {"A, 0.95 at 500 Hz", raw_095_500, SPL_A, {},
+         {0.4090, 0.5048, 0.628, 0.4513, 0.3380, 0.1308, 0.0}, 5e-4, 0.351, 5e-4, 74.14, 69.82, 5e-3},
+        {"A, empty SPL at 500 Hz", RAW_A, spl_empty_500, {}, {0.409, 0.505, 1.0, 1.0, 0.338, 0.131, 0.0},
+         5e-4, 0.520, 5e-4, NaN, NaN, 0},
+        {"equal raw 0.5", all(0.5), all(70.0), all_off(), all(0.499), 5e-4, 0.499, 5e-4, 78.45, 76.99,
+         5e-3},
+        {"quiet signal", RAW_A, all(40.0), {}, all(0.0), 0.0, 0.0, 5e-4, 35.80, 31.02, 5e-3},
+        {"raw 0.05 everywhere", all(0.05), all(70.0), {}, {0.005, 0.008, 0, 0, 0, 0, 0}, 5e-4, 0.001,
+         5e-4, 0, 0, -1},
+    };
+    for (const WorkedCase& c : cases) expect_result(c);
+}
+
+TEST(AnalyzeTestPoint, CorrectedLevelsAndTotals) {
+    const TestPointResult a = analyze_test_point(make_block(RAW_A, SPL_A), AnalysisSettings{});
+    const BandValues expected = {63.5, 69.5, 71.0, 63.0, 53.0, 41.0, 27.0};
+    EXPECT_EQ(a.SPLs, expected);
+    const BandValues fields = {a.S125, a.S250, a.S500, a.S1k, a.S2k, a.S4k, a.S8k};
+    EXPECT_EQ(fields, expected);
+
+    const TestPointResult quiet = analyze_test_point(make_block(RAW_A, all(40.0)), AnalysisSettings{});
+    EXPECT_EQ(quiet.SPLs, (BandValues{28.5, 31.5, 31.0, 25.0, 19.0, 13.0, 7.0}));
+}
+
+TEST(AnalyzeTestPoint, CrestLowersLevelsButMtisOnlyThroughCorr) {
+    AnalysisSettings crest0 = all_off(), crest9 = all_off();
+    crest9.crest = 9;
+    const TestPointResult r0 = analyze_test_point(make_block(RAW_A, SPL_A), crest0);
+    const TestPointResult r9 = analyze_test_point(make_block(RAW_A, SPL_A), crest9);
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+        EXPECT_DOUBLE_EQ(r0.SPLs[k] - 9.0, r9.SPLs[k]);
+        EXPECT_NEAR(r0.MTI_unw[k], r9.MTI_unw[k], 1e-6);  // signal still far above -20 dB noise
+    }
+    EXPECT_NEAR(r0.Z - 9.0, r9.Z, 1e-9);
+    EXPECT_NEAR(r0.A - 9.0, r9.A, 1e-9);
+}
+
+TEST(AnalyzeTestPoint, MtiFollowsRawValueWhenSignalIsClean) {
+    struct Case {
+        double raw, mti;
+    };
+    const Case cases[] = {{0.05, 0.043}, {0.2, 0.199}, {0.5, 0.499}, {0.6, 0.594}, {0.8, 0.753}, {0.95, 0.845}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        const TestPointResult r = analyze_test_point(make_block(all(c.raw), all(100.0)), all_off());
+        for (double mti : r.MTI_unw) EXPECT_NEAR(mti, c.mti, 5e-4);
+        EXPECT_LT(r.MTI_unw[0], 0.8451);
+    }
+}
+
+TEST(AnalyzeTestPoint, KeysDoNotMatter) {
+    TestPointBlock block = make_block(RAW_A, SPL_A);
+    const TestPointResult before = analyze_test_point(block, AnalysisSettings{});
+    for (auto& row : block) row.key = -123456789;
+    const TestPointResult after = analyze_test_point(block, AnalysisSettings{});
+    EXPECT_EQ(before.STIr, after.STIr);
+    EXPECT_EQ(before.MTI_unw, after.MTI_unw);
+}
+
+TEST(AnalyzeBlock, AppendsOneRecord) {
+    std::vector<TestPointResult> results(2);
+    _analyze_block(make_block(RAW_A, SPL_A), AnalysisSettings{}, results);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_NEAR(results.back().STIr, 0.3289, 5e-5);
+}
+
+}  // namespace
+}  // namespace korax
