@@ -1,1 +1,289 @@
-// placeholder: being written
+#include "report/summary_report.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "model/levels.h"
+#include "report/number_text.h"
+
+namespace korax {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Smallest, largest and sum of a list; any NaN makes all three NaN, so the
+// result does not depend on where the NaN stands (std::min would).
+class Range {
+public:
+    void add(double v) {
+        if (std::isnan(v)) {
+            has_nan_ = true;
+            return;
+        }
+        min_ = std::min(min_, v);
+        max_ = std::max(max_, v);
+        sum_ += v;
+    }
+    double min() const { return has_nan_ ? NaN : min_; }
+    double max() const { return has_nan_ ? NaN : max_; }
+    double mean(std::size_t n) const { return has_nan_ ? NaN : sum_ / static_cast<double>(n); }
+
+private:
+    double min_ = std::numeric_limits<double>::infinity();
+    double max_ = -std::numeric_limits<double>::infinity();
+    double sum_ = 0.0;
+    bool has_nan_ = false;
+};
+
+struct SetStats {
+    std::size_t n = 0;
+    BandValues level_mean{};
+    BandValues mti_mean{};
+    double z_min = 0, z_max = 0, z_mean = 0;
+    double a_min = 0, a_max = 0, a_mean = 0;
+    double st_min = 0, st_max = 0, st_mean = 0, st_sd = 0;
+    std::array<double, THRESHOLDS.size()> share{};  // percent
+};
+
+BandValues band_levels(const TestPointResult& r) {
+    return {r.S125, r.S250, r.S500, r.S1k, r.S2k, r.S4k, r.S8k};
+}
+
+// Statistics of the n test points at(0) .. at(n - 1); n > 0.
+template <typename At>
+SetStats set_stats(std::size_t n, At at) {
+    SetStats s;
+    s.n = n;
+    BandValues level_sum{};
+    BandValues mti_sum{};
+    Range z, a, st;
+    std::array<std::size_t, THRESHOLDS.size()> at_or_above{};
+    for (std::size_t i = 0; i < n; ++i) {
+        const TestPointResult& r = at(i);
+        const BandValues levels = band_levels(r);
+        for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+            level_sum[k] += levels[k];
+            mti_sum[k] += r.MTI_unw[k];
+        }
+        z.add(r.Z);
+        a.add(r.A);
+        st.add(r.STIr);
+        for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
+            if (r.STIr >= THRESHOLDS[t]) ++at_or_above[t];
+    }
+    const double count = static_cast<double>(n);
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+        s.level_mean[k] = level_sum[k] / count;
+        s.mti_mean[k] = mti_sum[k] / count;
+    }
+    s.z_min = z.min(), s.z_max = z.max(), s.z_mean = z.mean(n);
+    s.a_min = a.min(), s.a_max = a.max(), s.a_mean = a.mean(n);
+    s.st_min = st.min(), s.st_max = st.max(), s.st_mean = st.mean(n);
+
+    double squares = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = at(i).STIr - s.st_mean;
+        squares += d * d;
+    }
+    s.st_sd = std::sqrt(squares / count);  // population SD: divided by n
+
+    // A NaN STIr is neither above nor below a threshold: the share is unknown.
+    const bool st_unknown = std::isnan(s.st_mean);
+    for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
+        s.share[t] = st_unknown ? NaN : static_cast<double>(at_or_above[t]) / count * 100.0;
+    return s;
+}
+
+struct BlockTitles {
+    std::string_view heading;
+    std::string_view signal_level;
+    std::string_view mti;
+};
+
+// The two blocks differ in these texts ("ovtave" and "::" included) and in the set.
+constexpr BlockTitles ALL_TESTPOINTS = {
+    "*** KORAX v1.08, Post processing App for ZELVANO - Summary: all testpoints ***",
+    "Signal level:",
+    "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz"};
+constexpr BlockTitles BEST_SET = {
+    "*** KORAX v1.08, Post processing App for ZELVANO, - Summary: Best 90% of STIr ***",
+    "Signal level::",
+    "MTI (mean) per octave band:   125    250    500   1000   2000   4000   8000 Hz"};
+
+// What both blocks print alike.
+struct SharedTexts {
+    const std::vector<std::string>& files;
+    const ReportSettings& settings;
+    std::string crest;
+    std::string noise;
+    double noise_z = 0;
+    double noise_a = 0;
+};
+
+std::string yes_no(bool on) { return on ? "Yes" : "No"; }
+
+// Lines 5 to 11: every value starts at position 39.
+std::string setting_line(std::string_view label, std::string_view value) {
+    std::string line(label);
+    line.resize(38, ' ');
+    line += value;
+    return line;
+}
+
+// Lines 14 to 16: seven 7-character fields after a 29-character label.
+std::string band_row(std::string_view label, const BandValues& values) {
+    std::string line(label);
+    line.resize(29, ' ');
+    for (double v : values) line += format_fixed(v, 7, 1);
+    return line;
+}
+
+std::string z_a_line(std::string_view label, double z, double a) {
+    return std::string(label) + format_fixed(z, 5, 1) + " dB(Z) / " + format_fixed(a, 5, 1) + " dB(A)";
+}
+
+void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const SetStats& s,
+                  const SharedTexts& shared) {
+    const ReportSettings& settings = shared.settings;
+    auto plain = [&out](std::string text) { out.push_back({std::move(text), false}); };
+    auto heading = [&out](std::string_view text) { out.push_back({std::string(text), true}); };
+
+    heading(titles.heading);
+    plain("Files:");
+    for (const std::string& path : shared.files) plain("  - " + path);
+    plain("");
+    plain(setting_line("Testpoints:", std::to_string(s.n)));
+    plain(setting_line("Speech spectrum (DIN 60268-16:2021):", yes_no(settings.apply_speech)));
+    plain(setting_line("Crest factor:", shared.crest));
+    plain(setting_line("Masking:", yes_no(settings.apply_mask)));
+    plain(setting_line("Hearing threshold:", yes_no(settings.apply_thresh)));
+    plain(setting_line("Noise included:", shared.noise));
+    plain(setting_line("MTI weighting factors:", "male"));
+    plain("");
+    heading("Octave level:                    125    250    500   1000   2000   4000   8000 Hz");
+    BandValues snr{};
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) snr[k] = s.level_mean[k] - settings.noise_levels[k];
+    plain(band_row("Signal level in dB (mean):", s.level_mean));
+    plain(band_row("Noise level in dB:", settings.noise_levels));
+    plain(band_row("Signal-to-noise ratio in dB:", snr));
+    plain("");
+    heading(titles.signal_level);
+    plain(z_a_line("Min     = ", s.z_min, s.a_min));
+    plain(z_a_line("Max     = ", s.z_max, s.a_max));
+    plain(z_a_line("Mean    = ", s.z_mean, s.a_mean));
+    plain("");
+    heading("Noise level:");
+    plain(z_a_line("          ", shared.noise_z, shared.noise_a));
+    plain("");
+    heading("Speech Transmission Index (STIr):");
+    plain("Min     = " + format_fixed(s.st_min, 5, 3));
+    plain("Max     = " + format_fixed(s.st_max, 5, 3));
+    plain("Mean    = " + format_fixed(s.st_mean, 5, 3) + " (SD=" + format_fixed(s.st_sd, 5, 3) + ")");
+    plain("");
+    for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
+        plain("STIr \u2265 " + format_fixed(THRESHOLDS[t], 0, 2) + ": " + format_fixed(s.share[t], 0, 1) + "%");
+    plain("");
+    heading(titles.mti);
+    std::string mti_row(26, ' ');
+    for (double v : s.mti_mean) mti_row += format_fixed(v, 7, 3);
+    plain(std::move(mti_row));
+    plain("");
+}
+
+}  // namespace
+
+std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
+    const std::size_t n = stir.size();
+    // N x 0.1 truncated, which equals N / 10 for every N.
+    const auto cutoff = static_cast<std::size_t>(static_cast<double>(n) * 0.1);
+
+    // Value beside its index keeps the sort cache-friendly for large runs.
+    struct Entry {
+        double stir;
+        std::size_t index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) entries.push_back({stir[i], i});
+    // NaN sorts below every number so that the order stays a strict weak ordering.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+        if (std::isnan(x.stir)) return !std::isnan(y.stir);
+        return x.stir < y.stir;
+    });
+
+    std::vector<std::size_t> best;
+    best.reserve(n - cutoff);
+    for (std::size_t i = cutoff; i < n; ++i) best.push_back(entries[i].index);
+    return best;
+}
+
+SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
+                                   const std::vector<std::string>& files,
+                                   const ReportSettings& settings) {
+    SummaryReport report;
+    const std::size_t n = results.size();
+    if (n == 0) {
+        report.lines.push_back({"No complete test point (seven rows) was found in the chosen files.", false});
+        return report;
+    }
+
+    report.last_ST.reserve(n);
+    report.last_Zs.reserve(n);
+    report.last_As.reserve(n);
+    for (const TestPointResult& r : results) {
+        report.last_ST.push_back(r.STIr);
+        report.last_Zs.push_back(r.Z);
+        report.last_As.push_back(r.A);
+    }
+
+    const SharedTexts shared{
+        files,
+        settings,
+        std::to_string(settings.crest + 3) + " dB",
+        settings.apply_noise ? "Yes" : "No (\u201320 dB input)",
+        total_level(settings.noise_levels),
+        total_level(settings.noise_levels, A_WEIGHTING),
+    };
+
+    const std::vector<std::size_t> best = best_set_indices(report.last_ST);
+    report.ninty_ST.reserve(best.size());
+    report.ninty_Zs.reserve(best.size());
+    report.ninty_As.reserve(best.size());
+    for (std::size_t i : best) {
+        report.ninty_ST.push_back(results[i].STIr);
+        report.ninty_Zs.push_back(results[i].Z);
+        report.ninty_As.push_back(results[i].A);
+    }
+
+    const SetStats all = set_stats(n, [&](std::size_t i) -> const TestPointResult& { return results[i]; });
+    append_block(report.lines, ALL_TESTPOINTS, all, shared);
+    // Summed in test-point order, so that a best set from which nothing was
+    // dropped (N < 10) gives block 1's numbers to the last bit.
+    std::vector<char> in_best(n, 0);
+    for (std::size_t i : best) in_best[i] = 1;
+    std::vector<std::size_t> kept;
+    kept.reserve(best.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (in_best[i]) kept.push_back(i);
+    const SetStats best_stats =
+        set_stats(kept.size(), [&](std::size_t i) -> const TestPointResult& { return results[kept[i]]; });
+    append_block(report.lines, BEST_SET, best_stats, shared);
+    return report;
+}
+
+std::string report_text(const std::vector<ReportLine>& lines) {
+    std::size_t size = 0;
+    for (const ReportLine& line : lines) size += line.text.size() + 1;
+    std::string text;
+    text.reserve(size);
+    for (const ReportLine& line : lines) {
+        text += line.text;
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace korax
