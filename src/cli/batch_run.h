@@ -1,0 +1,19 @@
+#pragma once
+// A batch run: every file read first, then every test point analysed in order
+// with the same settings, then the same report text the window shows.
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "model/analysis.h"
+
+namespace korax {
+
+// Throws MeasurementFileError for the first file that cannot be read.
+std::vector<TestPointResult> analyze_files(const std::vector<std::string>& files,
+                                           const AnalysisSettings& settings);
+
+std::string batch_report_text(const std::vector<TestPointResult>& results, const CliOptions& options);
+
+}  // namespace korax

@@ -1,0 +1,137 @@
+#include "cli/cli_options.h"
+
+#include <string_view>
+
+#include "input/decimal_number.h"
+
+namespace korax {
+
+const char* const CLI_USAGE =
+    "Usage: korax-cli [options] FILE...\n"
+    "Analyses measurement files and prints the summary report.\n"
+    "\n"
+    "  --crest-factor DB     crest factor of the input signal: 3, 9 or 12 (default 12)\n"
+    "  --no-speech-spectrum  no speech-spectrum level correction\n"
+    "  --no-masking          no auditory masking\n"
+    "  --no-threshold        no absolute hearing threshold\n"
+    "  --no-noise            noise excluded: -20.0 dB in every band\n"
+    "  --noise LIST          seven band noise levels in dB SPL, 125 Hz to 8 kHz,\n"
+    "                        comma-separated (default 60,62,65,60,55,50,42);\n"
+    "                        write --noise=LIST for a list that begins with a minus sign\n"
+    "  -o FILE               write the report to FILE instead of standard output\n"
+    "  -h, --help            show this help\n"
+    "\n"
+    "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n";
+
+namespace {
+
+int parse_crest(const std::string& text) {
+    const std::optional<double> db = decimal_value(text);
+    if (db == 3.0) return 0;
+    if (db == 9.0) return 6;
+    if (db == 12.0) return 9;
+    throw UsageError("--crest-factor must be 3, 9 or 12, not \"" + text + "\"");
+}
+
+BandValues parse_noise_list(const std::string& text) {
+    BandValues levels{};
+    std::size_t count = 0;
+    std::string_view rest = text;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view field = rest.substr(0, comma);
+        const std::optional<double> level = decimal_value(field);
+        if (!level)
+            throw UsageError("--noise: \"" + std::string(field) + "\" is not a number (in \"" + text + "\")");
+        if (count == levels.size())
+            throw UsageError("--noise needs seven levels, 125 Hz to 8 kHz, not more (\"" + text + "\")");
+        levels[count++] = *level;
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (count != levels.size())
+        throw UsageError("--noise needs seven levels, 125 Hz to 8 kHz; got " + std::to_string(count) +
+                         " (\"" + text + "\")");
+    return levels;
+}
+
+}  // namespace
+
+CliOptions parse_cli_options(const std::vector<std::string>& args) {
+    CliOptions options;
+    bool noise_given = false, no_noise = false, options_ended = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.files.push_back(arg);
+            continue;
+        }
+        // "--name=value" or "--name value" for the options that take a value.
+        std::string name = arg, value;
+        bool inline_value = false;
+        if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inline_value = true;
+        }
+        const auto take_value = [&]() -> std::string {
+            if (inline_value) return value;
+            if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+            return args[++i];
+        };
+        const auto no_value = [&] {
+            if (inline_value) throw UsageError(name + " takes no value");
+        };
+
+        if (name == "--") {
+            no_value();
+            options_ended = true;
+        } else if (name == "-h" || name == "--help") {
+            no_value();
+            options.help = true;
+        } else if (name == "--crest-factor") {
+            options.settings.crest = parse_crest(take_value());
+        } else if (name == "--no-speech-spectrum") {
+            no_value();
+            options.settings.apply_speech = false;
+        } else if (name == "--no-masking") {
+            no_value();
+            options.settings.apply_mask = false;
+        } else if (name == "--no-threshold") {
+            no_value();
+            options.settings.apply_thresh = false;
+        } else if (name == "--no-noise") {
+            no_value();
+            no_noise = true;
+        } else if (name == "--noise") {
+            options.settings.noise_levels = parse_noise_list(take_value());
+            noise_given = true;
+        } else if (name == "-o") {
+            options.output = take_value();
+        } else {
+            throw UsageError("unknown option \"" + arg + "\"");
+        }
+    }
+    if (options.help) return options;
+    if (noise_given && no_noise) throw UsageError("--noise and --no-noise exclude each other");
+    if (no_noise) {
+        options.apply_noise = false;
+        options.settings.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
+    }
+    if (options.files.empty()) throw UsageError("no measurement file given");
+    return options;
+}
+
+ReportSettings report_settings(const CliOptions& options) {
+    ReportSettings s;
+    s.crest = options.settings.crest;
+    s.apply_speech = options.settings.apply_speech;
+    s.apply_mask = options.settings.apply_mask;
+    s.apply_thresh = options.settings.apply_thresh;
+    s.apply_noise = options.apply_noise;
+    s.noise_levels = options.settings.noise_levels;
+    return s;
+}
+
+}  // namespace korax

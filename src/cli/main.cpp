@@ -1,0 +1,69 @@
+// korax-cli: the batch front end. Prints the summary report of the given files.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/batch_run.h"
+#include "cli/cli_options.h"
+#include "input/measurement_file.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FILE_ERROR = 1;
+constexpr int EXIT_USAGE = 2;
+
+int fail(int status, const std::string& message) {
+    std::cerr << "korax-cli: " << message << '\n';
+    return status;
+}
+
+bool write_report(const korax::CliOptions& options, const std::string& text) {
+    if (!options.output) {
+        std::cout << text << std::flush;
+        return static_cast<bool>(std::cout);
+    }
+    std::ofstream out(*options.output, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    korax::CliOptions options;
+    try {
+        options = korax::parse_cli_options(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const korax::UsageError& e) {
+        return fail(EXIT_USAGE, std::string(e.what()) + " (see korax-cli --help)");
+    }
+    if (options.help) {
+        std::cout << korax::CLI_USAGE;
+        return EXIT_OK;
+    }
+
+    std::string text;
+    try {
+        text = korax::batch_report_text(korax::analyze_files(options.files, options.settings), options);
+    } catch (const korax::MeasurementFileError& e) {
+        return fail(EXIT_FILE_ERROR, e.what());
+    } catch (const std::bad_alloc&) {
+        return fail(EXIT_FILE_ERROR, "the files are too large to hold in memory");
+    }
+
+    errno = 0;
+    if (!write_report(options, text)) {
+        const std::string where = options.output ? *options.output : std::string("standard output");
+        return fail(EXIT_FILE_ERROR, "cannot write " + where +
+                                         (errno ? " (" + std::string(std::strerror(errno)) + ")" : ""));
+    }
+    return EXIT_OK;
+}

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "cli/cli_options.h"
+
+namespace korax {
+namespace {
+
+TEST(CliOptions, DefaultsAreTheWindowsDefaults) {
+    const CliOptions o = parse_cli_options({"a.csv", "b.csv"});
+    EXPECT_EQ(o.settings, AnalysisSettings{});
+    EXPECT_TRUE(o.apply_noise);
+    EXPECT_EQ(o.files, (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_FALSE(o.output);
+}
+
+TEST(CliOptions, EveryOptionReachesTheSettings) {
+    const CliOptions o = parse_cli_options({"--crest-factor", "3", "--no-speech-spectrum", "--no-masking",
+                                            "--no-threshold", "-o", "r.txt", "--", "-odd.csv"});
+    EXPECT_EQ(o.settings.crest, 0);
+    EXPECT_FALSE(o.settings.apply_speech);
+    EXPECT_FALSE(o.settings.apply_mask);
+    EXPECT_FALSE(o.settings.apply_thresh);
+    EXPECT_EQ(o.output, "r.txt");
+    EXPECT_EQ(o.files, (std::vector<std::string>{"-odd.csv"}));
+
+    EXPECT_EQ(parse_cli_options({"--crest-factor=9", "x"}).settings.crest, 6);
+    EXPECT_EQ(parse_cli_options({"--crest-factor", "12", "x"}).settings.crest, 9);
+
+    const CliOptions noise = parse_cli_options({"--noise=-5,0, 1.5 ,2e1,3,4,5", "x"});
+    EXPECT_EQ(noise.settings.noise_levels, (BandValues{-5, 0, 1.5, 20, 3, 4, 5}));
+    EXPECT_TRUE(noise.apply_noise);
+
+    const CliOptions off = parse_cli_options({"--no-noise", "x"});
+    EXPECT_FALSE(off.apply_noise);
+    EXPECT_EQ(off.settings.noise_levels, (BandValues{-20, -20, -20, -20, -20, -20, -20}));
+    EXPECT_FALSE(report_settings(off).apply_noise);
+}
+
+TEST(CliOptions, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus", "x"},
+        {"--crest-factor", "6", "x"},
+        {"--crest-factor"},
+        {"--noise", "1,2,3,4,5,6", "x"},
+        {"--noise", "1,2,3,4,5,6,7,8", "x"},
+        {"--noise", "1,2,3,4,5,6,60,5", "x"},
+        {"--noise", "1,2,3,,5,6,7", "x"},
+        {"--noise", "1,2,3,4,5,6,7", "--no-noise", "x"},
+        {"--no-masking=1", "x"},
+        {},
+        {"--no-masking"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_THROW(parse_cli_options(args), UsageError);
+    }
+    EXPECT_TRUE(parse_cli_options({"--help"}).help);
+}
+
+}  // namespace
+}  // namespace korax

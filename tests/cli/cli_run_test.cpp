@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/batch_run.h"
+
+namespace korax {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DATA = std::string(KORAX_TEST_DATA_DIR) + "/cli/";
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CliProcess : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("korax-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    CliRun run(const std::vector<std::string>& args) {
+        const fs::path out = dir / "stdout", err = dir / "stderr";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+            std::vector<char*> argv = {const_cast<char*>(KORAX_CLI_PATH)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(KORAX_CLI_PATH, argv.data());
+            _exit(127);
+        }
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, slurp(out), slurp(err)};
+    }
+
+    std::string write_file(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    }
+};
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST_F(CliProcess, ExitStatusAndStreams) {
+    const std::string good = DATA + "point_a.csv";
+    const std::string bad = write_file("bad.csv", "1,0.5,60\nBand,0.5,60\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* err_contains;  // nullptr: standard error stays empty
+    };
+    const Case cases[] = {
+        {"report", {good}, 0, nullptr},
+        {"help", {"--help"}, 0, nullptr},
+        {"missing file", {good, (dir / "none.csv").string()}, 1, "none.csv: cannot be opened"},
+        {"bad key", {good, bad}, 1, "bad.csv:2: key \"Band\" is not a number"},
+        {"unknown option", {"--bogus", good}, 2, "unknown option \"--bogus\""},
+        {"crest factor 6", {"--crest-factor", "6", good}, 2, "3, 9 or 12"},
+        {"six noise levels", {"--noise", "1,2,3,4,5,6", good}, 2, "seven"},
+        {"noise and no noise", {"--no-noise", "--noise=1,2,3,4,5,6,7", good}, 2, "exclude each other"},
+        {"no file", {}, 2, "no measurement file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        if (c.err_contains) {
+            EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(r.err, "");
+            EXPECT_FALSE(r.out.empty());
+        }
+    }
+}
+
+TEST_F(CliProcess, OutputFileHoldsTheSameBytesAsStandardOutput) {
+    const std::vector<std::string> files = {DATA + "point_a.csv", DATA + "point_m.csv"};
+    const CliRun to_stdout = run(files);
+    const fs::path report = dir / "report.txt";
+    const CliRun to_file = run({"-o", report.string(), files[0], files[1]});
+    EXPECT_EQ(to_file.status, 0);
+    EXPECT_EQ(to_file.out, "");
+    EXPECT_EQ(slurp(report), to_stdout.out);
+
+    // The report is the builder's text, byte for byte.
+    const CliOptions options = parse_cli_options(files);
+    EXPECT_EQ(to_stdout.out, batch_report_text(analyze_files(files, options.settings), options));
+}
+
+TEST_F(CliProcess, WorkedTestPointsThroughRealFiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    };
+    const std::string a = DATA + "point_a.csv", m = DATA + "point_m.csv";
+    const Case cases[] = {
+        {"A", {a}, {"Files:", "  - " + a, "Min     = 0.329", "Mean    =  74.1 dB(Z) /  69.8 dB(A)",
+                    "Signal level in dB (mean):      63.5   69.5   71.0   63.0   53.0   41.0   27.0",
+                    "                            0.409  0.505  0.494  0.451  0.338  0.131  0.000"}},
+        {"M", {m}, {"Mean    = 0.330 (SD=0.000)", "Mean    =  93.6 dB(Z) /  78.1 dB(A)",
+                    "                            0.547  0.388  0.493  0.451  0.338  0.131  0.000"}},
+        {"M without masking", {"--no-masking", m}, {"Masking:                              No",
+                                                    "Mean    = 0.336 (SD=0.000)"}},
+        {"B",
+         {"--crest-factor", "3", "--no-speech-spectrum", "--no-masking", "--no-threshold", "--no-noise", a},
+         {"Crest factor:                         3 dB", "Noise included:                       No (–20 dB input)",
+          "Mean    = 0.649 (SD=0.000)", "Mean    =  84.6 dB(Z) /  82.1 dB(A)",
+          "          -11.5 dB(Z) / -13.0 dB(A)",
+          "                            0.547  0.594  0.613  0.639  0.664  0.680  0.695"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string& line : c.lines) EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
+    }
+}
+
+TEST_F(CliProcess, NoTestPointGivesTheOneLineReport) {
+    const std::string six_rows = write_file("six.csv", "1,0.5,60\n2,0.5,60\n3,0.5,60\n4,0.5,60\n5,0.5,60\n6,0.5,60\n");
+    const CliRun r = run({six_rows});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "No complete test point (seven rows) was found in the chosen files.\n");
+}
+
+}  // namespace
+}  // namespace korax

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <queue>
+#include <thread>
+
+#include "run/analysis_run.h"
+
+namespace korax {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes each posted call down as one line: its view operations joined by "; ".
+class RecordingView : public RunView {
+public:
+    std::vector<std::string> calls;
+    std::vector<TestPointResult> reported;
+    std::size_t reports = 0;
+
+    void begin_call() { calls.emplace_back(); }
+    void set_progress_maximum(std::size_t m) override { add("max " + std::to_string(m)); }
+    void set_progress_value(std::size_t v) override { add("value " + std::to_string(v)); }
+    void set_progress_text(const std::string& t) override { add("\"" + t + "\""); }
+    void redraw() override { add("redraw"); }
+    void display_results(std::vector<TestPointResult> r) override {
+        add("report " + std::to_string(r.size()));
+        reported = std::move(r);
+        ++reports;
+    }
+    void show_run_failure(const RunFailure& f) override { add("failure " + run_failure_message(f)); }
+    void run_ended() override { add("end"); }
+
+private:
+    void add(const std::string& op) {
+        std::string& call = calls.back();
+        if (!call.empty()) call += "; ";
+        call += op;
+    }
+};
+
+// Posted calls are queued in posting order and run later on the test thread,
+// as the GUI thread would.
+struct QueuedPoster {
+    std::vector<GuiCall> queue;
+    PostToGui poster() {
+        return [this](GuiCall call) { queue.push_back(std::move(call)); };
+    }
+    void run_all(RecordingView& view) {
+        for (GuiCall& call : queue) {
+            view.begin_call();
+            call(view);
+        }
+        queue.clear();
+    }
+};
+
+class AnalysisRun : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::shared_ptr<SharedRunState> shared = std::make_shared<SharedRunState>();
+    QueuedPoster poster;
+    RecordingView view;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("korax-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string file_with_test_points(const std::string& name, std::size_t n, std::size_t extra_rows = 0) {
+        const fs::path path = dir / name;
+        std::ofstream out(path, std::ios::binary);
+        for (std::size_t i = 0; i < 7 * n + extra_rows; ++i) out << i << ",0.6," << 60 + i % 7 << "\n";
+        return path.string();
+    }
+
+    std::vector<std::string> run(const std::vector<std::string>& files,
+                                 const AnalyzeBlock& analyze = _analyze_block) {
+        process(files, shared, poster.poster(), analyze);
+        poster.run_all(view);
+        return view.calls;
+    }
+};
+
+std::vector<std::string> setup_and_progress(std::size_t n, std::initializer_list<std::size_t> ks) {
+    std::vector<std::string> calls = {"max " + std::to_string(n) + "; value 0; \"Progress: 0 / " +
+                                      std::to_string(n) + "\"; redraw"};
+    for (std::size_t k : ks)
+        calls.push_back("value " + std::to_string(k) + "; \"Progress: " + std::to_string(k) + " / " +
+                        std::to_string(n) + "\"; redraw");
+    return calls;
+}
+
+std::vector<std::string> finished(std::vector<std::string> calls, std::size_t n) {
+    calls.push_back("report " + std::to_string(n));
+    calls.push_back("value 0");
+    calls.push_back("\"Progress: 0 / 0\"");
+    calls.push_back("end");
+    return calls;
+}
+
+TEST_F(AnalysisRun, PostsProgressAfterFirstEveryTenthAndLastTestPoint) {
+    struct Case {
+        std::size_t n;
+        std::initializer_list<std::size_t> progress;
+    };
+    const Case cases[] = {{25, {1, 11, 21, 25}}, {1, {1}}, {11, {1, 11}}, {0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        view.calls.clear();
+        const std::string file = file_with_test_points("n.csv", c.n, 3);
+        EXPECT_EQ(run({file}), finished(setup_and_progress(c.n, c.progress), c.n));
+        EXPECT_EQ(view.reported.size(), c.n);
+    }
+}
+
+TEST_F(AnalysisRun, TestPointsOfAllFilesInListOrder) {
+    const std::string a = file_with_test_points("a.csv", 2, 6);  // left-over rows are not joined with b's
+    const std::string b = file_with_test_points("b.csv", 1, 1);
+    run({a, b});
+    ASSERT_EQ(view.reports, 1u);
+    EXPECT_EQ(view.reported.size(), 3u);
+}
+
+TEST_F(AnalysisRun, CancelEndsTheLoopAtTheNextCheck) {
+    struct Case {
+        const char* name;
+        std::size_t cancel_during;  // 1-based test point; 0: before the worker reads
+        std::size_t analysed;
+        std::vector<std::string> calls;
+    };
+    std::vector<std::string> during_13 = setup_and_progress(25, {1, 11});
+    during_13.insert(during_13.end(), {"\"Calculation aborted!\"", "value 0", "end"});
+    std::vector<std::string> during_last = setup_and_progress(25, {1, 11, 21, 25});
+    during_last.insert(during_last.end(), {"value 0", "end"});
+    std::vector<std::string> while_reading = setup_and_progress(25, {});
+    while_reading.insert(while_reading.end(), {"\"Calculation aborted!\"", "value 0", "end"});
+
+    const Case cases[] = {
+        {"during test point 13", 13, 13, during_13},
+        {"during the last test point", 25, 25, during_last},
+        {"while reading", 0, 0, while_reading},
+    };
+    const std::string file = file_with_test_points("c.csv", 25);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.calls.clear();
+        shared->cancel_requested = c.cancel_during == 0;
+        std::size_t analysed = 0;
+        const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s,
+                                 std::vector<TestPointResult>& r) {
+            _analyze_block(b, s, r);
+            if (++analysed == c.cancel_during) shared->cancel_requested = true;
+        };
+        EXPECT_EQ(run({file}, analyze), c.calls);
+        EXPECT_EQ(analysed, c.analysed);
+        EXPECT_EQ(view.reports, 0u);
+    }
+}
+
+TEST_F(AnalysisRun, FailedReadEndsBeforeAnyAnalysis) {
+    const std::string good = file_with_test_points("good.csv", 3);
+    const fs::path bad = dir / "bad.csv";
+    std::ofstream(bad) << "1,0.5,60\nBand,0.5,60\n";
+    std::size_t analysed = 0;
+    const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s,
+                             std::vector<TestPointResult>& r) { ++analysed, _analyze_block(b, s, r); };
+
+    const std::vector<std::string> calls = run({good, bad.string()}, analyze);
+    const std::vector<std::string> expected = {
+        "failure Could not read " + bad.string() + ", line 2: key \"Band\" is not a number.", "end"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(analysed, 0u);
+
+    view.calls.clear();
+    const std::string missing = (dir / "missing.csv").string();
+    ASSERT_EQ(run({missing}).size(), 2u);
+    EXPECT_EQ(view.calls[0].rfind("failure Could not read " + missing + ": ", 0), 0u) << view.calls[0];
+}
+
+TEST_F(AnalysisRun, SettingChangedDuringRunAppliesFromNextTestPoint) {
+    const std::string file = file_with_test_points("s.csv", 3);
+    const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s,
+                             std::vector<TestPointResult>& r) {
+        _analyze_block(b, s, r);
+        if (r.size() == 1) shared->change_settings([](AnalysisSettings& live) { live.crest = 0; });
+    };
+    run({file}, analyze);
+    ASSERT_EQ(view.reported.size(), 3u);
+    // Every block holds the same rows, so only the crest setting separates them.
+    EXPECT_DOUBLE_EQ(view.reported[0].SPLs[0] + 9.0, view.reported[1].SPLs[0]);
+    EXPECT_EQ(view.reported[1].SPLs, view.reported[2].SPLs);
+}
+
+TEST(RunFailureMessage, NamesFileLineAndReason) {
+    EXPECT_EQ(run_failure_message({"/data/room1.csv", 15, "key \"Band\" is not a number"}),
+              "Could not read /data/room1.csv, line 15: key \"Band\" is not a number.");
+    EXPECT_EQ(run_failure_message({"/data/x.csv", 0, "cannot be opened (No such file or directory)"}),
+              "Could not read /data/x.csv: cannot be opened (No such file or directory).");
+}
+
+// Real threads: the worker runs while this thread, as the GUI would, changes
+// settings, cancels and drains the posted calls. Meant for ThreadSanitizer.
+TEST_F(AnalysisRun, WorkerAndGuiThreadShareOnlyTheLockedState) {
+    const std::string file = file_with_test_points("t.csv", 400);
+    std::mutex m;
+    std::condition_variable cv;
+    std::queue<GuiCall> queue;
+    bool ended = false;
+    RecordingView live_view;
+    const PostToGui post = [&](GuiCall call) {
+        std::lock_guard lock(m);
+        queue.push(std::move(call));
+        cv.notify_one();
+    };
+    for (int round = 0; round < 3; ++round) {
+        shared->cancel_requested = round == 1;  // as if pressed while the files are read
+        ended = false;
+        std::thread worker([&] { process({file}, shared, post); });
+        int changes = 0;
+        while (!ended) {
+            shared->change_settings([&](AnalysisSettings& s) { s.crest = (++changes % 2) ? 0 : 9; });
+            std::unique_lock lock(m);
+            cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return !queue.empty(); });
+            while (!queue.empty()) {
+                GuiCall call = std::move(queue.front());
+                queue.pop();
+                lock.unlock();
+                live_view.begin_call();
+                call(live_view);
+                ended = live_view.calls.back() == "end";
+                lock.lock();
+            }
+        }
+        worker.join();
+    }
+    EXPECT_EQ(live_view.reports, 2u);
+}
+
+}  // namespace
+}  // namespace korax
