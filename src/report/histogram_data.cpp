@@ -1,1 +1,128 @@
-// placeholder: being written
+#include "report/histogram_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "report/number_text.h"
+
+namespace korax {
+namespace {
+
+constexpr double STIR_FIRST_EDGE = 0.3;
+constexpr double STIR_LAST_EDGE = 0.9;
+constexpr double STIR_BIN_WIDTH = 0.05;
+constexpr double LEVEL_BIN_WIDTH = 3.0;  // dB
+constexpr double LEVEL_BELOW_MIN = 3.0;  // dB under trunc(smallest value)
+constexpr double LEVEL_ABOVE_MAX = 6.0;  // dB over trunc(largest value)
+// Far beyond any level a measurement can give; guards against values such as 1e300.
+constexpr double MAX_LEVEL_BINS = 100000.0;
+constexpr double X_MARGIN = 0.05;  // of the span of the edges, on each side
+constexpr double Y_HEADROOM = 10.0;  // percentage points above the tallest bar
+
+// The bin of v, or -1 if v lies outside the edges (a NaN lies outside too).
+std::ptrdiff_t bin_of(const std::vector<double>& edges, double v) {
+    if (edges.size() < 2 || !(v >= edges.front() && v <= edges.back())) return -1;
+    const auto last_bin = static_cast<std::ptrdiff_t>(edges.size()) - 2;
+    const auto above = std::upper_bound(edges.begin(), edges.end(), v) - edges.begin();
+    return std::min(above - 1, last_bin);
+}
+
+// Left-edge rule; (0.35, 0.36) is not covered and falls through to dark green.
+std::uint32_t stir_colour(double left_edge) {
+    if (left_edge <= 0.35) return STIR_RED;
+    if (left_edge >= 0.36 && left_edge < 0.4) return STIR_ORANGE;
+    if (left_edge >= 0.4 && left_edge < 0.45) return STIR_YELLOW;
+    return STIR_DARK_GREEN;
+}
+
+Histogram make_histogram(const std::vector<double>& values, std::vector<double> edges) {
+    Histogram h;
+    if (edges.size() < 2) return h;
+    const std::size_t bins = edges.size() - 1;
+    std::vector<std::size_t> counts(bins, 0);
+    for (double v : values) {
+        const std::ptrdiff_t k = bin_of(edges, v);
+        if (k >= 0) ++counts[static_cast<std::size_t>(k)];
+    }
+    const auto n = static_cast<double>(values.size());
+    double tallest = 0.0;
+    for (std::size_t k = 0; k < bins; ++k) {
+        const double height = counts[k] == 0 ? 0.0 : static_cast<double>(counts[k]) * 100.0 / n;
+        h.heights.push_back(height);
+        h.labels.push_back(height > 0.0 ? format_fixed(height, 0, 1) + "%" : std::string());
+        tallest = std::max(tallest, height);
+    }
+    const double span = edges.back() - edges.front();
+    h.x_min = edges.front() - X_MARGIN * span;
+    h.x_max = edges.back() + X_MARGIN * span;
+    h.y_max = std::max(HISTOGRAM_Y_TICK_TOP, tallest + Y_HEADROOM);
+    h.edges = std::move(edges);
+    h.drawable = true;
+    return h;
+}
+
+}  // namespace
+
+const std::vector<double>& stir_edges() {
+    static const std::vector<double> edges = [] {
+        // Built like a range with a step: the count from the rounded quotient
+        // (12.000000000000002 -> 13), the step as the difference of the first two
+        // edges (0.04999999999999999). So the edges are the doubles 0.39999999999999997,
+        // 0.44999999999999996, ... and the last one lies just below 0.9.
+        const auto count = static_cast<std::size_t>(
+            std::ceil((STIR_LAST_EDGE - STIR_FIRST_EDGE) / STIR_BIN_WIDTH));
+        std::vector<double> e(count);
+        e[0] = STIR_FIRST_EDGE;
+        e[1] = STIR_FIRST_EDGE + STIR_BIN_WIDTH;
+        const double step = e[1] - e[0];
+        for (std::size_t k = 2; k < count; ++k) e[k] = e[0] + static_cast<double>(k) * step;
+        return e;
+    }();
+    return edges;
+}
+
+std::vector<double> level_edges(const std::vector<double>& values) {
+    if (values.empty()) return {};
+    for (double v : values) {
+        if (!std::isfinite(v)) return {};
+    }
+    const auto [smallest, largest] = std::minmax_element(values.begin(), values.end());
+    const double lo = std::trunc(*smallest) - LEVEL_BELOW_MIN;
+    const double hi = std::trunc(*largest) + LEVEL_ABOVE_MAX;
+    // lo and hi are whole numbers, so lo + 3j < hi exactly for j < ceil((hi - lo) / 3).
+    const double count = std::ceil((hi - lo) / LEVEL_BIN_WIDTH);
+    if (!(count <= MAX_LEVEL_BINS + 1.0)) return {};
+    std::vector<double> edges;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(count); ++j) {
+        edges.push_back(lo + static_cast<double>(j) * LEVEL_BIN_WIDTH);
+    }
+    return edges;
+}
+
+Histogram stir_histogram(const std::vector<double>& values) {
+    Histogram h = make_histogram(values, stir_edges());
+    for (std::size_t k = 0; k + 1 < h.edges.size(); ++k) h.colours.push_back(stir_colour(h.edges[k]));
+    h.x_label = "STIr";
+    return h;
+}
+
+Histogram level_histogram(const std::vector<double>& values) {
+    Histogram h = make_histogram(values, level_edges(values));
+    h.colours.assign(h.heights.size(), LEVEL_BLUE);
+    h.x_label = "dB SPL";
+    return h;
+}
+
+HistogramFigureData histogram_figure_data(const std::vector<double>& ST,
+                                          const std::vector<double>& Zs,
+                                          const std::vector<double>& As,
+                                          const std::string& title) {
+    HistogramFigureData figure{title, stir_histogram(ST), level_histogram(Zs), level_histogram(As)};
+    figure.stir.title = title + ": STIr";
+    figure.z.title = title + ": Z-Level";
+    figure.a.title = title + ": A-Level";
+    return figure;
+}
+
+}  // namespace korax

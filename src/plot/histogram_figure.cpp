@@ -1,0 +1,251 @@
+#include "plot/histogram_figure.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <qcustomplot.h>
+
+namespace korax {
+namespace {
+
+// Every length below is in figure pixels at 100 dpi; fonts are given in points
+// and set as pixel sizes, so the figure looks the same on every screen and file.
+constexpr double px_of_pt(double pt) { return pt * HISTOGRAM_FIGURE_DPI / 72.0; }
+
+constexpr double FONT_PT = 10.0;  // tick labels and axis labels
+constexpr double TITLE_PT = 12.0;
+constexpr double BAR_TEXT_PT = 7.0;
+// Space between the figure border and the plots and between neighbouring plots,
+// measured from the tick labels: 4 font sizes (40 pt = 56 px at 100 dpi).
+constexpr int PAD = static_cast<int>(4.0 * px_of_pt(FONT_PT) + 0.5);
+constexpr int TITLE_GAP = static_cast<int>(px_of_pt(6.0) + 0.5);  // title above the frame
+constexpr int TICK_LENGTH = 5;
+constexpr int TICK_LABEL_PADDING = 5;
+constexpr int LABEL_PADDING = 5;
+constexpr int BAR_ALPHA = 204;  // 80 % opaque
+constexpr double BAR_TEXT_ROTATION = -30.0;  // degrees; negative turns counter-clockwise
+constexpr double BAR_TEXT_LIFT = 1.0;  // percentage points between bar top and text box
+
+QFont font_of(double pt) {
+    QFont font = QApplication::font();
+    font.setPixelSize(static_cast<int>(std::lround(px_of_pt(pt))));
+    return font;
+}
+
+// The box QCustomPlot gives a text (line height, not ink).
+QSize text_box(const QFont& font, const QString& text) {
+    return QFontMetrics(font).boundingRect(0, 0, 0, 0, Qt::TextDontClip | Qt::AlignCenter, text).size();
+}
+
+QColor colour_of(std::uint32_t rgb, int alpha) {
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, alpha);
+}
+
+// Where the three plot frames sit: fixed before anything is drawn, the same for
+// every set, so titles, axis labels and wide tick labels never move them.
+struct FigureLayout {
+    std::array<QMargins, 3> margins;
+    std::array<int, 3> cell_heights;
+    std::array<QRect, 3> frames;
+};
+
+FigureLayout figure_layout(const QFont& tick_font) {
+    FigureLayout l{};
+    // The y tick labels are always 0 ... 100, so "100" is the widest.
+    const int y_tick_width = text_box(tick_font, QStringLiteral("100")).width();
+    const int x_tick_height = text_box(tick_font, QStringLiteral("0")).height();
+    const int left = PAD + y_tick_width + TICK_LABEL_PADDING + TICK_LENGTH;
+    const int right = PAD;
+    const int below = TICK_LENGTH + TICK_LABEL_PADDING + x_tick_height;
+    const int frame_height = (HISTOGRAM_FIGURE_HEIGHT - 4 * PAD - 3 * below) / 3;
+    int top = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        // The last row takes what the rounding left over.
+        const int cell = i < 2 ? PAD + frame_height + below : HISTOGRAM_FIGURE_HEIGHT - top;
+        l.cell_heights[i] = cell;
+        l.margins[i] = QMargins(left, PAD, right, cell - PAD - frame_height);
+        l.frames[i] = QRect(left, top + PAD, HISTOGRAM_FIGURE_WIDTH - left - right, frame_height);
+        top += cell;
+    }
+    return l;
+}
+
+void style_axis(QCPAxis* axis, const QFont& font) {
+    axis->setTickLabelFont(font);
+    axis->setLabelFont(font);
+    axis->setTickLengthIn(0);
+    axis->setTickLengthOut(TICK_LENGTH);
+    axis->setSubTicks(false);
+    axis->setTickLabelPadding(TICK_LABEL_PADDING);
+    axis->setLabelPadding(LABEL_PADDING);
+    axis->grid()->setVisible(false);
+}
+
+QSharedPointer<QCPAxisTicker> percent_ticker() {
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    for (double v = 0.0; v <= HISTOGRAM_Y_TICK_TOP; v += HISTOGRAM_Y_TICK_STEP) {
+        ticker->addTick(v, QString::number(v));
+    }
+    ticker->setSubTickCount(0);
+    return ticker;
+}
+
+void draw_histogram(QCustomPlot* plot, QCPAxisRect* rect, const QRect& frame, const Histogram& h) {
+    const QFont font = font_of(FONT_PT);
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    for (QCPAxis* axis : rect->axes()) style_axis(axis, font);
+    for (QCPAxis* frame_side : {rect->axis(QCPAxis::atTop), rect->axis(QCPAxis::atRight)}) {
+        frame_side->setVisible(true);
+        frame_side->setTicks(false);
+        frame_side->setTickLabels(false);
+    }
+    x->setLabel(QString::fromStdString(h.x_label));
+    y->setLabel(QString::fromUtf8(HISTOGRAM_Y_LABEL));
+    y->setTicker(percent_ticker());
+    y->setRange(0.0, h.y_max);
+
+    auto* title = new QCPItemText(plot);
+    title->setClipToAxisRect(false);
+    title->position->setType(QCPItemPosition::ptAbsolute);
+    title->position->setCoords(frame.left() + frame.width() / 2.0, frame.top() - TITLE_GAP);
+    title->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    title->setFont(font_of(TITLE_PT));
+    title->setText(QString::fromStdString(h.title));
+
+    if (!h.drawable) {
+        x->setTicks(false);
+        x->setTickLabels(false);
+        return;
+    }
+    x->setRange(h.x_min, h.x_max);
+
+    const QFont bar_font = font_of(BAR_TEXT_PT);
+    const double px_per_percent = frame.height() / h.y_max;
+    const double sin_r = std::sin(std::abs(BAR_TEXT_ROTATION) * std::numbers::pi / 180.0);
+    const double cos_r = std::cos(std::abs(BAR_TEXT_ROTATION) * std::numbers::pi / 180.0);
+    for (std::size_t k = 0; k < h.heights.size(); ++k) {
+        auto* bar = new QCPItemRect(plot);
+        bar->setClipAxisRect(rect);
+        // Smoothing would blend the shared edges of neighbouring bars into grey seams.
+        bar->setAntialiased(false);
+        bar->topLeft->setAxes(x, y);
+        bar->bottomRight->setAxes(x, y);
+        bar->topLeft->setCoords(h.edges[k], h.heights[k]);
+        bar->bottomRight->setCoords(h.edges[k + 1], 0.0);
+        bar->setPen(QPen(colour_of(0x000000, BAR_ALPHA)));
+        bar->setBrush(colour_of(h.colours[k], BAR_ALPHA));
+
+        if (h.labels[k].empty()) continue;
+        const QString text = QString::fromStdString(h.labels[k]);
+        // The text turns about its centre; lift that centre by half the height of
+        // the turned box so the box's lower edge sits at height + 1.
+        const QSize box = text_box(bar_font, text);
+        const double half_turned_height = (box.width() * sin_r + box.height() * cos_r) / 2.0;
+        auto* label = new QCPItemText(plot);
+        label->setClipAxisRect(rect);
+        label->setClipToAxisRect(false);
+        label->position->setAxes(x, y);
+        label->position->setCoords((h.edges[k] + h.edges[k + 1]) / 2.0,
+                                   h.heights[k] + BAR_TEXT_LIFT + half_turned_height / px_per_percent);
+        label->setPositionAlignment(Qt::AlignCenter);
+        label->setRotation(BAR_TEXT_ROTATION);
+        label->setFont(bar_font);
+        label->setColor(Qt::black);
+        label->setText(text);
+    }
+}
+
+bool have_application(QString* error) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+    if (error) *error = QStringLiteral("drawing a histogram needs a QApplication");
+    return false;
+}
+
+}  // namespace
+
+void build_histogram_figure(QCustomPlot* plot, const HistogramFigureData& data) {
+    plot->clearItems();
+    plot->clearPlottables();
+    plot->plotLayout()->clear();
+    plot->plotLayout()->setRowSpacing(0);
+    plot->plotLayout()->setMargins(QMargins());
+    plot->setFixedSize(HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT);
+    plot->setBackground(Qt::white);
+
+    const FigureLayout layout = figure_layout(font_of(FONT_PT));
+    const std::array<const Histogram*, 3> histograms = {&data.stir, &data.z, &data.a};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto* rect = new QCPAxisRect(plot);
+        plot->plotLayout()->addElement(static_cast<int>(i), 0, rect);
+        rect->setAutoMargins(QCP::msNone);
+        rect->setMargins(layout.margins[i]);
+        // Pin each row to its computed height so the grid cannot redistribute.
+        rect->setSizeConstraintRect(QCPLayoutElement::scrOuterRect);
+        rect->setMinimumSize(0, layout.cell_heights[i]);
+        rect->setMaximumSize(QWIDGETSIZE_MAX, layout.cell_heights[i]);
+        draw_histogram(plot, rect, layout.frames[i], *histograms[i]);
+    }
+    plot->replot();
+}
+
+QWidget* create_histogram_window(QWidget* parent, const HistogramFigureData& data) {
+    auto* window = new QWidget(parent, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Histogram (") + QString::fromStdString(data.title) +
+                           QStringLiteral(")"));
+    auto* plot = new QCustomPlot(window);
+    build_histogram_figure(plot, data);
+    auto* box = new QVBoxLayout(window);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(plot, 0, Qt::AlignLeft | Qt::AlignTop);
+    window->resize(HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT);
+    return window;
+}
+
+QImage render_histogram_figure(const HistogramFigureData& data) {
+    if (!have_application(nullptr)) return {};
+    QCustomPlot plot;
+    build_histogram_figure(&plot, data);
+    return plot.toPixmap(HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT, 1.0).toImage();
+}
+
+bool save_histogram_figure(const HistogramFigureData& data, const QString& path,
+                           FigureFormat format, QString* error) {
+    if (!have_application(error)) return false;
+    QCustomPlot plot;
+    build_histogram_figure(&plot, data);
+    bool written = false;
+    if (format == FigureFormat::Png) {
+        written = plot.savePng(path, HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT, 1.0, -1,
+                               HISTOGRAM_FIGURE_DPI, QCP::ruDotsPerInch);
+    } else {
+        // QCustomPlot::savePdf would lay the figure out anew at the page size in
+        // points; painting at 100 dpi onto a 6 x 10 inch page keeps the layout.
+        QPdfWriter pdf(path);
+        pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(HISTOGRAM_FIGURE_WIDTH * 72.0 / HISTOGRAM_FIGURE_DPI,
+                                                       HISTOGRAM_FIGURE_HEIGHT * 72.0 / HISTOGRAM_FIGURE_DPI),
+                                                QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                      QPageLayout::Portrait, QMarginsF()));
+        pdf.setResolution(HISTOGRAM_FIGURE_DPI);
+        pdf.setCreator(QStringLiteral("KORAX"));
+        pdf.setTitle(QStringLiteral("Histogram (") + QString::fromStdString(data.title) + QStringLiteral(")"));
+        QCPPainter painter;
+        if (painter.begin(&pdf)) {
+            painter.setMode(QCPPainter::pmVectorized);
+            plot.toPainter(&painter, HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT);
+            written = painter.end();
+        }
+    }
+    if (!written && error) *error = QStringLiteral("cannot write %1").arg(path);
+    return written;
+}
+
+}  // namespace korax

@@ -1,0 +1,38 @@
+#pragma once
+// The histogram figure of one set (STIr, Z level, A level in one column), drawn
+// the same way in a histogram window and in an image file.
+
+#include <QImage>
+#include <QString>
+
+#include "report/histogram_data.h"
+
+class QCustomPlot;
+class QWidget;
+
+namespace korax {
+
+// 6 x 10 inches at 100 dots per inch.
+inline constexpr int HISTOGRAM_FIGURE_WIDTH = 600;   // px
+inline constexpr int HISTOGRAM_FIGURE_HEIGHT = 1000;  // px
+inline constexpr int HISTOGRAM_FIGURE_DPI = 100;
+
+enum class FigureFormat { Png, Pdf };
+
+// Replaces the content of `plot` with the figure and fixes its size.
+void build_histogram_figure(QCustomPlot* plot, const HistogramFigureData& data);
+
+// A new top-level window "Histogram ({title})" owned by `parent` and deleted when
+// closed, showing the figure at its natural size. Not yet shown.
+QWidget* create_histogram_window(QWidget* parent, const HistogramFigureData& data);
+
+// The figure as a 600 x 1000 image; a null image without a QApplication.
+QImage render_histogram_figure(const HistogramFigureData& data);
+
+// PNG: 600 x 1000 px marked 100 dpi. PDF: one vector page of 6 x 10 inches.
+// Needs a QApplication (the offscreen platform will do). On failure returns false
+// and, if `error` is given, says why.
+bool save_histogram_figure(const HistogramFigureData& data, const QString& path,
+                           FigureFormat format, QString* error);
+
+}  // namespace korax

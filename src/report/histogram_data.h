@@ -1,0 +1,59 @@
+#pragma once
+// What the histogram figure of one set shows, computed without any drawing:
+// bin edges, bar heights in percent, bar colours, axis ranges and bar texts.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korax {
+
+// Bar colours as 0xRRGGBB.
+inline constexpr std::uint32_t STIR_RED = 0xFF0000;
+inline constexpr std::uint32_t STIR_ORANGE = 0xFFA500;
+inline constexpr std::uint32_t STIR_YELLOW = 0xFFFF00;
+inline constexpr std::uint32_t STIR_DARK_GREEN = 0x006400;
+inline constexpr std::uint32_t LEVEL_BLUE = 0x1F77B4;
+
+inline constexpr const char* HISTOGRAM_Y_LABEL = "Percent [%]";
+inline constexpr double HISTOGRAM_Y_TICK_TOP = 100.0;  // ticks 0, 10, ... 100
+inline constexpr double HISTOGRAM_Y_TICK_STEP = 10.0;
+
+struct Histogram {
+    std::string title;    // plot title, e.g. "All STIr: Z-Level"
+    std::string x_label;  // "STIr" or "dB SPL"
+    // Bin k is [edges[k], edges[k + 1]); the last bin also holds edges.back().
+    std::vector<double> edges;
+    std::vector<double> heights;         // per bin: count x 100 / n, n = all values given
+    std::vector<std::uint32_t> colours;  // per bin, 0xRRGGBB
+    std::vector<std::string> labels;     // per bin: "33.3%", or "" for a bar of height 0
+    double x_min = 0.0, x_max = 1.0;     // edges plus 5 % of their span on each side
+    double y_max = 100.0;                // max(100, tallest bar + 10)
+    // False when the edges are undefined (a level set with a NaN, an infinite
+    // or no value): the plot then shows no bars.
+    bool drawable = false;
+};
+
+struct HistogramFigureData {
+    std::string title;  // "All STIr" or "Best 90% STIr"
+    Histogram stir, z, a;
+};
+
+// The 13 STIr edges 0.3 ... 0.8999999999999999, built from 0.3 and 0.35 as doubles.
+const std::vector<double>& stir_edges();
+
+// Edges lo, lo + 3, ... below hi, with lo = trunc(min) - 3 and hi = trunc(max) + 6.
+// Empty when there is no value, a value is not finite, or the values lie so far
+// apart that the edges would not fit in memory.
+std::vector<double> level_edges(const std::vector<double>& values);
+
+Histogram stir_histogram(const std::vector<double>& values);
+Histogram level_histogram(const std::vector<double>& values);
+
+// The three plots of one window or image, with their titles and axis labels.
+HistogramFigureData histogram_figure_data(const std::vector<double>& ST,
+                                          const std::vector<double>& Zs,
+                                          const std::vector<double>& As,
+                                          const std::string& title);
+
+}  // namespace korax

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "plot/histogram_figure.h"
+
+namespace korax {
+namespace {
+
+// Three test points: bin 6 at 66.7 %, bin 7 at 33.3 %.
+HistogramFigureData two_bar_figure() {
+    return histogram_figure_data({0.62, 0.62, 0.66}, {70.3, 70.3, 70.3}, {68.0, 68.0, 68.0},
+                                 "All STIr");
+}
+
+bool near(QRgb pixel, int r, int g, int b, int tolerance = 3) {
+    return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
+           std::abs(qBlue(pixel) - b) <= tolerance;
+}
+
+// Bounding box of the pixels near (r, g, b) inside `area`.
+QRect find_colour(const QImage& image, const QRect& area, int r, int g, int b, int tolerance = 3) {
+    QRect found;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (near(image.pixel(x, y), r, g, b, tolerance)) found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+// 80 % of the colour over white.
+constexpr int over_white(int c) { return (c * 204 + 255 * 51 + 127) / 255; }
+
+TEST(HistogramFigure, RendersBarsWithoutGapsAndTextsAboveThem) {
+    const QImage image = render_histogram_figure(two_bar_figure()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(600, 1000));
+
+    const QRect stir_plot(0, 0, 600, 333), z_plot(0, 333, 600, 333), a_plot(0, 666, 600, 334);
+    const int green = over_white(0x64), blue_r = over_white(0x1f), blue_g = over_white(0x77),
+              blue_b = over_white(0xb4);
+    ASSERT_EQ(over_white(0), 51);
+    ASSERT_EQ(green, 131);
+    const QRect faces = find_colour(image, stir_plot, 51, green, 51);
+    ASSERT_FALSE(faces.isEmpty());
+    EXPECT_TRUE(near(image.pixel(faces.center()), 51, 131, 51)) << std::hex << image.pixel(faces.center());
+
+    // Along a row just above the x axis the two faces meet at their edge: no white between.
+    const int row = faces.bottom() - 2;
+    for (int x = faces.left(); x <= faces.right(); ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_FALSE(near(image.pixel(x, row), 255, 255, 255));
+    }
+    // The taller bar (bin 6) is on the left; just above its top edge the text box
+    // has not begun yet, and the tops of the two bars differ by about 2:1.
+    int top6 = faces.top();
+    int x6 = faces.left() + 3;
+    int top7 = faces.bottom();
+    while (near(image.pixel(faces.right() - 3, top7 - 1), 51, green, 51)) --top7;
+    EXPECT_TRUE(near(image.pixel(x6, top6 - 3), 255, 255, 255));
+    const double h6 = faces.bottom() - top6 + 1, h7 = faces.bottom() - top7 + 1;
+    EXPECT_NEAR(h6 / h7, 2.0, 0.05);
+    // Some black text ink sits above each bar, within 35 px.
+    for (const auto& [x0, top] : {std::pair{faces.left(), top6}, std::pair{faces.right() - 30, top7}}) {
+        const QRect ink = find_colour(image, QRect(x0, top - 35, 30, 33), 0, 0, 0, 60);
+        EXPECT_FALSE(ink.isEmpty());
+    }
+
+    // One blue bar of 100 % in each level plot; no STIr colours there.
+    EXPECT_FALSE(find_colour(image, z_plot, blue_r, blue_g, blue_b).isEmpty());
+    EXPECT_FALSE(find_colour(image, a_plot, blue_r, blue_g, blue_b).isEmpty());
+    EXPECT_TRUE(find_colour(image, z_plot, 51, green, 51).isEmpty());
+}
+
+TEST(HistogramFigure, SavesPngAndPdfOfTheFigureSize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+
+    const QString png = dir.filePath("hist.png");
+    ASSERT_TRUE(save_histogram_figure(two_bar_figure(), png, FigureFormat::Png, &error)) << error.toStdString();
+    const QImage image(png);
+    EXPECT_EQ(image.size(), QSize(600, 1000));
+    EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 100.0, 0.1);
+
+    const QString pdf = dir.filePath("hist.pdf");
+    ASSERT_TRUE(save_histogram_figure(two_bar_figure(), pdf, FigureFormat::Pdf, &error)) << error.toStdString();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(text.startsWith("%PDF"));
+    const QRegularExpression media_box(R"(/MediaBox\s*\[\s*([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s*\])");
+    int pages = 0;
+    for (auto it = media_box.globalMatch(text); it.hasNext(); ++pages) {
+        const auto m = it.next();
+        EXPECT_DOUBLE_EQ(m.captured(3).toDouble() - m.captured(1).toDouble(), 432.0);  // 6 in
+        EXPECT_DOUBLE_EQ(m.captured(4).toDouble() - m.captured(2).toDouble(), 720.0);  // 10 in
+    }
+    EXPECT_EQ(pages, 1);
+
+    error.clear();
+    EXPECT_FALSE(save_histogram_figure(two_bar_figure(), dir.filePath("missing/dir/hist.png"),
+                                       FigureFormat::Png, &error));
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(save_histogram_figure(two_bar_figure(), dir.filePath("missing/dir/hist.pdf"),
+                                       FigureFormat::Pdf, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(HistogramFigure, WindowHoldsTheFigureAtItsNaturalSize) {
+    QWidget main_window;
+    QWidget* window = create_histogram_window(&main_window, two_bar_figure());
+    EXPECT_EQ(window->windowTitle(), "Histogram (All STIr)");
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->parentWidget(), &main_window);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    window->show();
+    window->resize(900, 1200);
+    QApplication::processEvents();
+    int figures = 0;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->size() == QSize(600, 1000) && child->minimumSize() == child->maximumSize()) ++figures;
+    }
+    EXPECT_EQ(figures, 1);
+    window->close();  // deleted later, or with main_window
+}
+
+TEST(HistogramFigure, LevelSetWithNaNLeavesItsPlotEmpty) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const HistogramFigureData data = histogram_figure_data({0.62}, {70.3, nan}, {68.0, 68.0}, "All STIr");
+    ASSERT_FALSE(data.z.drawable);
+    const QImage image = render_histogram_figure(data).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(600, 1000));
+    const int r = over_white(0x1f), g = over_white(0x77), b = over_white(0xb4);
+    EXPECT_TRUE(find_colour(image, QRect(0, 333, 600, 333), r, g, b).isEmpty());
+    EXPECT_FALSE(find_colour(image, QRect(0, 666, 600, 334), r, g, b).isEmpty());
+}
+
+}  // namespace
+}  // namespace korax
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

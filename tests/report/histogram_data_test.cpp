@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "report/histogram_data.h"
+
+namespace korax {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Index of the only bin of height > 0, or -1 if there is none or several.
+int only_bar(const Histogram& h) {
+    int found = -1;
+    for (std::size_t k = 0; k < h.heights.size(); ++k) {
+        if (h.heights[k] > 0.0) {
+            if (found >= 0) return -1;
+            found = static_cast<int>(k);
+        }
+    }
+    return found;
+}
+
+TEST(HistogramData, StirEdgesAreTheDoublesOfTheRangeNotTheDecimals) {
+    const std::vector<double> expected = {
+        0.3,
+        0.35,
+        0.39999999999999997,
+        0.44999999999999996,
+        0.49999999999999994,
+        0.5499999999999999,
+        0.5999999999999999,
+        0.6499999999999999,
+        0.7,
+        0.7499999999999999,
+        0.7999999999999998,
+        0.8499999999999999,
+        0.8999999999999999,
+    };
+    const std::vector<double>& edges = stir_edges();
+    ASSERT_EQ(edges.size(), expected.size());
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(edges[k], expected[k]);  // exact: 0.39999999999999997 != 0.4
+    }
+    EXPECT_LT(edges[2], 0.4);
+    EXPECT_LT(edges.back(), 0.9);
+}
+
+TEST(HistogramData, StirBarColoursFollowTheLeftEdge) {
+    const Histogram h = stir_histogram({0.5});
+    const std::vector<std::uint32_t> expected = {
+        0xFF0000, 0xFF0000, 0xFFA500, 0xFFFF00, 0x006400, 0x006400,
+        0x006400, 0x006400, 0x006400, 0x006400, 0x006400, 0x006400,
+    };
+    EXPECT_EQ(h.colours, expected);
+    EXPECT_EQ(level_histogram({70.0, 80.0}).colours, std::vector<std::uint32_t>(6, 0x1F77B4));
+}
+
+TEST(HistogramData, WorkedExample) {
+    const HistogramFigureData fig = histogram_figure_data({0.479995, 0.420017, 0.627513},
+                                                          {74.634599, 72.995138, 76.592156},
+                                                          {70.278398, 68.769202, 72.350507},
+                                                          "All STIr");
+    EXPECT_EQ(fig.title, "All STIr");
+    EXPECT_EQ(fig.stir.title, "All STIr: STIr");
+    EXPECT_EQ(fig.z.title, "All STIr: Z-Level");
+    EXPECT_EQ(fig.a.title, "All STIr: A-Level");
+    EXPECT_EQ(fig.stir.x_label, "STIr");
+    EXPECT_EQ(fig.z.x_label, "dB SPL");
+    EXPECT_EQ(fig.a.x_label, "dB SPL");
+
+    const double third = 100.0 / 3.0;
+    std::vector<double> stir_heights(12, 0.0);
+    stir_heights[2] = stir_heights[3] = stir_heights[6] = third;
+    std::vector<std::string> stir_labels(12);
+    stir_labels[2] = stir_labels[3] = stir_labels[6] = "33.3%";
+    EXPECT_EQ(fig.stir.heights, stir_heights);
+    EXPECT_EQ(fig.stir.labels, stir_labels);
+    EXPECT_EQ(fig.stir.colours[2], STIR_ORANGE);
+    EXPECT_EQ(fig.stir.colours[3], STIR_YELLOW);
+    EXPECT_EQ(fig.stir.colours[6], STIR_DARK_GREEN);
+
+    EXPECT_EQ(fig.z.edges, (std::vector<double>{69, 72, 75, 78, 81}));
+    EXPECT_EQ(fig.z.heights, (std::vector<double>{0.0, 2 * third, third, 0.0}));
+    EXPECT_EQ(fig.z.labels, (std::vector<std::string>{"", "66.7%", "33.3%", ""}));
+    EXPECT_EQ(fig.a.edges, (std::vector<double>{65, 68, 71, 74, 77}));
+    EXPECT_EQ(fig.a.heights, (std::vector<double>{0.0, 2 * third, third, 0.0}));
+
+    for (const Histogram* h : {&fig.stir, &fig.z, &fig.a}) {
+        SCOPED_TRACE(h->title);
+        EXPECT_TRUE(h->drawable);
+        EXPECT_EQ(h->y_max, 100.0);
+    }
+    // 5 % of the span of the edges on each side.
+    EXPECT_DOUBLE_EQ(fig.z.x_min, 69.0 - 0.6);
+    EXPECT_DOUBLE_EQ(fig.z.x_max, 81.0 + 0.6);
+    EXPECT_DOUBLE_EQ(fig.stir.x_min, 0.3 - 0.03);
+    EXPECT_DOUBLE_EQ(fig.stir.x_max, 0.9 + 0.03);
+}
+
+TEST(HistogramData, StirValuesOnTheEdges) {
+    struct Case {
+        double stir;
+        int bin;  // -1: in no bin
+    };
+    const Case cases[] = {
+        {0.3, 0}, {0.35, 1}, {0.4, 2}, {0.45, 3}, {0.5, 4},
+        {0.8999999999999999, 11},  // the closed last edge
+        {0.9, -1}, {0.29999, -1}, {NaN, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stir);
+        const Histogram h = stir_histogram({c.stir});
+        ASSERT_EQ(h.heights.size(), 12u);
+        EXPECT_EQ(only_bar(h), c.bin);
+        if (c.bin < 0) {
+            EXPECT_EQ(h.y_max, 100.0);
+            EXPECT_EQ(h.labels, std::vector<std::string>(12));
+        }
+    }
+}
+
+TEST(HistogramData, LevelEdges) {
+    struct Case {
+        std::vector<double> values;
+        std::vector<double> edges;
+    };
+    const Case cases[] = {
+        {{-11.549, -5.2}, {-14, -11, -8, -5, -2}},
+        {{72.0, 72.9}, {69, 72, 75}},
+        {{72.9, 72.0}, {69, 72, 75}},
+        {{-0.5, 0.5}, {-3, 0, 3}},  // both truncate to 0
+        {{}, {}},
+        {{70.0, NaN, 71.0}, {}},
+        {{NaN}, {}},
+        {{70.0, std::numeric_limits<double>::infinity()}, {}},
+        {{-std::numeric_limits<double>::infinity()}, {}},
+        {{-1e300, 1e300}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.values));
+        EXPECT_EQ(level_edges(c.values), c.edges);
+        const Histogram h = level_histogram(c.values);
+        EXPECT_EQ(h.drawable, !c.edges.empty());
+        if (!h.drawable) {
+            EXPECT_TRUE(h.heights.empty());
+            EXPECT_TRUE(h.labels.empty());
+        }
+    }
+    // Every value lies inside the edges: the bars sum to 100.
+    const Histogram h = level_histogram({-11.549, -5.2});
+    EXPECT_EQ(h.heights, (std::vector<double>{50.0, 0.0, 50.0, 0.0}));
+}
+
+TEST(HistogramData, HeightsLabelsAndYTop) {
+    // n = 1: one bar of 100, y axis to 110.
+    const Histogram one = stir_histogram({0.62});
+    EXPECT_EQ(only_bar(one), 6);
+    EXPECT_EQ(one.heights[6], 100.0);
+    EXPECT_EQ(one.labels[6], "100.0%");
+    EXPECT_EQ(one.y_max, 110.0);
+    EXPECT_EQ(level_histogram({70.3}).y_max, 110.0);
+
+    // Tallest bar 95: y top 105; tallest below 90: y top stays 100.
+    std::vector<double> many(19, 0.62);
+    many.push_back(0.31);
+    EXPECT_EQ(stir_histogram(many).y_max, 105.0);
+    EXPECT_EQ(stir_histogram({0.31, 0.62}).y_max, 100.0);
+
+    // Values outside the bins still count in n.
+    const Histogram outside = stir_histogram({0.62, 0.1, 0.95, NaN});
+    EXPECT_EQ(only_bar(outside), 6);
+    EXPECT_EQ(outside.heights[6], 25.0);
+    EXPECT_EQ(outside.labels[6], "25.0%");
+
+    // More than 2000 values: a bar of one value reads 0.0% but is still labelled.
+    std::vector<double> large(2500, 0.62);
+    large[0] = 0.31;
+    const Histogram h = stir_histogram(large);
+    EXPECT_EQ(h.heights[0], 0.04);
+    EXPECT_EQ(h.labels[0], "0.0%");
+    EXPECT_EQ(h.labels[6], "100.0%");  // 99.96
+    EXPECT_EQ(h.labels[1], "");
+}
+
+}  // namespace
+}  // namespace korax
