@@ -1,0 +1,31 @@
+#pragma once
+// The modal dialogs of the main window behind one interface, so that widget
+// tests can answer them without blocking.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace korax {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Multiple selection; an empty list when the user cancels.
+    virtual QStringList open_file_names(QWidget* parent, const QString& title,
+                                        const QString& directory, const QString& filter) = 0;
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+class QtDialogs final : public Dialogs {
+public:
+    QStringList open_file_names(QWidget* parent, const QString& title, const QString& directory,
+                                const QString& filter) override;
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+}  // namespace korax

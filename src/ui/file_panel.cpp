@@ -1,0 +1,86 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "ui/dialogs.h"
+#include "ui/panel_layout.h"
+#include "ui/vovizuroror_app.h"
+
+namespace korax {
+
+namespace {
+
+// Rows of the list box as this style draws them, so that four rows fit exactly.
+int listbox_height(QListWidget* listbox, int lines) {
+    listbox->addItem(QStringLiteral("X"));
+    const int row = listbox->sizeHintForRow(0);
+    listbox->clear();
+    return row * lines + 2 * listbox->frameWidth();
+}
+
+}  // namespace
+
+void VOVIzurororApp::_build_file_ui() {
+    auto* panel = add_row<QHBoxLayout>(root, "file_panel", 0, 8, 0, 8);
+    QWidget* frame = panel->parentWidget();
+
+    const struct {
+        const char* name;
+        const char* text;
+        void (VOVIzurororApp::*handler)();
+    } buttons[] = {
+        {"choose_files_btn", "Choose files", &VOVIzurororApp::select_files},
+        {"reset_files_btn", "Reset files", &VOVIzurororApp::reset_file_selection},
+        {"reset_path_btn", "Reset files and path", &VOVIzurororApp::reset_path_and_files},
+    };
+    for (const auto& spec : buttons) {
+        auto* button = new QPushButton(spec.text, frame);
+        button->setObjectName(spec.name);
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [this, handler = spec.handler] { (this->*handler)(); });
+        panel->addSpacing(4);
+        panel->addWidget(button, 0, Qt::AlignVCenter);
+        panel->addSpacing(4);
+    }
+
+    file_listbox = new QListWidget(frame);
+    file_listbox->setObjectName("file_listbox");
+    file_listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    file_listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    file_listbox->setFixedHeight(listbox_height(file_listbox, 4));
+    file_listbox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* list_cell = new QVBoxLayout;
+    list_cell->setContentsMargins(0, 4, 0, 4);
+    list_cell->addWidget(file_listbox, 0, Qt::AlignTop);
+    panel->addLayout(list_cell, 1);
+}
+
+void VOVIzurororApp::select_files() {
+    const QString directory = path && !path->isEmpty() ? *path : QDir::currentPath();
+    const QStringList chosen =
+        dialogs.open_file_names(root, "Select CSV files", directory, "CSV (*.csv)");
+    if (chosen.isEmpty()) return;
+    path = QFileInfo(chosen.front()).path();
+    selected_files = chosen;
+    _refresh_listbox();
+}
+
+void VOVIzurororApp::reset_file_selection() {
+    selected_files = QStringList();
+    _refresh_listbox();
+}
+
+void VOVIzurororApp::reset_path_and_files() {
+    path.reset();
+    selected_files = QStringList();
+    _refresh_listbox();
+}
+
+void VOVIzurororApp::_refresh_listbox() {
+    file_listbox->clear();
+    file_listbox->addItems(selected_files);
+}
+
+}  // namespace korax

@@ -1,0 +1,87 @@
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "ui/panel_layout.h"
+#include "ui/vovizuroror_app.h"
+
+namespace korax {
+
+void VOVIzurororApp::_build_options_ui() {
+    auto* panel = add_row<QHBoxLayout>(root, "options_panel", 0, 6, 0, 6);
+    QWidget* frame = panel->parentWidget();
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    panel->addLayout(grid);
+    panel->addStretch(1);
+
+    const auto place = [grid](QWidget* widget, int row, int column, int side_px) {
+        grid->addLayout(padded(widget, side_px, 0, side_px, 0, Qt::AlignLeft), row, column,
+                        Qt::AlignLeft);
+    };
+    // The check buttons write their field and its mirror in `settings` at once.
+    const auto check = [this, frame, place](const char* name, const char* text, bool& field,
+                                            bool AnalysisSettings::*mirror, int row,
+                                            int column, int side_px) {
+        auto* button = new QCheckBox(text, frame);
+        button->setObjectName(name);
+        button->setChecked(field);
+        QObject::connect(button, &QCheckBox::toggled, button, [this, &field, mirror](bool on) {
+            field = on;
+            shared->change_settings([mirror, on](AnalysisSettings& s) { s.*mirror = on; });
+        });
+        place(button, row, column, side_px);
+    };
+
+    place(new QLabel("Input signal:", frame), 0, 0, 8);
+    place(new QLabel("Crest factor:", frame), 1, 0, 8);
+    check("speech_check", "Speech spectrum (DIN 60268-16:2021)", apply_speech,
+          &AnalysisSettings::apply_speech, 0, 1, 0);
+
+    auto* crest_group = new QButtonGroup(frame);
+    const struct {
+        const char* name;
+        const char* text;
+        int crest;
+    } crest_choices[] = {
+        {"crest_0_radio", "3 dB (sine)", 0},
+        {"crest_6_radio", "9 dB (speech compressed by 3 dB)", 6},
+        {"crest_9_radio", "12 dB (uncompressed speech)", 9},
+    };
+    int row = 1;
+    for (const auto& choice : crest_choices) {
+        auto* radio = new QRadioButton(choice.text, frame);
+        radio->setObjectName(choice.name);
+        radio->setChecked(choice.crest == crest_var);
+        crest_group->addButton(radio, choice.crest);
+        place(radio, row++, 1, 0);
+    }
+    QObject::connect(crest_group, &QButtonGroup::idToggled, crest_group,
+                     [this](int crest, bool checked) {
+                         if (!checked) return;
+                         crest_var = crest;
+                         shared->change_settings([crest](AnalysisSettings& s) { s.crest = crest; });
+                     });
+
+    place(new QLabel("     ", frame), 0, 2, 8);
+    place(new QLabel("Hearing-related aspects:", frame), 0, 3, 8);
+    check("mask_check", "Masking", apply_mask, &AnalysisSettings::apply_mask, 0, 4, 8);
+    check("thresh_check", "Hearing threshold", apply_thresh, &AnalysisSettings::apply_thresh, 1, 4,
+          8);
+    place(new QLabel("Noise:", frame), 0, 5, 8);
+
+    auto* include = new QCheckBox("include", frame);
+    include->setObjectName("noise_check");
+    include->setChecked(apply_noise);
+    QObject::connect(include, &QCheckBox::toggled, include, [this](bool on) {
+        apply_noise = on;
+        _toggle_noise();
+    });
+    place(include, 0, 6, 8);
+}
+
+}  // namespace korax

@@ -1,0 +1,35 @@
+#pragma once
+// Layout pieces shared by the builders of the main window. Spacings are space
+// outside a widget; Qt's own layout spacing is switched off throughout.
+
+#include <QBoxLayout>
+#include <QWidget>
+
+namespace korax {
+
+// A row of the main window: a widget across the full width, at its natural
+// height unless `grows`, whose layout margins are the spacing outside the row.
+template <typename Layout>
+Layout* add_row(QWidget* root, const char* name, int left, int top, int right, int bottom,
+                bool grows = false) {
+    auto* frame = new QWidget(root);
+    frame->setObjectName(name);
+    if (!grows) frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static_cast<QBoxLayout*>(root->layout())->addWidget(frame, grows ? 1 : 0);
+    auto* layout = new Layout(frame);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// A grid cell holding `widget` with the given space around it.
+inline QLayout* padded(QWidget* widget, int left, int top, int right, int bottom,
+                       Qt::Alignment alignment = {}) {
+    auto* cell = new QHBoxLayout;
+    cell->setContentsMargins(left, top, right, bottom);
+    cell->setSpacing(0);
+    cell->addWidget(widget, 0, alignment);
+    return cell;
+}
+
+}  // namespace korax

@@ -1,0 +1,127 @@
+#include "ui/vovizuroror_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "ui/dialogs.h"
+#include "ui/panel_layout.h"
+#include "ui/window_icon.h"
+
+namespace korax {
+
+void end_process_now(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+VOVIzurororApp::VOVIzurororApp(QWidget* root_window, Dialogs& dialog_seam)
+    : root(root_window), dialogs(dialog_seam) {
+    root->setWindowTitle("KORAX v1.08, Post processing App for ZELVANO v2.90");
+    root->resize(1000, 975);
+    root->move(25, 25);
+    set_window_icon(root);
+
+    shared->change_settings([this](AnalysisSettings& s) {
+        s.crest = crest_var;
+        s.apply_speech = apply_speech;
+        s.apply_mask = apply_mask;
+        s.apply_thresh = apply_thresh;
+        s.noise_levels = noise_levels;
+    });
+
+    auto* rows = new QVBoxLayout(root);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    _build_file_ui();
+    _build_noise_ui();
+    _build_options_ui();
+    _build_analyze_ui();
+    _build_results_ui();
+
+    _update_noise_ZA();
+    _update_noise_buttons();
+}
+
+VOVIzurororApp::~VOVIzurororApp() { delete root; }
+
+AnalysisSettings VOVIzurororApp::settings_copy() { return shared->copy_settings(); }
+
+void VOVIzurororApp::_build_analyze_ui() {
+    auto* run_bar = add_row<QHBoxLayout>(root, "run_bar", 0, 10, 0, 10);
+    QWidget* frame = run_bar->parentWidget();
+
+    auto* analyze_btn = new QPushButton("Import and analyze", frame);
+    analyze_btn->setObjectName("analyze_btn");
+    QObject::connect(analyze_btn, &QPushButton::clicked, analyze_btn,
+                     [this] { start_process_thread(); });
+    cancel_btn = new QPushButton("Cancel", frame);
+    cancel_btn->setObjectName("cancel_btn");
+    QObject::connect(cancel_btn, &QPushButton::clicked, cancel_btn, [this] { cancel_process(); });
+    progress = new QProgressBar(frame);
+    progress->setObjectName("progress");
+    progress->setOrientation(Qt::Horizontal);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(200);
+    progress_label = new QLabel("Progress:", frame);
+    progress_label->setObjectName("progress_label");
+
+    run_bar->addSpacing(5);
+    run_bar->addWidget(analyze_btn, 0, Qt::AlignVCenter);
+    run_bar->addSpacing(10);
+    run_bar->addWidget(cancel_btn, 0, Qt::AlignVCenter);
+    run_bar->addSpacing(10);
+    run_bar->addWidget(progress, 0, Qt::AlignVCenter);
+    run_bar->addWidget(progress_label, 0, Qt::AlignVCenter);
+    run_bar->addSpacing(5);
+    run_bar->addStretch(1);
+
+    auto* hist_row = add_row<QHBoxLayout>(root, "hist_row", 5, 5, 0, 0);
+    hist_btn = new QPushButton("Display histograms", hist_row->parentWidget());
+    hist_btn->setObjectName("hist_btn");
+    QObject::connect(hist_btn, &QPushButton::clicked, hist_btn, [this] { show_histograms(); });
+    hist_row->addWidget(hist_btn);
+    hist_row->addStretch(1);
+}
+
+void VOVIzurororApp::_build_results_ui() {
+    auto* area = add_row<QHBoxLayout>(root, "results_area", 8, 4, 8, 4, /*grows=*/true);
+    result_box = new QTextEdit(area->parentWidget());
+    result_box->setObjectName("result_box");
+    result_box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    result_box->setLineWrapMode(QTextEdit::NoWrap);
+    // Pasted rich text would bring its own fonts into the report's columns.
+    result_box->setAcceptRichText(false);
+    result_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    result_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->addWidget(result_box);
+}
+
+void VOVIzurororApp::on_close() {
+    QCoreApplication::quit();
+    // The histogram windows are children of root and go with it.
+    delete std::exchange(root, nullptr);
+    file_listbox = nullptr;
+    noise_vars = {};
+    noise_z_label = noise_a_label = nullptr;
+    noise_dec_btn = noise_inc_btn = cancel_btn = hist_btn = nullptr;
+    progress = nullptr;
+    progress_label = nullptr;
+    result_box = nullptr;
+    // A running worker is neither told nor waited for.
+    end_process(0);
+}
+
+}  // namespace korax

@@ -1,0 +1,121 @@
+#pragma once
+// The application object: it owns the main window with every widget in it, every
+// value the user can set, and the state the analysis run and the report share.
+// Everything here belongs to the GUI thread except `shared`, which a run's
+// worker holds as well.
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "model/analysis.h"
+#include "model/bands.h"
+#include "run/shared_run_state.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+
+namespace korax {
+
+class Dialogs;
+
+// fflush of stdout and stderr, then std::_Exit: no destructors, no waiting for
+// a worker thread.
+[[noreturn]] void end_process_now(int status);
+
+class VOVIzurororApp {
+public:
+    // Takes ownership of `root`; `dialogs` must outlive the object.
+    VOVIzurororApp(QWidget* root, Dialogs& dialogs);
+    ~VOVIzurororApp();
+    VOVIzurororApp(const VOVIzurororApp&) = delete;
+    VOVIzurororApp& operator=(const VOVIzurororApp&) = delete;
+
+    void on_close();
+
+    // Part of the run's shared state, copied under settings_lock.
+    AnalysisSettings settings_copy();
+
+    // File selection panel.
+    void select_files();
+    void reset_file_selection();
+    void reset_path_and_files();
+    void _refresh_listbox();
+
+    // Noise-level panel.
+    void _update_noise_ZA();
+    void _update_noise_buttons();
+    void _increment_noise();
+    void _decrement_noise();
+    void _toggle_noise();
+
+    // Run bar and results.
+    void start_process_thread();
+    void cancel_process();
+    void display_results();
+    void show_histograms();
+
+    QWidget* root;  // deleted by on_close or by the destructor
+    Dialogs& dialogs;
+    // Replaced by tests, which must not end the test process.
+    std::function<void(int status)> end_process = end_process_now;
+
+    // The only state a worker touches; it keeps its own reference to it.
+    std::shared_ptr<SharedRunState> shared = std::make_shared<SharedRunState>();
+    std::atomic<bool>& cancel_requested = shared->cancel_requested;
+    std::mutex& settings_lock = shared->settings_lock;
+    AnalysisSettings& settings = shared->settings;  // guarded by settings_lock
+
+    std::optional<QString> path;  // the remembered directory
+    QStringList selected_files;
+
+    std::array<QLineEdit*, BAND_COUNT> noise_vars{};  // the band entries, band order
+    BandValues noise_levels = DEFAULT_NOISE_LEVELS;
+    BandValues saved_noise_levels = DEFAULT_NOISE_LEVELS;
+
+    int crest_var = 9;  // crest factor minus 3 dB: 0, 6 or 9
+    bool apply_speech = true;
+    bool apply_mask = true;
+    bool apply_thresh = true;
+    bool apply_noise = true;
+
+    std::vector<TestPointResult> results;
+    std::vector<double> last_ST, last_Zs, last_As;
+    std::vector<double> ninty_ST, ninty_Zs, ninty_As;
+    bool report_written = false;
+
+    QListWidget* file_listbox = nullptr;
+    QLabel* noise_z_label = nullptr;
+    QLabel* noise_a_label = nullptr;
+    QPushButton* noise_dec_btn = nullptr;
+    QPushButton* noise_inc_btn = nullptr;
+    QPushButton* cancel_btn = nullptr;
+    QProgressBar* progress = nullptr;
+    QLabel* progress_label = nullptr;
+    QPushButton* hist_btn = nullptr;
+    QTextEdit* result_box = nullptr;
+
+private:
+    void _build_file_ui();
+    void _build_noise_ui();
+    void _build_options_ui();
+    void _build_analyze_ui();
+    void _build_results_ui();
+
+    void _step_noise(double step_db);
+    void _write_noise_entries(const BandValues& levels_db);
+};
+
+}  // namespace korax

@@ -1,0 +1,44 @@
+#include <QPointer>
+#include <QPushButton>
+
+#include "app_fixture.h"
+
+namespace korax::test {
+namespace {
+
+using Closing = AppTest;
+
+TEST_F(Closing, CloseRequestDestroysTheWindowWithItsHistogramWindowsAndEndsWithZero) {
+    show();
+    QPointer<QWidget> root = app->root;
+    QPointer<QWidget> histogram = new QWidget(app->root, Qt::Window);
+    histogram->show();
+    QPointer<QWidget> second_histogram = new QWidget(app->root, Qt::Window);
+    second_histogram->show();
+    const std::shared_ptr<SharedRunState> worker_view = app->shared;
+
+    EXPECT_TRUE(root->close());  // the close request, as from the title bar
+
+    EXPECT_EQ(end_statuses, std::vector<int>{0});
+    EXPECT_TRUE(root.isNull());
+    EXPECT_TRUE(histogram.isNull());
+    EXPECT_TRUE(second_histogram.isNull());
+    EXPECT_EQ(app->root, nullptr);
+    EXPECT_EQ(app->result_box, nullptr);
+    // What a worker still holds outlives the window.
+    EXPECT_EQ(worker_view.use_count(), 2);
+    EXPECT_EQ(worker_view->copy_settings().crest, 9);
+}
+
+TEST_F(Closing, CancelOnlySetsTheFlag) {
+    const AnalysisSettings before = app->settings_copy();
+    QTest::mouseClick(app->cancel_btn, Qt::LeftButton);
+    EXPECT_TRUE(app->cancel_requested);
+    EXPECT_TRUE(app->shared->cancel_requested);
+    EXPECT_EQ(app->settings_copy(), before);
+    EXPECT_EQ(app->progress_label->text(), "Progress:");
+    EXPECT_TRUE(end_statuses.empty());
+}
+
+}  // namespace
+}  // namespace korax::test

@@ -1,0 +1,172 @@
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "app_fixture.h"
+#include "model/levels.h"
+#include "report/number_text.h"
+
+namespace korax::test {
+namespace {
+
+// One user action on the noise panel.
+struct SetText {  // the program writes the whole text at once
+    int band;
+    const char* text;
+};
+struct Type {  // the user selects the entry's text and types over it
+    int band;
+    const char* text;
+};
+struct Press {  // "+1 dB" (+1) or "-1 dB" (-1), called directly even if disabled
+    int direction;
+};
+struct Include {  // the "include" check button
+    bool on;
+};
+using Action = std::variant<SetText, Type, Press, Include>;
+
+struct NoiseCase {
+    const char* name;
+    std::vector<Action> actions;
+    QStringList entries;
+    BandValues noise_levels;
+    const char* z_label = nullptr;  // checked where the value is known by heart
+    const char* a_label = nullptr;
+    bool buttons_enabled = true;
+};
+
+const BandValues DEFAULTS = DEFAULT_NOISE_LEVELS;
+const QStringList DEFAULT_TEXTS = {"60.0", "62.0", "65.0", "60.0", "55.0", "50.0", "42.0"};
+const QStringList EXCLUDED_TEXTS = {"-20.0", "-20.0", "-20.0", "-20.0",
+                                    "-20.0", "-20.0", "-20.0"};
+const BandValues EXCLUDED = {-20.0, -20.0, -20.0, -20.0, -20.0, -20.0, -20.0};
+
+QStringList with(QStringList texts, int band, const char* text) {
+    texts[band] = text;
+    return texts;
+}
+BandValues with(BandValues levels, int band, double level) {
+    levels[static_cast<std::size_t>(band)] = level;
+    return levels;
+}
+
+std::vector<NoiseCase> noise_cases() {
+    std::vector<Action> all_invalid;
+    for (int band = 0; band < 7; ++band) all_invalid.push_back(SetText{band, "x"});
+    all_invalid.push_back(Press{+1});
+
+    return {
+        {"step up", {Press{+1}},
+         {"61.0", "63.0", "66.0", "61.0", "56.0", "51.0", "43.0"},
+         {61, 63, 66, 61, 56, 51, 43}, "Noise Z-level:  69.6 dB", "Noise A-level:  66.2 dB"},
+        {"step down", {Press{-1}},
+         {"59.0", "61.0", "64.0", "59.0", "54.0", "49.0", "41.0"},
+         {59, 61, 64, 59, 54, 49, 41}, "Noise Z-level:  67.6 dB", "Noise A-level:  64.2 dB"},
+        {"cleared entry changes nothing", {Type{2, ""}}, with(DEFAULT_TEXTS, 2, ""), DEFAULTS,
+         "Noise Z-level:  68.6 dB", "Noise A-level:  65.2 dB"},
+        {"cleared entry stepped up becomes 65.0", {Type{2, ""}, Press{+1}},
+         {"61.0", "63.0", "65.0", "61.0", "56.0", "51.0", "43.0"},
+         {61, 63, 65, 61, 56, 51, 43}},
+        {"cleared entry stepped down becomes 65.0 too", {Type{2, ""}, Press{-1}},
+         {"59.0", "61.0", "65.0", "59.0", "54.0", "49.0", "41.0"},
+         {59, 61, 65, 59, 54, 49, 41}},
+        {"all entries invalid then step up", all_invalid,
+         {"65.0", "65.0", "65.0", "65.0", "65.0", "65.0", "65.0"},
+         {65, 65, 65, 65, 65, 65, 65}, "Noise Z-level:  73.5 dB", "Noise A-level:  72.0 dB"},
+        {"typed value is used", {Type{0, "70.5"}}, with(DEFAULT_TEXTS, 0, "70.5"),
+         with(DEFAULTS, 0, 70.5)},
+        {"blanks around a number", {SetText{0, " 55 "}}, with(DEFAULT_TEXTS, 0, " 55 "),
+         with(DEFAULTS, 0, 55.0)},
+        {"exponent", {SetText{0, "5e1"}}, with(DEFAULT_TEXTS, 0, "5e1"), with(DEFAULTS, 0, 50.0)},
+        {"plus sign", {SetText{0, "+57"}}, with(DEFAULT_TEXTS, 0, "+57"),
+         with(DEFAULTS, 0, 57.0)},
+        {"decimal comma is no number", {SetText{0, "70"}, SetText{0, "60,5"}},
+         with(DEFAULT_TEXTS, 0, "60,5"), with(DEFAULTS, 0, 70.0)},
+        {"nan is no number", {SetText{0, "nan"}}, with(DEFAULT_TEXTS, 0, "nan"), DEFAULTS},
+        {"inf is no number", {SetText{0, "-inf"}}, with(DEFAULT_TEXTS, 0, "-inf"), DEFAULTS},
+        {"overflow is no number", {SetText{0, "1e400"}}, with(DEFAULT_TEXTS, 0, "1e400"),
+         DEFAULTS},
+        {"finer part lost at a step", {SetText{0, "60.25"}, Press{+1}},
+         {"61.2", "63.0", "66.0", "61.0", "56.0", "51.0", "43.0"},
+         {61.2, 63, 66, 61, 56, 51, 43}},
+        {"switch off", {Include{false}}, EXCLUDED_TEXTS, EXCLUDED, "Noise Z-level: -11.5 dB",
+         "Noise A-level: -13.0 dB", false},
+        {"steps do nothing while excluded", {Include{false}, Press{+1}, Press{-1}},
+         EXCLUDED_TEXTS, EXCLUDED, "Noise Z-level: -11.5 dB", "Noise A-level: -13.0 dB", false},
+        {"switch on writes the saved levels back with one decimal",
+         {SetText{0, "60.25"}, SetText{1, "62"}, Include{false}, Include{true}},
+         with(DEFAULT_TEXTS, 0, "60.2"), with(DEFAULTS, 0, 60.2)},
+        {"switch off with an invalid entry saves the defaults",
+         {SetText{0, "70"}, SetText{3, "abc"}, Include{false}, Include{true}}, DEFAULT_TEXTS,
+         DEFAULTS, "Noise Z-level:  68.6 dB", "Noise A-level:  65.2 dB"},
+        {"typed while excluded is used", {Include{false}, Type{0, "30"}},
+         with(EXCLUDED_TEXTS, 0, "30"), with(EXCLUDED, 0, 30.0), nullptr, nullptr, false},
+        {"typed while excluded is lost at switch on",
+         {Include{false}, Type{0, "30"}, Include{true}}, DEFAULT_TEXTS, DEFAULTS},
+    };
+}
+
+using NoisePanel = AppTest;
+
+TEST_F(NoisePanel, EditsStepsAndSwitchKeepEntriesLevelsSettingsAndLabelsInStep) {
+    for (const NoiseCase& c : noise_cases()) {
+        SCOPED_TRACE(c.name);
+        make_app();
+        auto* include = find<QCheckBox>("noise_check");
+        for (const Action& action : c.actions) {
+            if (const auto* set = std::get_if<SetText>(&action)) {
+                app->noise_vars[set->band]->setText(set->text);
+            } else if (const auto* type = std::get_if<Type>(&action)) {
+                QLineEdit* entry = app->noise_vars[type->band];
+                entry->selectAll();
+                if (*type->text == '\0')
+                    QTest::keyClick(entry, Qt::Key_Backspace);
+                else
+                    QTest::keyClicks(entry, type->text);
+            } else if (const auto* press = std::get_if<Press>(&action)) {
+                press->direction > 0 ? app->_increment_noise() : app->_decrement_noise();
+            } else {
+                include->setChecked(std::get<Include>(action).on);
+            }
+        }
+
+        EXPECT_EQ(entry_texts(), c.entries);
+        EXPECT_EQ(app->noise_levels, c.noise_levels);
+        EXPECT_EQ(app->settings_copy().noise_levels, c.noise_levels);
+        // The labels always show the totals of noise_levels.
+        EXPECT_EQ(app->noise_z_label->text().toStdString(),
+                  "Noise Z-level: " + format_fixed(total_level(c.noise_levels), 5, 1) + " dB");
+        EXPECT_EQ(app->noise_a_label->text().toStdString(),
+                  "Noise A-level: " +
+                      format_fixed(total_level(c.noise_levels, A_WEIGHTING), 5, 1) + " dB");
+        if (c.z_label) {
+            EXPECT_EQ(app->noise_z_label->text(), c.z_label);
+        }
+        if (c.a_label) {
+            EXPECT_EQ(app->noise_a_label->text(), c.a_label);
+        }
+        EXPECT_EQ(app->noise_inc_btn->isEnabled(), c.buttons_enabled);
+        EXPECT_EQ(app->noise_dec_btn->isEnabled(), c.buttons_enabled);
+        for (QLineEdit* entry : app->noise_vars) EXPECT_FALSE(entry->isReadOnly());
+    }
+}
+
+TEST_F(NoisePanel, StepButtonsAreWiredToTheSteps) {
+    QTest::mouseClick(app->noise_inc_btn, Qt::LeftButton);
+    QTest::mouseClick(app->noise_inc_btn, Qt::LeftButton);
+    QTest::mouseClick(app->noise_dec_btn, Qt::LeftButton);
+    EXPECT_EQ(entry_texts(), QStringList({"61.0", "63.0", "66.0", "61.0", "56.0", "51.0", "43.0"}));
+}
+
+TEST_F(NoisePanel, SwitchOffSavesTheEntriesAsTheyStand) {
+    app->noise_vars[4]->setText("52.5");
+    find<QCheckBox>("noise_check")->setChecked(false);
+    EXPECT_EQ(app->saved_noise_levels, with(DEFAULTS, 4, 52.5));
+}
+
+}  // namespace
+}  // namespace korax::test

@@ -1,0 +1,225 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include "app_fixture.h"
+#include "ui/window_icon.h"
+
+namespace korax::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_all(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const fs::path RESOURCE = fs::path(KORAX_RESOURCE_DIR) / ICON_FILE_NAME;
+
+// A valid ICO that differs from ours: one 20 x 20 image.
+std::string other_icon() {
+    QImage image(20, 20, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "ico");
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return data.toStdString();
+}
+
+QList<QSize> sizes_of(const std::string& bytes) {
+    QList<QSize> sizes = icon_from_bytes(bytes).availableSizes();
+    std::sort(sizes.begin(), sizes.end(),
+              [](QSize a, QSize b) { return a.width() < b.width(); });
+    return sizes;
+}
+
+class PackagedIcon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        fs::create_directory(temp);
+        fs::create_directory(resources);
+        fs::copy_file(RESOURCE, resources / ICON_FILE_NAME);
+        resource_bytes = read_all(RESOURCE);
+    }
+
+    QTemporaryDir scratch;
+    const fs::path root = scratch.path().toStdString();
+    const fs::path temp = root / "tmp";
+    const fs::path resources = root / "share";
+    const fs::path target = temp / ICON_FILE_NAME;
+    std::string resource_bytes;
+};
+
+TEST(IconFile, OurIconHoldsEverySize) {
+    const std::string bytes = read_all(RESOURCE);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(sizes_of(bytes), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64},
+                                             {256, 256}}));
+    EXPECT_TRUE(icon_from_bytes("not an icon").availableSizes().isEmpty());
+    EXPECT_TRUE(icon_from_bytes("").availableSizes().isEmpty());
+}
+
+TEST_F(PackagedIcon, MissingTargetIsCopiedByteForByte) {
+    const IconBytes icon = packaged_icon_bytes(temp, resources);
+    EXPECT_EQ(icon.origin, IconOrigin::copied);
+    EXPECT_EQ(icon.bytes, resource_bytes);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(read_all(target), resource_bytes);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0133, 0u);  // 0644 less the umask: never writable by others
+
+    // The next start finds the copy and uses it.
+    EXPECT_EQ(packaged_icon_bytes(temp, resources).origin, IconOrigin::existing);
+}
+
+TEST_F(PackagedIcon, ExistingRegularFileIsUsedAsFoundAndNotReplaced) {
+    const std::string found = other_icon();
+    write_all(target, found);
+    const IconBytes icon = packaged_icon_bytes(temp, resources);
+    EXPECT_EQ(icon.origin, IconOrigin::existing);
+    EXPECT_EQ(icon.bytes, found);
+    EXPECT_EQ(sizes_of(icon.bytes), QList<QSize>{QSize(20, 20)});
+    EXPECT_EQ(read_all(target), found);
+
+    write_all(target, "whatever it holds");
+    EXPECT_EQ(packaged_icon_bytes(temp, resources).bytes, "whatever it holds");
+    EXPECT_EQ(read_all(target), "whatever it holds");
+}
+
+struct UnusableTarget {
+    const char* name;
+    std::function<void(const fs::path& target, const fs::path& scratch)> make;
+};
+
+TEST_F(PackagedIcon, UnusableTargetIsNeitherFollowedNorWrittenAndTheResourceIsUsed) {
+    const std::vector<UnusableTarget> cases = {
+        {"link to a file",
+         [](const fs::path& t, const fs::path& s) {
+             write_all(s / "victim", "victim");
+             fs::create_symlink(s / "victim", t);
+         }},
+        {"link to a valid icon",
+         [](const fs::path& t, const fs::path& s) {
+             write_all(s / "victim", other_icon());
+             fs::create_symlink(s / "victim", t);
+         }},
+        {"dangling link",
+         [](const fs::path& t, const fs::path& s) { fs::create_symlink(s / "victim", t); }},
+        {"directory", [](const fs::path& t, const fs::path&) { fs::create_directory(t); }},
+        {"fifo", [](const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0644), 0); }},
+    };
+    for (const UnusableTarget& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(target);
+        fs::remove(root / "victim");
+        c.make(target, root);
+        const fs::file_type type_before = fs::symlink_status(target).type();
+        const bool victim_existed = fs::exists(root / "victim");
+        const std::string victim_content = victim_existed ? read_all(root / "victim") : "";
+
+        const IconBytes icon = packaged_icon_bytes(temp, resources);
+
+        EXPECT_EQ(icon.origin, IconOrigin::resource);
+        EXPECT_EQ(icon.bytes, resource_bytes);
+        EXPECT_EQ(fs::symlink_status(target).type(), type_before);
+        EXPECT_EQ(fs::exists(root / "victim"), victim_existed);
+        if (victim_existed) {
+            EXPECT_EQ(read_all(root / "victim"), victim_content);
+        }
+    }
+}
+
+TEST_F(PackagedIcon, MissingResourceGivesNoIconAndCreatesNothing) {
+    fs::remove(resources / ICON_FILE_NAME);
+    const IconBytes icon = packaged_icon_bytes(temp, resources);
+    EXPECT_EQ(icon.origin, IconOrigin::none);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+
+    fs::create_symlink(root / "victim", target);
+    EXPECT_EQ(packaged_icon_bytes(temp, resources).origin, IconOrigin::none);
+    EXPECT_FALSE(fs::exists(root / "victim"));
+}
+
+TEST_F(PackagedIcon, UnwritableOrMissingTempDirectoryFallsBackToTheResource) {
+    const IconBytes icon = packaged_icon_bytes(root / "no such dir", resources);
+    EXPECT_EQ(icon.origin, IconOrigin::resource);
+    EXPECT_EQ(icon.bytes, resource_bytes);
+}
+
+TEST_F(PackagedIcon, PartialCopyAfterAWriteErrorIsRemoved) {
+    // A file size limit below the icon's size makes the copy fail half way.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit limit{}, saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    limit = saved;
+    limit.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    const IconBytes icon = packaged_icon_bytes(temp, resources);
+
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_EQ(icon.origin, IconOrigin::resource);
+    EXPECT_EQ(icon.bytes, resource_bytes);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+}
+
+class WorkingDirectoryIcon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(scratch.path()));
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+
+    QTemporaryDir scratch;
+    QString previous;
+};
+
+TEST_F(WorkingDirectoryIcon, WindowTakesTheIconFromTheWorkingDirectory) {
+    QWidget window;
+    set_window_icon(&window);
+    EXPECT_TRUE(window.windowIcon().availableSizes().isEmpty());
+
+    fs::copy_file(RESOURCE, fs::path(scratch.path().toStdString()) / ICON_FILE_NAME);
+    const IconBytes icon = local_icon_bytes(".");
+    EXPECT_EQ(icon.origin, IconOrigin::local);
+    EXPECT_EQ(icon.bytes, read_all(RESOURCE));
+    QWidget with_icon;
+    set_window_icon(&with_icon);
+    EXPECT_EQ(with_icon.windowIcon().availableSizes().size(), 6);
+}
+
+TEST_F(WorkingDirectoryIcon, MainWindowStartsWithoutAnIconWhenNoneIsThere) {
+    FakeDialogs dialogs;
+    VOVIzurororApp app(new MainWindow, dialogs);
+    EXPECT_TRUE(app.root->windowIcon().availableSizes().isEmpty());
+}
+
+}  // namespace
+}  // namespace korax::test
