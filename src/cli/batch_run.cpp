@@ -18,8 +18,12 @@ std::vector<TestPointResult> analyze_files(const std::vector<std::string>& files
     return results;
 }
 
+SummaryReport batch_report(const std::vector<TestPointResult>& results, const CliOptions& options) {
+    return build_summary_report(results, options.files, report_settings(options));
+}
+
 std::string batch_report_text(const std::vector<TestPointResult>& results, const CliOptions& options) {
-    return report_text(build_summary_report(results, options.files, report_settings(options)).lines);
+    return report_text(batch_report(results, options).lines);
 }
 
 }  // namespace korax

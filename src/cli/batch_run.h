@@ -7,12 +7,15 @@
 
 #include "cli/cli_options.h"
 #include "model/analysis.h"
+#include "report/summary_report.h"
 
 namespace korax {
 
 // Throws MeasurementFileError for the first file that cannot be read.
 std::vector<TestPointResult> analyze_files(const std::vector<std::string>& files,
                                            const AnalysisSettings& settings);
+
+SummaryReport batch_report(const std::vector<TestPointResult>& results, const CliOptions& options);
 
 std::string batch_report_text(const std::vector<TestPointResult>& results, const CliOptions& options);
 

@@ -19,6 +19,9 @@ const char* const CLI_USAGE =
     "                        comma-separated (default 60,62,65,60,55,50,42);\n"
     "                        write --noise=LIST for a list that begins with a minus sign\n"
     "  -o FILE               write the report to FILE instead of standard output\n"
+    "  --histograms PREFIX   also draw the histograms of all test points and of the best\n"
+    "                        90 % as PREFIX-all.png and PREFIX-best90.png (600 x 1000 px)\n"
+    "  --histogram-format F  png (default) or pdf (vector, 6 x 10 inches)\n"
     "  -h, --help            show this help\n"
     "\n"
     "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n";
@@ -59,7 +62,7 @@ BandValues parse_noise_list(const std::string& text) {
 
 CliOptions parse_cli_options(const std::vector<std::string>& args) {
     CliOptions options;
-    bool noise_given = false, no_noise = false, options_ended = false;
+    bool noise_given = false, no_noise = false, options_ended = false, histogram_format_given = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -109,6 +112,15 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             noise_given = true;
         } else if (name == "-o") {
             options.output = take_value();
+        } else if (name == "--histograms") {
+            options.histogram_prefix = take_value();
+            if (options.histogram_prefix->empty()) throw UsageError("--histograms needs a file name prefix");
+        } else if (name == "--histogram-format") {
+            const std::string format = take_value();
+            if (format != "png" && format != "pdf")
+                throw UsageError("--histogram-format must be png or pdf, not \"" + format + "\"");
+            histogram_format_given = true;
+            options.histograms_as_pdf = format == "pdf";
         } else {
             throw UsageError("unknown option \"" + arg + "\"");
         }
@@ -119,6 +131,8 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         options.apply_noise = false;
         options.settings.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
     }
+    if (histogram_format_given && !options.histogram_prefix)
+        throw UsageError("--histogram-format needs --histograms PREFIX");
     if (options.files.empty()) throw UsageError("no measurement file given");
     return options;
 }

@@ -16,6 +16,8 @@ struct CliOptions {
     bool apply_noise = true;    // only for the report's "Noise included:" line
     std::vector<std::string> files;
     std::optional<std::string> output;  // -o FILE; standard output otherwise
+    std::optional<std::string> histogram_prefix;  // --histograms PREFIX
+    bool histograms_as_pdf = false;               // --histogram-format pdf
     bool help = false;
 };
 

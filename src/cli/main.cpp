@@ -13,6 +13,9 @@
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
 #include "input/measurement_file.h"
+#ifdef KORAX_CLI_HISTOGRAMS
+#include "cli/histogram_images.h"
+#endif
 
 namespace {
 
@@ -50,9 +53,13 @@ int main(int argc, char** argv) {
         return EXIT_OK;
     }
 
-    std::string text;
+#ifndef KORAX_CLI_HISTOGRAMS
+    if (options.histogram_prefix) return fail(EXIT_USAGE, "this build cannot draw histograms (built without Qt)");
+#endif
+
+    korax::SummaryReport report;
     try {
-        text = korax::batch_report_text(korax::analyze_files(options.files, options.settings), options);
+        report = korax::batch_report(korax::analyze_files(options.files, options.settings), options);
     } catch (const korax::MeasurementFileError& e) {
         return fail(EXIT_FILE_ERROR, e.what());
     } catch (const std::bad_alloc&) {
@@ -60,10 +67,22 @@ int main(int argc, char** argv) {
     }
 
     errno = 0;
-    if (!write_report(options, text)) {
+    if (!write_report(options, korax::report_text(report.lines))) {
         const std::string where = options.output ? *options.output : std::string("standard output");
         return fail(EXIT_FILE_ERROR, "cannot write " + where +
                                          (errno ? " (" + std::string(std::strerror(errno)) + ")" : ""));
     }
+
+#ifdef KORAX_CLI_HISTOGRAMS
+    if (options.histogram_prefix) {
+        if (report.last_ST.empty()) {
+            std::cerr << "korax-cli: no test point, so no histogram images were written\n";
+            return EXIT_OK;
+        }
+        std::string error;
+        if (!korax::write_histogram_images(report, *options.histogram_prefix, options.histograms_as_pdf, error))
+            return fail(EXIT_FILE_ERROR, error);
+    }
+#endif
     return EXIT_OK;
 }

@@ -1,11 +1,86 @@
+// "Import and analyze", "Cancel" and the report: the window side of a run.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <system_error>
+#include <thread>
+
+#include "report/summary_report.h"
+#include "run/analysis_run.h"
+#include "ui/dialogs.h"
+#include "ui/gui_poster.h"
 #include "ui/vovizuroror_app.h"
+#include "ui/window_run_view.h"
 
 namespace korax {
 
-void VOVIzurororApp::start_process_thread() {}
+void VOVIzurororApp::start_process_thread() {
+    if (run_active) return;  // one run at a time; the cancel flag stays as it is
+    cancel_requested = false;
+    _update_noise_ZA();
+    if (selected_files.isEmpty()) {
+        dialogs.warning(root, "No files", "No CSV files selected.");
+        return;
+    }
+
+    std::vector<std::string> files;
+    files.reserve(static_cast<std::size_t>(selected_files.size()));
+    for (const QString& file : selected_files) files.push_back(QFile::encodeName(file).toStdString());
+
+    if (!poster_) {
+        run_view_ = std::make_unique<WindowRunView>(*this);
+        poster_ = GuiPoster::create(QCoreApplication::instance(), run_view_.get());
+    }
+    run_active = true;
+    try {
+        // Detached: the worker never keeps the program alive. It holds the
+        // shared state and the poster, nothing of the window.
+        std::thread([files = std::move(files), shared = shared, poster = poster_] {
+            process(files, shared, [&poster](GuiCall call) { poster->post(std::move(call)); });
+        }).detach();
+    } catch (const std::system_error& e) {
+        run_active = false;
+        dialogs.warning(root, "Import failed",
+                        QString("The analysis could not be started: %1.").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
 
 void VOVIzurororApp::cancel_process() { cancel_requested = true; }
 
-void VOVIzurororApp::display_results() {}
+void VOVIzurororApp::display_results() {
+    std::vector<std::string> files;
+    files.reserve(static_cast<std::size_t>(selected_files.size()));
+    for (const QString& file : selected_files) files.push_back(file.toStdString());
+    const ReportSettings report_settings{crest_var, apply_speech, apply_mask, apply_thresh, apply_noise,
+                                         noise_levels};
+    SummaryReport report = build_summary_report(results, files, report_settings);
+
+    result_box->clear();
+    const QTextCharFormat plain;
+    QTextCharFormat underline;  // the heading style: underlined, nothing else changed
+    underline.setFontUnderline(true);
+    QTextCursor cursor(result_box->document());
+    cursor.beginEditBlock();
+    for (const ReportLine& line : report.lines) {
+        cursor.insertText(QString::fromStdString(line.text), line.underlined ? underline : plain);
+        cursor.insertText(QStringLiteral("\n"), plain);
+    }
+    cursor.endEditBlock();
+    result_box->moveCursor(QTextCursor::Start);
+
+    last_ST = std::move(report.last_ST);
+    last_Zs = std::move(report.last_Zs);
+    last_As = std::move(report.last_As);
+    ninty_ST = std::move(report.ninty_ST);
+    ninty_Zs = std::move(report.ninty_Zs);
+    ninty_As = std::move(report.ninty_As);
+    report_written = true;
+}
+
+void VOVIzurororApp::_stop_posting() {
+    if (poster_) poster_->close();
+}
 
 }  // namespace korax

@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs.h"
+#include "ui/gui_poster.h"
 #include "ui/panel_layout.h"
+#include "ui/window_run_view.h"
 #include "ui/window_icon.h"
 
 namespace korax {
@@ -53,7 +55,10 @@ VOVIzurororApp::VOVIzurororApp(QWidget* root_window, Dialogs& dialog_seam)
     _update_noise_buttons();
 }
 
-VOVIzurororApp::~VOVIzurororApp() { delete root; }
+VOVIzurororApp::~VOVIzurororApp() {
+    _stop_posting();
+    delete root;
+}
 
 AnalysisSettings VOVIzurororApp::settings_copy() { return shared->copy_settings(); }
 
@@ -111,6 +116,8 @@ void VOVIzurororApp::_build_results_ui() {
 
 void VOVIzurororApp::on_close() {
     QCoreApplication::quit();
+    // From here on no call of a worker reaches the window, queued ones included.
+    _stop_posting();
     // The histogram windows are children of root and go with it.
     delete std::exchange(root, nullptr);
     file_listbox = nullptr;

@@ -30,6 +30,8 @@ class QWidget;
 namespace korax {
 
 class Dialogs;
+class GuiPoster;
+class WindowRunView;
 
 // fflush of stdout and stderr, then std::_Exit: no destructors, no waiting for
 // a worker thread.
@@ -66,6 +68,11 @@ public:
     void cancel_process();
     void display_results();
     void show_histograms();
+    void _show_histograms(const std::vector<double>& ST, const std::vector<double>& Zs,
+                          const std::vector<double>& As, const QString& title);
+
+    // True from a press that starts a run until the last call its worker posted has run.
+    bool run_active = false;
 
     QWidget* root;  // deleted by on_close or by the destructor
     Dialogs& dialogs;
@@ -108,6 +115,8 @@ public:
     QTextEdit* result_box = nullptr;
 
 private:
+    friend class WindowRunView;
+
     void _build_file_ui();
     void _build_noise_ui();
     void _build_options_ui();
@@ -116,6 +125,12 @@ private:
 
     void _step_noise(double step_db);
     void _write_noise_entries(const BandValues& levels_db);
+
+    void _stop_posting();
+
+    // The window side of a run; created at the first press.
+    std::unique_ptr<WindowRunView> run_view_;
+    std::shared_ptr<GuiPoster> poster_;
 };
 
 }  // namespace korax

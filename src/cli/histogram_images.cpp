@@ -1,0 +1,49 @@
+#include "cli/histogram_images.h"
+
+#include <QApplication>
+#include <memory>
+
+#include "plot/histogram_figure.h"
+#include "report/histogram_data.h"
+
+namespace korax {
+
+namespace {
+
+// The figures are widgets, so they need an application object; the batch
+// front end never shows a window, so it always draws offscreen.
+std::unique_ptr<QApplication> offscreen_application() {
+    if (QApplication::instance()) return nullptr;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "korax-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+}  // namespace
+
+bool write_histogram_images(const SummaryReport& report, const std::string& prefix, bool as_pdf,
+                            std::string& error) {
+    const std::unique_ptr<QApplication> app = offscreen_application();
+    const FigureFormat format = as_pdf ? FigureFormat::Pdf : FigureFormat::Png;
+    const std::string extension = as_pdf ? ".pdf" : ".png";
+    const struct {
+        const char* suffix;
+        HistogramFigureData data;
+    } figures[] = {
+        {"-all", histogram_figure_data(report.last_ST, report.last_Zs, report.last_As, "All STIr")},
+        {"-best90", histogram_figure_data(report.ninty_ST, report.ninty_Zs, report.ninty_As, "Best 90% STIr")},
+    };
+    for (const auto& figure : figures) {
+        const std::string path = prefix + figure.suffix + extension;
+        QString why;
+        if (!save_histogram_figure(figure.data, QString::fromStdString(path), format, &why)) {
+            error = "cannot write " + path + (why.isEmpty() ? "" : " (" + why.toStdString() + ")");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace korax

@@ -1,0 +1,57 @@
+#include "ui/window_run_view.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+#include <climits>
+
+#include "ui/dialogs.h"
+#include "ui/vovizuroror_app.h"
+
+namespace korax {
+
+namespace {
+
+int progress_units(std::size_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+
+}  // namespace
+
+void WindowRunView::set_progress_maximum(std::size_t maximum) {
+    // A maximum of 0 would turn the bar into a busy indicator.
+    app_.progress->setMaximum(std::max(progress_units(maximum), 1));
+}
+
+void WindowRunView::set_progress_value(std::size_t value) { app_.progress->setValue(progress_units(value)); }
+
+void WindowRunView::set_progress_text(const std::string& text) {
+    app_.progress_label->setText(QString::fromStdString(text));
+}
+
+// Only the bar and its label change. Painting them at once every time would
+// cost more than the analysis of ten test points, so immediate repaints are
+// spaced a frame apart and the rest are left to the next paint event.
+void WindowRunView::redraw() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_repaint_ >= REPAINT_INTERVAL) {
+        app_.progress->repaint();
+        app_.progress_label->repaint();
+        last_repaint_ = now;
+    } else {
+        app_.progress->update();
+        app_.progress_label->update();
+    }
+}
+
+void WindowRunView::display_results(std::vector<TestPointResult> results) {
+    app_.results = std::move(results);
+    app_.display_results();
+}
+
+void WindowRunView::show_run_failure(const RunFailure& failure) {
+    app_.run_active = false;  // usable again while the box is open
+    app_.dialogs.warning(app_.root, "Import failed", QString::fromStdString(run_failure_message(failure)));
+}
+
+void WindowRunView::run_ended() { app_.run_active = false; }
+
+}  // namespace korax
