@@ -1,6 +1,7 @@
 #include "cli/histogram_images.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
 #include "plot/histogram_figure.h"
@@ -10,11 +11,19 @@ namespace korax {
 
 namespace {
 
+// Qt's start-up notes (such as a missing XDG_RUNTIME_DIR) are no concern of a
+// batch run; only its errors reach standard error.
+void batch_message_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "korax-cli: %s\n", message.toLocal8Bit().constData());
+}
+
 // The figures are widgets, so they need an application object; the batch
 // front end never shows a window, so it always draws offscreen.
 std::unique_ptr<QApplication> offscreen_application() {
     if (QApplication::instance()) return nullptr;
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(batch_message_handler);
     static int argc = 1;
     static char name[] = "korax-cli";
     static char* argv[] = {name, nullptr};

@@ -34,6 +34,10 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     EXPECT_FALSE(off.apply_noise);
     EXPECT_EQ(off.settings.noise_levels, (BandValues{-20, -20, -20, -20, -20, -20, -20}));
     EXPECT_FALSE(report_settings(off).apply_noise);
+
+    const CliOptions images = parse_cli_options({"--histograms", "out/hall", "--histogram-format=pdf", "x"});
+    EXPECT_EQ(images.histogram_prefix, "out/hall");
+    EXPECT_TRUE(images.histograms_as_pdf);
 }
 
 TEST(CliOptions, UsageErrors) {
@@ -49,6 +53,9 @@ TEST(CliOptions, UsageErrors) {
         {"--no-masking=1", "x"},
         {},
         {"--no-masking"},
+        {"--histograms", "", "x"},
+        {"--histograms", "p", "--histogram-format", "svg", "x"},
+        {"--histogram-format", "pdf", "x"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

@@ -151,5 +151,52 @@ TEST_F(CliProcess, NoTestPointGivesTheOneLineReport) {
     EXPECT_EQ(r.out, "No complete test point (seven rows) was found in the chosen files.\n");
 }
 
+#ifdef KORAX_CLI_HISTOGRAMS
+// Width and height from a PNG's IHDR chunk.
+std::pair<unsigned, unsigned> png_size(const std::string& png) {
+    const auto be32 = [&](std::size_t at) {
+        unsigned v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png.at(at + i));
+        return v;
+    };
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    return {be32(16), be32(20)};
+}
+
+TEST_F(CliProcess, HistogramImagesOfAllAndBestNinety) {
+    const std::string prefix = (dir / "hall").string();
+    const CliRun png = run({"--histograms", prefix, DATA + "point_a.csv", DATA + "point_m.csv"});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(png.err, "");
+    for (const char* name : {"-all.png", "-best90.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(png_size(slurp(prefix + name)), std::make_pair(600u, 1000u));
+    }
+
+    const CliRun pdf = run({"--histograms", prefix, "--histogram-format", "pdf", DATA + "point_a.csv"});
+    ASSERT_EQ(pdf.status, 0) << pdf.err;
+    for (const char* name : {"-all.pdf", "-best90.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string text = slurp(prefix + name);
+        EXPECT_EQ(text.rfind("%PDF", 0), 0u);
+        EXPECT_NE(text.find("/MediaBox [0 0 432"), std::string::npos);  // 6 x 10 inches in points
+    }
+}
+
+TEST_F(CliProcess, NoHistogramImagesWithoutTestPoints) {
+    const std::string empty = write_file("empty.csv", "");
+    const std::string prefix = (dir / "none").string();
+    const CliRun r = run({"--histograms", prefix, empty});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("no histogram images"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(prefix + "-all.png"));
+    EXPECT_FALSE(fs::exists(prefix + "-best90.png"));
+
+    const CliRun unwritable = run({"--histograms", (dir / "missing" / "x").string(), DATA + "point_a.csv"});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+}
+#endif
+
 }  // namespace
 }  // namespace korax
