@@ -1,6 +1,11 @@
 # Shared compile flags for every KORAX target.
 function(korax_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        # GCC 12 reports std::string concatenation at -O2 as overlapping memcpy
+        # (a false positive fixed in GCC 13).
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
     if(KORAX_WARNINGS_AS_ERRORS)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -1,0 +1,56 @@
+// Times one run of the window over the given files, from the press of
+// "Import and analyze" until the last posted call has run, offscreen.
+// Compare with `time korax-cli FILE...` on the same files.
+//
+//   window_run_timing FILE...
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <cstdio>
+
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/vovizuroror_app.h"
+
+namespace {
+
+class ChosenFiles final : public korax::Dialogs {
+public:
+    explicit ChosenFiles(QStringList files) : files_(std::move(files)) {}
+    QStringList open_file_names(QWidget*, const QString&, const QString&, const QString&) override {
+        return files_;
+    }
+    void information(QWidget*, const QString&, const QString& text) override { report(text); }
+    void warning(QWidget*, const QString&, const QString& text) override { report(text); }
+
+private:
+    static void report(const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    QStringList files_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QStringList files = QApplication::arguments().mid(1);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "usage: window_run_timing FILE...\n");
+        return 2;
+    }
+    ChosenFiles dialogs(files);
+    auto* root = new korax::MainWindow;
+    korax::VOVIzurororApp app(root, dialogs);
+    app.end_process = [](int) {};
+    root->show();
+    if (!QTest::qWaitForWindowExposed(root)) return 1;
+    app.select_files();
+
+    QElapsedTimer timer;
+    timer.start();
+    app.start_process_thread();
+    while (app.run_active) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf("window run: %.3f s, %zu test points\n", timer.elapsed() / 1000.0, app.last_ST.size());
+    return 0;
+}
