@@ -61,13 +61,8 @@ int entry_width(const QLineEdit* entry, int chars) {
 }  // namespace
 
 void VOVIzurororApp::_build_noise_ui() {
-    auto* panel = add_row<QHBoxLayout>(root, "noise_panel", 0, 8, 0, 8);
-    QWidget* frame = panel->parentWidget();
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    panel->addLayout(grid);
-    panel->addStretch(1);
+    QGridLayout* grid = add_grid_row(root, "noise_panel", 8);
+    QWidget* frame = grid->parentWidget();
 
     auto* heading = new QLabel("Noise level (Ln) per band [dB SPL]:", frame);
     grid->addWidget(heading, 0, 0, 1, 9, Qt::AlignLeft);

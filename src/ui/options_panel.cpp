@@ -11,13 +11,8 @@
 namespace korax {
 
 void VOVIzurororApp::_build_options_ui() {
-    auto* panel = add_row<QHBoxLayout>(root, "options_panel", 0, 6, 0, 6);
-    QWidget* frame = panel->parentWidget();
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    panel->addLayout(grid);
-    panel->addStretch(1);
+    QGridLayout* grid = add_grid_row(root, "options_panel", 6);
+    QWidget* frame = grid->parentWidget();
 
     const auto place = [grid](QWidget* widget, int row, int column, int side_px) {
         grid->addLayout(padded(widget, side_px, 0, side_px, 0, Qt::AlignLeft), row, column,

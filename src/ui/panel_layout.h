@@ -3,6 +3,7 @@
 // outside a widget; Qt's own layout spacing is switched off throughout.
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QWidget>
 
 namespace korax {
@@ -20,6 +21,17 @@ Layout* add_row(QWidget* root, const char* name, int left, int top, int right, i
     layout->setContentsMargins(left, top, right, bottom);
     layout->setSpacing(0);
     return layout;
+}
+
+// A row holding a grid at its left end whose columns keep their natural widths.
+inline QGridLayout* add_grid_row(QWidget* root, const char* name, int above_below) {
+    auto* panel = add_row<QHBoxLayout>(root, name, 0, above_below, 0, above_below);
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    panel->addLayout(grid);
+    panel->addStretch(1);
+    return grid;
 }
 
 // A grid cell holding `widget` with the given space around it.
