@@ -337,6 +337,19 @@ struct FileCloser {
 
 std::string error_text(int error) { return std::generic_category().message(error); }
 
+// Paths are UTF-8 text on every platform; Windows needs them as wide strings.
+std::filesystem::path file_path(const std::string& path_text) {
+    return std::filesystem::path(std::u8string(path_text.begin(), path_text.end()));
+}
+
+std::FILE* open_binary(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 }  // namespace
 
 MeasurementFileError::MeasurementFileError(std::string path, std::size_t line, std::string reason)
@@ -379,11 +392,11 @@ std::vector<TestPointBlock> parse_test_points(std::string_view text, const std::
 
 std::vector<TestPointBlock> read_test_points(const std::string& path_text) {
     std::error_code status_error;
-    const std::filesystem::path path(path_text);
+    const std::filesystem::path path = file_path(path_text);
     if (std::filesystem::is_directory(path, status_error)) fail(path_text, 0, "is a directory");
 
     errno = 0;
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path_text.c_str(), "rb"));
+    const std::unique_ptr<std::FILE, FileCloser> file(open_binary(path));
     if (!file) {
         const int error = errno;
         fail(path_text, 0,

@@ -1,6 +1,6 @@
 #pragma once
 // Measurement files: comma-separated rows "key,mti_raw,SPL", seven rows per test
-// point in band order, no header line. See README.md for the format in short.
+// point in band order, no header line. The project README has the format in short.
 
 #include <cstddef>
 #include <filesystem>
@@ -31,7 +31,7 @@ private:
 };
 
 // Reads one file into its test points, in file order. Throws MeasurementFileError.
-// `path_text` is the path as the user gave it; errors quote it unchanged.
+// `path_text` is the path as the user gave it, as UTF-8; errors quote it unchanged.
 std::vector<TestPointBlock> read_test_points(const std::string& path_text);
 
 // The same on text already in memory; `name` stands for the file in errors.

@@ -1,7 +1,6 @@
 // "Import and analyze", "Cancel" and the report: the window side of a run.
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <system_error>
@@ -27,7 +26,7 @@ void VOVIzurororApp::start_process_thread() {
 
     std::vector<std::string> files;
     files.reserve(static_cast<std::size_t>(selected_files.size()));
-    for (const QString& file : selected_files) files.push_back(QFile::encodeName(file).toStdString());
+    for (const QString& file : selected_files) files.push_back(file.toStdString());  // UTF-8
 
     if (!poster_) {
         run_view_ = std::make_unique<WindowRunView>(*this);
