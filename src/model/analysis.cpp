@@ -14,8 +14,14 @@ namespace {
 constexpr double MTF_CONSTANT = 13.8;
 
 double transmission_index(double m_corr) {
-    // NaN fails the comparison and counts as perfect transmission, like m_corr >= 1.
-    const double snr_db = m_corr < 1.0 ? 10.0 * std::log10(m_corr / (1.0 - m_corr)) : 100.0;
+    // An snr of 100 dB, as for m_corr >= 1 and for NaN, which fails the comparison.
+    if (!(m_corr < 1.0)) return 1.0;
+    const double ratio = m_corr / (1.0 - m_corr);
+    // Beyond these ratios the index is clamped whatever log10 gives, so it is
+    // not computed: 10 log10(0.0316) < -15 dB and 10 log10(31.7) > +15 dB.
+    if (ratio < 0.0316) return 0.0;
+    if (ratio > 31.7) return 1.0;
+    const double snr_db = 10.0 * std::log10(ratio);
     double ti = (snr_db + 15.0) / 30.0;
     if (ti < 0.0) ti = 0.0;
     if (ti > 1.0) ti = 1.0;
