@@ -1,6 +1,6 @@
 #pragma once
 // A batch run: every file read first, then every test point analysed in order
-// with the same settings, then the same report text the window shows.
+// with the same settings, then the same report the window shows.
 
 #include <string>
 #include <vector>
@@ -16,7 +16,5 @@ std::vector<TestPointResult> analyze_files(const std::vector<std::string>& files
                                            const AnalysisSettings& settings);
 
 SummaryReport batch_report(const std::vector<TestPointResult>& results, const CliOptions& options);
-
-std::string batch_report_text(const std::vector<TestPointResult>& results, const CliOptions& options);
 
 }  // namespace korax

@@ -48,7 +48,7 @@ bool write_histogram_images(const SummaryReport& report, const std::string& pref
         const std::string path = prefix + figure.suffix + extension;
         QString why;
         if (!save_histogram_figure(figure.data, QString::fromStdString(path), format, &why)) {
-            error = "cannot write " + path + (why.isEmpty() ? "" : " (" + why.toStdString() + ")");
+            error = why.isEmpty() ? "cannot write " + path : why.toStdString();
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -424,6 +425,24 @@ std::vector<TestPointBlock> read_test_points(const std::string& path_text) {
     }
 
     return parse_test_points(text, path_text);
+}
+
+std::vector<TestPointBlock> read_selection(const std::vector<std::string>& files) {
+    std::vector<TestPointBlock> all_blocks;
+    for (const std::string& path : files) {
+        try {
+            std::vector<TestPointBlock> blocks = read_test_points(path);
+            // A selection is mostly one file: take its blocks without a copy.
+            if (all_blocks.empty()) {
+                all_blocks = std::move(blocks);
+            } else {
+                all_blocks.insert(all_blocks.end(), blocks.begin(), blocks.end());
+            }
+        } catch (const std::bad_alloc&) {
+            fail(path, 0, "too large to hold in memory");
+        }
+    }
+    return all_blocks;
 }
 
 }  // namespace korax

@@ -37,4 +37,9 @@ std::vector<TestPointBlock> read_test_points(const std::string& path_text);
 // The same on text already in memory; `name` stands for the file in errors.
 std::vector<TestPointBlock> parse_test_points(std::string_view text, const std::string& name);
 
+// The test points of all `files`, files in list order and each grouped on its
+// own. Every file is read before this returns; the first that cannot be read
+// throws MeasurementFileError.
+std::vector<TestPointBlock> read_selection(const std::vector<std::string>& files);
+
 }  // namespace korax

@@ -163,14 +163,17 @@ void draw_histogram(QCustomPlot* plot, QCPAxisRect* rect, const QRect& frame, co
     }
 }
 
+QString window_title(const HistogramFigureData& data) {
+    return QStringLiteral("Histogram (%1)").arg(QString::fromStdString(data.title));
+}
+
 bool have_application(QString* error) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
     if (error) *error = QStringLiteral("drawing a histogram needs a QApplication");
     return false;
 }
 
-}  // namespace
-
+// Replaces the content of `plot` with the figure and fixes its size.
 void build_histogram_figure(QCustomPlot* plot, const HistogramFigureData& data) {
     plot->clearItems();
     plot->clearPlottables();
@@ -196,11 +199,12 @@ void build_histogram_figure(QCustomPlot* plot, const HistogramFigureData& data) 
     plot->replot();
 }
 
+}  // namespace
+
 QWidget* create_histogram_window(QWidget* parent, const HistogramFigureData& data) {
     auto* window = new QWidget(parent, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("Histogram (") + QString::fromStdString(data.title) +
-                           QStringLiteral(")"));
+    window->setWindowTitle(window_title(data));
     auto* plot = new QCustomPlot(window);
     build_histogram_figure(plot, data);
     auto* box = new QVBoxLayout(window);
@@ -236,7 +240,7 @@ bool save_histogram_figure(const HistogramFigureData& data, const QString& path,
                                       QPageLayout::Portrait, QMarginsF()));
         pdf.setResolution(HISTOGRAM_FIGURE_DPI);
         pdf.setCreator(QStringLiteral("KORAX"));
-        pdf.setTitle(QStringLiteral("Histogram (") + QString::fromStdString(data.title) + QStringLiteral(")"));
+        pdf.setTitle(window_title(data));
         QCPPainter painter;
         if (painter.begin(&pdf)) {
             painter.setMode(QCPPainter::pmVectorized);

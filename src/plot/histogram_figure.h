@@ -7,7 +7,6 @@
 
 #include "report/histogram_data.h"
 
-class QCustomPlot;
 class QWidget;
 
 namespace korax {
@@ -18,9 +17,6 @@ inline constexpr int HISTOGRAM_FIGURE_HEIGHT = 1000;  // px
 inline constexpr int HISTOGRAM_FIGURE_DPI = 100;
 
 enum class FigureFormat { Png, Pdf };
-
-// Replaces the content of `plot` with the figure and fixes its size.
-void build_histogram_figure(QCustomPlot* plot, const HistogramFigureData& data);
 
 // A new top-level window "Histogram ({title})" owned by `parent` and deleted when
 // closed, showing the figure at its natural size. Not yet shown.

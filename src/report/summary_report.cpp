@@ -262,12 +262,8 @@ SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
     append_block(report.lines, ALL_TESTPOINTS, all, shared);
     // Summed in test-point order, so that a best set from which nothing was
     // dropped (N < 10) gives block 1's numbers to the last bit.
-    std::vector<char> in_best(n, 0);
-    for (std::size_t i : best) in_best[i] = 1;
-    std::vector<std::size_t> kept;
-    kept.reserve(best.size());
-    for (std::size_t i = 0; i < n; ++i)
-        if (in_best[i]) kept.push_back(i);
+    std::vector<std::size_t> kept = best;
+    std::sort(kept.begin(), kept.end());
     const SetStats best_stats =
         set_stats(kept.size(), [&](std::size_t i) -> const TestPointResult& { return results[kept[i]]; });
     append_block(report.lines, BEST_SET, best_stats, shared);

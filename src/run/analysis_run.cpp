@@ -1,7 +1,5 @@
 #include "run/analysis_run.h"
 
-#include <exception>
-#include <new>
 #include <utility>
 
 #include "input/measurement_file.h"
@@ -17,22 +15,13 @@ std::string progress_text(std::size_t k, std::size_t n) {
 // Reads every file before anything is analysed; the first failure ends the run.
 bool read_all(const std::vector<std::string>& files, std::vector<TestPointBlock>& all_blocks,
               RunFailure& failure) {
-    for (const std::string& path : files) {
-        try {
-            std::vector<TestPointBlock> blocks = read_test_points(path);
-            all_blocks.insert(all_blocks.end(), blocks.begin(), blocks.end());
-        } catch (const MeasurementFileError& e) {
-            failure = {e.path(), e.line(), e.reason()};
-            return false;
-        } catch (const std::bad_alloc&) {
-            failure = {path, 0, "too large to hold in memory"};
-            return false;
-        } catch (const std::exception& e) {
-            failure = {path, 0, e.what()};
-            return false;
-        }
+    try {
+        all_blocks = read_selection(files);
+        return true;
+    } catch (const MeasurementFileError& e) {
+        failure = {e.path(), e.line(), e.reason()};
+        return false;
     }
-    return true;
 }
 
 }  // namespace
@@ -41,7 +30,7 @@ std::string run_failure_message(const RunFailure& failure) {
     std::string text = "Could not read " + failure.path;
     if (failure.line > 0) text += ", line " + std::to_string(failure.line);
     text += ": " + failure.reason;
-    if (text.empty() || text.back() != '.') text += '.';
+    if (text.back() != '.') text += '.';
     return text;
 }
 

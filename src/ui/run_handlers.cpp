@@ -15,6 +15,18 @@
 
 namespace korax {
 
+namespace {
+
+// The core takes paths as UTF-8 text.
+std::vector<std::string> utf8_paths(const QStringList& files) {
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(files.size()));
+    for (const QString& file : files) paths.push_back(file.toStdString());
+    return paths;
+}
+
+}  // namespace
+
 void VOVIzurororApp::start_process_thread() {
     if (run_active) return;  // one run at a time; the cancel flag stays as it is
     cancel_requested = false;
@@ -24,10 +36,7 @@ void VOVIzurororApp::start_process_thread() {
         return;
     }
 
-    std::vector<std::string> files;
-    files.reserve(static_cast<std::size_t>(selected_files.size()));
-    for (const QString& file : selected_files) files.push_back(file.toStdString());  // UTF-8
-
+    std::vector<std::string> files = utf8_paths(selected_files);
     if (!poster_) {
         run_view_ = std::make_unique<WindowRunView>(*this);
         poster_ = GuiPoster::create(QCoreApplication::instance(), run_view_.get());
@@ -49,12 +58,9 @@ void VOVIzurororApp::start_process_thread() {
 void VOVIzurororApp::cancel_process() { cancel_requested = true; }
 
 void VOVIzurororApp::display_results() {
-    std::vector<std::string> files;
-    files.reserve(static_cast<std::size_t>(selected_files.size()));
-    for (const QString& file : selected_files) files.push_back(file.toStdString());
     const ReportSettings report_settings{crest_var, apply_speech, apply_mask, apply_thresh, apply_noise,
                                          noise_levels};
-    SummaryReport report = build_summary_report(results, files, report_settings);
+    SummaryReport report = build_summary_report(results, utf8_paths(selected_files), report_settings);
 
     result_box->clear();
     const QTextCharFormat plain;

@@ -86,15 +86,11 @@ IconBytes from_resource(const std::filesystem::path& resource) {
     return {};
 }
 
-// Something is at `target`: only a regular file, opened without following a
-// link, is used; anything else leaves the resource to be used directly.
+// Something is at `target`: only a regular file is used. O_NOFOLLOW refuses a
+// link and fstat anything else; the resource is then used directly.
 IconBytes existing_target(const std::filesystem::path& target,
                           const std::filesystem::path& resource) {
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        if (auto bytes = read_regular_file(target, O_NOFOLLOW))
-            return {IconOrigin::existing, std::move(*bytes)};
-    }
+    if (auto bytes = read_regular_file(target, O_NOFOLLOW)) return {IconOrigin::existing, std::move(*bytes)};
     return from_resource(resource);
 }
 

@@ -111,7 +111,7 @@ TEST_F(CliProcess, OutputFileHoldsTheSameBytesAsStandardOutput) {
 
     // The report is the builder's text, byte for byte.
     const CliOptions options = parse_cli_options(files);
-    EXPECT_EQ(to_stdout.out, batch_report_text(analyze_files(files, options.settings), options));
+    EXPECT_EQ(to_stdout.out, report_text(batch_report(analyze_files(files, options.settings), options).lines));
 }
 
 TEST_F(CliProcess, WorkedTestPointsThroughRealFiles) {

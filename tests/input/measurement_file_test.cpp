@@ -74,6 +74,24 @@ std::string seven_rows_with(std::size_t index, const std::string& row) {
     return text;
 }
 
+// Seven valid rows with `row` in place of row `index` (0-based). Without a
+// `reason` they must read, and `check` looks at the replaced row; with one they
+// must fail on that row's line with exactly that reason.
+template <typename Check>
+void expect_row_outcome(std::size_t index, const std::string& row, const char* reason, Check check) {
+    const std::string text = seven_rows_with(index, row);
+    if (reason == nullptr) {
+        const auto points = parse_test_points(text, "t.csv");
+        ASSERT_EQ(points.size(), 1u);
+        check(points[0][index]);
+    } else {
+        const auto failure = failure_of(text);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->line, index + 1);
+        EXPECT_EQ(failure->reason, reason);
+    }
+}
+
 TEST(MeasurementFile, FixtureFiles) {
     struct Case {
         const char* file;
@@ -220,17 +238,8 @@ TEST(MeasurementFile, KeyConversion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("key [") + c.key + "]");
-        const std::string text = seven_rows_with(5, std::string(c.key) + ",0.5,60");
-        if (c.reason == nullptr) {
-            const auto points = parse_test_points(text, "t.csv");
-            ASSERT_EQ(points.size(), 1u);
-            EXPECT_EQ(points[0][5].key, c.value);
-        } else {
-            const auto failure = failure_of(text);
-            ASSERT_TRUE(failure);
-            EXPECT_EQ(failure->line, 6u);
-            EXPECT_EQ(failure->reason, c.reason);
-        }
+        expect_row_outcome(5, std::string(c.key) + ",0.5,60", c.reason,
+                           [&](const MeasurementRow& row) { EXPECT_EQ(row.key, c.value); });
     }
 }
 
@@ -265,19 +274,10 @@ TEST(MeasurementFile, ValueFields) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("row [") + c.row + "]");
-        const std::string text = seven_rows_with(2, c.row);
-        if (c.reason == nullptr) {
-            const auto points = parse_test_points(text, "t.csv");
-            ASSERT_EQ(points.size(), 1u);
-            const MeasurementRow& row = points[0][2];
+        expect_row_outcome(2, c.row, c.reason, [&](const MeasurementRow& row) {
             expect_same_or_both_nan(row.mti_raw, c.mti_raw);
             expect_same_or_both_nan(row.SPL, c.SPL);
-        } else {
-            const auto failure = failure_of(text);
-            ASSERT_TRUE(failure);
-            EXPECT_EQ(failure->line, 3u);
-            EXPECT_EQ(failure->reason, c.reason);
-        }
+        });
     }
 }
 

@@ -43,6 +43,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
     }
 
+    // A finished run over `file`: what a later run that ends without a report must leave.
+    struct Shown {
+        QString report;
+        std::vector<double> stored_ST;
+    };
+    Shown finished_run(const QString& file) {
+        choose({file});
+        press_and_wait();
+        return {app->result_box->toPlainText(), app->last_ST};
+    }
+
     // The report the core builds for these files with the window's current settings.
     std::vector<ReportLine> expected_report(const QStringList& files) {
         std::vector<std::string> paths;
@@ -106,10 +117,7 @@ TEST_F(RunInWindow, NoFilesChosenWarnsAndStartsNothing) {
 
 TEST_F(RunInWindow, FailedReadChangesNothingAndSaysWhy) {
     const QString good = write_test_points("good.csv", 3);
-    choose({good});
-    press_and_wait();
-    const QString report = app->result_box->toPlainText();
-    const std::vector<double> stored = app->last_ST;
+    const Shown before = finished_run(good);
 
     std::ofstream(dir / "bad.csv") << "1,0.5,60\nBand,0.5,60\n";
     const QString bad = QString::fromStdString((dir / "bad.csv").string());
@@ -117,23 +125,19 @@ TEST_F(RunInWindow, FailedReadChangesNothingAndSaysWhy) {
     press_and_wait();
     EXPECT_EQ(dialogs.warnings,
               std::vector<QString>{"Import failed: Could not read " + bad + ", line 2: key \"Band\" is not a number."});
-    EXPECT_EQ(app->result_box->toPlainText(), report);
-    EXPECT_EQ(app->last_ST, stored);
+    EXPECT_EQ(app->result_box->toPlainText(), before.report);
+    EXPECT_EQ(app->last_ST, before.stored_ST);
     EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
 
-    // The next press starts a new run at once.
-    choose({good});
-    press_and_wait();
+    // The next press starts a new run at once, and it reports.
+    finished_run(write_test_points("other.csv", 5));
     EXPECT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
+    EXPECT_EQ(app->last_ST.size(), 5u);
 }
 
 TEST_F(RunInWindow, CancelKeepsThePreviousReport) {
-    const QString small = write_test_points("small.csv", 2);
-    choose({small});
-    press_and_wait();
-    const QString report = app->result_box->toPlainText();
-    const std::vector<double> stored = app->last_ST;
+    const Shown before = finished_run(write_test_points("small.csv", 2));
 
     choose({write_test_points("large.csv", 50000)});
     QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
@@ -143,8 +147,8 @@ TEST_F(RunInWindow, CancelKeepsThePreviousReport) {
     EXPECT_EQ(app->progress_label->text(), "Calculation aborted!");
     EXPECT_EQ(app->progress->value(), 0);
     EXPECT_EQ(app->progress->maximum(), 50000);
-    EXPECT_EQ(app->result_box->toPlainText(), report);
-    EXPECT_EQ(app->last_ST, stored);
+    EXPECT_EQ(app->result_box->toPlainText(), before.report);
+    EXPECT_EQ(app->last_ST, before.stored_ST);
 }
 
 TEST_F(RunInWindow, PressDuringARunIsIgnored) {
