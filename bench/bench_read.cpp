@@ -26,8 +26,8 @@ const std::string& measurement_text() {
         long key = 0;
         for (int point = 0; point < TEST_POINTS; ++point) {
             for (int band = 0; band < 7; ++band) {
-                const int n = std::snprintf(row, sizeof row, "%ld,%.6f,%.2f\r\n", ++key,
-                                            mti(random), level(random));
+                const int n =
+                    std::snprintf(row, sizeof row, "%ld,%.6f,%.2f\r\n", ++key, mti(random), level(random));
                 out.append(row, static_cast<std::size_t>(n));
             }
         }

@@ -15,7 +15,7 @@ struct CliOptions {
     AnalysisSettings settings;  // what every test point is analysed with
     bool apply_noise = true;    // only for the report's "Noise included:" line
     std::vector<std::string> files;
-    std::optional<std::string> output;  // -o FILE; standard output otherwise
+    std::optional<std::string> output;            // -o FILE; standard output otherwise
     std::optional<std::string> histogram_prefix;  // --histograms PREFIX
     bool histograms_as_pdf = false;               // --histogram-format pdf
     bool help = false;

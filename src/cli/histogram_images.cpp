@@ -42,7 +42,8 @@ bool write_histogram_images(const SummaryReport& report, const std::string& pref
         HistogramFigureData data;
     } figures[] = {
         {"-all", histogram_figure_data(report.last_ST, report.last_Zs, report.last_As, "All STIr")},
-        {"-best90", histogram_figure_data(report.ninty_ST, report.ninty_Zs, report.ninty_As, "Best 90% STIr")},
+        {"-best90",
+         histogram_figure_data(report.ninty_ST, report.ninty_Zs, report.ninty_As, "Best 90% STIr")},
     };
     for (const auto& figure : figures) {
         const std::string path = prefix + figure.suffix + extension;

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     }
 
 #ifndef KORAX_CLI_HISTOGRAMS
-    if (options.histogram_prefix) return fail(EXIT_USAGE, "this build cannot draw histograms (built without Qt)");
+    if (options.histogram_prefix)
+        return fail(EXIT_USAGE, "this build cannot draw histograms (built without Qt)");
 #endif
 
     korax::SummaryReport report;
@@ -69,8 +70,8 @@ int main(int argc, char** argv) {
     errno = 0;
     if (!write_report(options, korax::report_text(report.lines))) {
         const std::string where = options.output ? *options.output : std::string("standard output");
-        return fail(EXIT_FILE_ERROR, "cannot write " + where +
-                                         (errno ? " (" + std::string(std::strerror(errno)) + ")" : ""));
+        return fail(EXIT_FILE_ERROR,
+                    "cannot write " + where + (errno ? " (" + std::string(std::strerror(errno)) + ")" : ""));
     }
 
 #ifdef KORAX_CLI_HISTOGRAMS
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
             return EXIT_OK;
         }
         std::string error;
-        if (!korax::write_histogram_images(report, *options.histogram_prefix, options.histograms_as_pdf, error))
+        if (!korax::write_histogram_images(report, *options.histogram_prefix, options.histograms_as_pdf,
+                                           error))
             return fail(EXIT_FILE_ERROR, error);
     }
 #endif

@@ -181,9 +181,7 @@ KeyStatus convert_key(std::string_view field, std::int64_t& key) {
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
-bool is_field_end(const char* p, const char* end) {
-    return p == end || *p == ',' || is_line_end(*p);
-}
+bool is_field_end(const char* p, const char* end) { return p == end || *p == ',' || is_line_end(*p); }
 
 const char* skip_space_or_tab(const char* p, const char* end) {
     while (p < end && is_space_or_tab(*p)) ++p;
@@ -304,8 +302,7 @@ double read_value(const char*& p, const char* end, const char* field_name, const
 
 // One row from `p`, which is at the start of a line that is not blank; `p` is left
 // at its line end. Missing trailing fields are empty, fields after the third ignored.
-MeasurementRow read_row(const char*& p, const char* end, const std::string& name,
-                        std::size_t line) {
+MeasurementRow read_row(const char*& p, const char* end, const std::string& name, std::size_t line) {
     constexpr double EMPTY = std::numeric_limits<double>::quiet_NaN();
     MeasurementRow row{0, EMPTY, EMPTY};
     row.key = read_key(p, end, name, line);
@@ -400,8 +397,7 @@ std::vector<TestPointBlock> read_test_points(const std::string& path_text) {
     const std::unique_ptr<std::FILE, FileCloser> file(open_binary(path));
     if (!file) {
         const int error = errno;
-        fail(path_text, 0,
-             error != 0 ? "cannot be opened (" + error_text(error) + ")" : "cannot be opened");
+        fail(path_text, 0, error != 0 ? "cannot be opened (" + error_text(error) + ")" : "cannot be opened");
     }
 
     std::string text;
@@ -420,8 +416,7 @@ std::vector<TestPointBlock> read_test_points(const std::string& path_text) {
     if (std::ferror(file.get())) {
         const int error = errno;
         if (error == EISDIR) fail(path_text, 0, "is a directory");
-        fail(path_text, 0,
-             error != 0 ? "cannot be read (" + error_text(error) + ")" : "cannot be read");
+        fail(path_text, 0, error != 0 ? "cannot be read (" + error_text(error) + ")" : "cannot be read");
     }
 
     return parse_test_points(text, path_text);

@@ -4,13 +4,9 @@
 
 namespace korax {
 
-double level_to_intensity(double level_db) {
-    return std::pow(10.0, (level_db - REF_LEVEL) / 10.0);
-}
+double level_to_intensity(double level_db) { return std::pow(10.0, (level_db - REF_LEVEL) / 10.0); }
 
-double intensity_to_level(double intensity) {
-    return 10.0 * std::log10(intensity) + REF_LEVEL;
-}
+double intensity_to_level(double intensity) { return 10.0 * std::log10(intensity) + REF_LEVEL; }
 
 double total_level(const BandValues& levels_db) {
     double sum = 0.0;
@@ -20,8 +16,7 @@ double total_level(const BandValues& levels_db) {
 
 double total_level(const BandValues& levels_db, const BandValues& weights_db) {
     double sum = 0.0;
-    for (std::size_t k = 0; k < BAND_COUNT; ++k)
-        sum += level_to_intensity(levels_db[k] + weights_db[k]);
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) sum += level_to_intensity(levels_db[k] + weights_db[k]);
     return intensity_to_level(sum);
 }
 

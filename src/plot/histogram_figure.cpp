@@ -1,5 +1,6 @@
 #include "plot/histogram_figure.h"
 
+#include <qcustomplot.h>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPageLayout>
@@ -10,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <qcustomplot.h>
 
 namespace korax {
 namespace {
@@ -29,9 +29,9 @@ constexpr int TITLE_GAP = static_cast<int>(px_of_pt(6.0) + 0.5);  // title above
 constexpr int TICK_LENGTH = 5;
 constexpr int TICK_LABEL_PADDING = 5;
 constexpr int LABEL_PADDING = 5;
-constexpr int BAR_ALPHA = 204;  // 80 % opaque
+constexpr int BAR_ALPHA = 204;               // 80 % opaque
 constexpr double BAR_TEXT_ROTATION = -30.0;  // degrees; negative turns counter-clockwise
-constexpr double BAR_TEXT_LIFT = 1.0;  // percentage points between bar top and text box
+constexpr double BAR_TEXT_LIFT = 1.0;        // percentage points between bar top and text box
 
 QFont font_of(double pt) {
     QFont font = QApplication::font();
@@ -221,8 +221,8 @@ QImage render_histogram_figure(const HistogramFigureData& data) {
     return plot.toPixmap(HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT, 1.0).toImage();
 }
 
-bool save_histogram_figure(const HistogramFigureData& data, const QString& path,
-                           FigureFormat format, QString* error) {
+bool save_histogram_figure(const HistogramFigureData& data, const QString& path, FigureFormat format,
+                           QString* error) {
     if (!have_application(error)) return false;
     QCustomPlot plot;
     build_histogram_figure(&plot, data);

@@ -12,7 +12,7 @@ class QWidget;
 namespace korax {
 
 // 6 x 10 inches at 100 dots per inch.
-inline constexpr int HISTOGRAM_FIGURE_WIDTH = 600;   // px
+inline constexpr int HISTOGRAM_FIGURE_WIDTH = 600;    // px
 inline constexpr int HISTOGRAM_FIGURE_HEIGHT = 1000;  // px
 inline constexpr int HISTOGRAM_FIGURE_DPI = 100;
 
@@ -28,7 +28,7 @@ QImage render_histogram_figure(const HistogramFigureData& data);
 // PNG: 600 x 1000 px marked 100 dpi. PDF: one vector page of 6 x 10 inches.
 // Needs a QApplication (the offscreen platform will do). On failure returns false
 // and, if `error` is given, says why.
-bool save_histogram_figure(const HistogramFigureData& data, const QString& path,
-                           FigureFormat format, QString* error);
+bool save_histogram_figure(const HistogramFigureData& data, const QString& path, FigureFormat format,
+                           QString* error);
 
 }  // namespace korax

@@ -17,7 +17,7 @@ constexpr double LEVEL_BELOW_MIN = 3.0;  // dB under trunc(smallest value)
 constexpr double LEVEL_ABOVE_MAX = 6.0;  // dB over trunc(largest value)
 // Far beyond any level a measurement can give; guards against values such as 1e300.
 constexpr double MAX_LEVEL_BINS = 100000.0;
-constexpr double X_MARGIN = 0.05;  // of the span of the edges, on each side
+constexpr double X_MARGIN = 0.05;    // of the span of the edges, on each side
 constexpr double Y_HEADROOM = 10.0;  // percentage points above the tallest bar
 
 // The bin of v, or -1 if v lies outside the edges (a NaN lies outside too).
@@ -70,8 +70,8 @@ const std::vector<double>& stir_edges() {
         // (12.000000000000002 -> 13), the step as the difference of the first two
         // edges (0.04999999999999999). So the edges are the doubles 0.39999999999999997,
         // 0.44999999999999996, ... and the last one lies just below 0.9.
-        const auto count = static_cast<std::size_t>(
-            std::ceil((STIR_LAST_EDGE - STIR_FIRST_EDGE) / STIR_BIN_WIDTH));
+        const auto count =
+            static_cast<std::size_t>(std::ceil((STIR_LAST_EDGE - STIR_FIRST_EDGE) / STIR_BIN_WIDTH));
         std::vector<double> e(count);
         e[0] = STIR_FIRST_EDGE;
         e[1] = STIR_FIRST_EDGE + STIR_BIN_WIDTH;
@@ -114,10 +114,8 @@ Histogram level_histogram(const std::vector<double>& values) {
     return h;
 }
 
-HistogramFigureData histogram_figure_data(const std::vector<double>& ST,
-                                          const std::vector<double>& Zs,
-                                          const std::vector<double>& As,
-                                          const std::string& title) {
+HistogramFigureData histogram_figure_data(const std::vector<double>& ST, const std::vector<double>& Zs,
+                                          const std::vector<double>& As, const std::string& title) {
     HistogramFigureData figure{title, stir_histogram(ST), level_histogram(Zs), level_histogram(As)};
     figure.stir.title = title + ": STIr";
     figure.z.title = title + ": Z-Level";

@@ -51,9 +51,7 @@ Histogram stir_histogram(const std::vector<double>& values);
 Histogram level_histogram(const std::vector<double>& values);
 
 // The three plots of one window or image, with their titles and axis labels.
-HistogramFigureData histogram_figure_data(const std::vector<double>& ST,
-                                          const std::vector<double>& Zs,
-                                          const std::vector<double>& As,
-                                          const std::string& title);
+HistogramFigureData histogram_figure_data(const std::vector<double>& ST, const std::vector<double>& Zs,
+                                          const std::vector<double>& As, const std::string& title);
 
 }  // namespace korax

@@ -106,12 +106,10 @@ struct BlockTitles {
 // The two blocks differ in these texts ("ovtave" and "::" included) and in the set.
 constexpr BlockTitles ALL_TESTPOINTS = {
     "*** KORAX v1.08, Post processing App for ZELVANO - Summary: all testpoints ***",
-    "Signal level:",
-    "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz"};
+    "Signal level:", "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz"};
 constexpr BlockTitles BEST_SET = {
     "*** KORAX v1.08, Post processing App for ZELVANO, - Summary: Best 90% of STIr ***",
-    "Signal level::",
-    "MTI (mean) per octave band:   125    250    500   1000   2000   4000   8000 Hz"};
+    "Signal level::", "MTI (mean) per octave band:   125    250    500   1000   2000   4000   8000 Hz"};
 
 // What both blocks print alike.
 struct SharedTexts {
@@ -184,7 +182,8 @@ void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const
     plain("Mean    = " + format_fixed(s.st_mean, 5, 3) + " (SD=" + format_fixed(s.st_sd, 5, 3) + ")");
     plain("");
     for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-        plain("STIr \u2265 " + format_fixed(THRESHOLDS[t], 0, 2) + ": " + format_fixed(s.share[t], 0, 1) + "%");
+        plain("STIr \u2265 " + format_fixed(THRESHOLDS[t], 0, 2) + ": " + format_fixed(s.share[t], 0, 1) +
+              "%");
     plain("");
     heading(titles.mti);
     std::string mti_row(26, ' ');
@@ -221,8 +220,7 @@ std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
 }
 
 SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
-                                   const std::vector<std::string>& files,
-                                   const ReportSettings& settings) {
+                                   const std::vector<std::string>& files, const ReportSettings& settings) {
     SummaryReport report;
     const std::size_t n = results.size();
     if (n == 0) {

@@ -32,8 +32,7 @@ struct SummaryReport {
 };
 
 SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
-                                   const std::vector<std::string>& files,
-                                   const ReportSettings& settings);
+                                   const std::vector<std::string>& files, const ReportSettings& settings);
 
 // Every line followed by "\n"; the underline marks are dropped.
 std::string report_text(const std::vector<ReportLine>& lines);

@@ -74,8 +74,9 @@ void process(const std::vector<std::string>& files, const std::shared_ptr<Shared
     // One reading decides: a cancel during the last test point still counts.
     const bool cancelled = shared->cancel_requested.load();
     if (!cancelled) {
-        post([records = std::make_shared<std::vector<TestPointResult>>(std::move(results))](
-                 RunView& view) { view.display_results(std::move(*records)); });
+        post([records = std::make_shared<std::vector<TestPointResult>>(std::move(results))](RunView& view) {
+            view.display_results(std::move(*records));
+        });
     }
     post([](RunView& view) { view.set_progress_value(0); });
     if (!cancelled) post([](RunView& view) { view.set_progress_text(progress_text(0, 0)); });

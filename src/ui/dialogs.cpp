@@ -5,8 +5,8 @@
 
 namespace korax {
 
-QStringList QtDialogs::open_file_names(QWidget* parent, const QString& title,
-                                       const QString& directory, const QString& filter) {
+QStringList QtDialogs::open_file_names(QWidget* parent, const QString& title, const QString& directory,
+                                       const QString& filter) {
     return QFileDialog::getOpenFileNames(parent, title, directory, filter);
 }
 

@@ -14,8 +14,8 @@ public:
     virtual ~Dialogs() = default;
 
     // Multiple selection; an empty list when the user cancels.
-    virtual QStringList open_file_names(QWidget* parent, const QString& title,
-                                        const QString& directory, const QString& filter) = 0;
+    virtual QStringList open_file_names(QWidget* parent, const QString& title, const QString& directory,
+                                        const QString& filter) = 0;
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
 };

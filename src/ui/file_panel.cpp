@@ -59,8 +59,7 @@ void VOVIzurororApp::_build_file_ui() {
 
 void VOVIzurororApp::select_files() {
     const QString directory = path && !path->isEmpty() ? *path : QDir::currentPath();
-    const QStringList chosen =
-        dialogs.open_file_names(root, "Select CSV files", directory, "CSV (*.csv)");
+    const QStringList chosen = dialogs.open_file_names(root, "Select CSV files", directory, "CSV (*.csv)");
     if (chosen.isEmpty()) return;
     path = QFileInfo(chosen.front()).path();
     selected_files = chosen;

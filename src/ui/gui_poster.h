@@ -18,7 +18,7 @@ public:
     static std::shared_ptr<GuiPoster> create(QObject* context, RunView* view);
 
     void post(GuiCall call);  // any thread
-    void close();                    // GUI thread
+    void close();             // GUI thread
 
 private:
     GuiPoster(QObject* context, RunView* view) : context_(context), view_(view) {}

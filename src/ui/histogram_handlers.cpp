@@ -22,8 +22,10 @@ QPoint histogram_window_position(const QWidget* root, int open_windows) {
                                      MARGIN + pair * CASCADE);
     if (const QScreen* screen = root->screen()) {
         const QRect free = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - HISTOGRAM_FIGURE_WIDTH)));
-        at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - HISTOGRAM_FIGURE_HEIGHT)));
+        at.setX(
+            std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - HISTOGRAM_FIGURE_WIDTH)));
+        at.setY(
+            std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - HISTOGRAM_FIGURE_HEIGHT)));
     }
     return at;
 }

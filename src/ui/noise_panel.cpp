@@ -54,8 +54,8 @@ int entry_width(const QLineEdit* entry, int chars) {
     // QLineEdit keeps 2 px of its own on each side of the text, inside the frame.
     const int frame = entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, entry);
     const QMargins text = entry->textMargins();
-    return entry->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 2 * 2 +
-           2 * frame + text.left() + text.right();
+    return entry->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 2 * 2 + 2 * frame +
+           text.left() + text.right();
 }
 
 }  // namespace
@@ -69,9 +69,8 @@ void VOVIzurororApp::_build_noise_ui() {
 
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
         const int column = static_cast<int>(k);
-        auto* band = new QLabel(QString::fromLatin1(FREQ_BANDS[k].data(),
-                                                    static_cast<qsizetype>(FREQ_BANDS[k].size())),
-                                frame);
+        auto* band = new QLabel(
+            QString::fromLatin1(FREQ_BANDS[k].data(), static_cast<qsizetype>(FREQ_BANDS[k].size())), frame);
         grid->addWidget(band, 1, column, Qt::AlignHCenter);
 
         auto* entry = new QLineEdit(frame);
@@ -93,13 +92,11 @@ void VOVIzurororApp::_build_noise_ui() {
 
     noise_dec_btn = new QPushButton("-1 dB", frame);
     noise_dec_btn->setObjectName("noise_dec_btn");
-    QObject::connect(noise_dec_btn, &QPushButton::clicked, noise_dec_btn,
-                     [this] { _decrement_noise(); });
+    QObject::connect(noise_dec_btn, &QPushButton::clicked, noise_dec_btn, [this] { _decrement_noise(); });
     grid->addLayout(padded(noise_dec_btn, 0, 4, 0, 4), 2, 8);
     noise_inc_btn = new QPushButton("+1 dB", frame);
     noise_inc_btn->setObjectName("noise_inc_btn");
-    QObject::connect(noise_inc_btn, &QPushButton::clicked, noise_inc_btn,
-                     [this] { _increment_noise(); });
+    QObject::connect(noise_inc_btn, &QPushButton::clicked, noise_inc_btn, [this] { _increment_noise(); });
     grid->addLayout(padded(noise_inc_btn, 0, 4, 0, 4), 2, 9);
 }
 

@@ -15,13 +15,12 @@ void VOVIzurororApp::_build_options_ui() {
     QWidget* frame = grid->parentWidget();
 
     const auto place = [grid](QWidget* widget, int row, int column, int side_px) {
-        grid->addLayout(padded(widget, side_px, 0, side_px, 0, Qt::AlignLeft), row, column,
-                        Qt::AlignLeft);
+        grid->addLayout(padded(widget, side_px, 0, side_px, 0, Qt::AlignLeft), row, column, Qt::AlignLeft);
     };
     // The check buttons write their field and its mirror in `settings` at once.
     const auto check = [this, frame, place](const char* name, const char* text, bool& field,
-                                            bool AnalysisSettings::*mirror, int row,
-                                            int column, int side_px) {
+                                            bool AnalysisSettings::*mirror, int row, int column,
+                                            int side_px) {
         auto* button = new QCheckBox(text, frame);
         button->setObjectName(name);
         button->setChecked(field);
@@ -55,18 +54,16 @@ void VOVIzurororApp::_build_options_ui() {
         crest_group->addButton(radio, choice.crest);
         place(radio, row++, 1, 0);
     }
-    QObject::connect(crest_group, &QButtonGroup::idToggled, crest_group,
-                     [this](int crest, bool checked) {
-                         if (!checked) return;
-                         crest_var = crest;
-                         shared->change_settings([crest](AnalysisSettings& s) { s.crest = crest; });
-                     });
+    QObject::connect(crest_group, &QButtonGroup::idToggled, crest_group, [this](int crest, bool checked) {
+        if (!checked) return;
+        crest_var = crest;
+        shared->change_settings([crest](AnalysisSettings& s) { s.crest = crest; });
+    });
 
     place(new QLabel("     ", frame), 0, 2, 8);
     place(new QLabel("Hearing-related aspects:", frame), 0, 3, 8);
     check("mask_check", "Masking", apply_mask, &AnalysisSettings::apply_mask, 0, 4, 8);
-    check("thresh_check", "Hearing threshold", apply_thresh, &AnalysisSettings::apply_thresh, 1, 4,
-          8);
+    check("thresh_check", "Hearing threshold", apply_thresh, &AnalysisSettings::apply_thresh, 1, 4, 8);
     place(new QLabel("Noise:", frame), 0, 5, 8);
 
     auto* include = new QCheckBox("include", frame);

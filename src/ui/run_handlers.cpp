@@ -50,16 +50,17 @@ void VOVIzurororApp::start_process_thread() {
         }).detach();
     } catch (const std::system_error& e) {
         run_active = false;
-        dialogs.warning(root, "Import failed",
-                        QString("The analysis could not be started: %1.").arg(QString::fromLocal8Bit(e.what())));
+        dialogs.warning(
+            root, "Import failed",
+            QString("The analysis could not be started: %1.").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 
 void VOVIzurororApp::cancel_process() { cancel_requested = true; }
 
 void VOVIzurororApp::display_results() {
-    const ReportSettings report_settings{crest_var, apply_speech, apply_mask, apply_thresh, apply_noise,
-                                         noise_levels};
+    const ReportSettings report_settings{crest_var,    apply_speech, apply_mask,
+                                         apply_thresh, apply_noise,  noise_levels};
     SummaryReport report = build_summary_report(results, utf8_paths(selected_files), report_settings);
 
     result_box->clear();

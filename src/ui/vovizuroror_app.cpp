@@ -16,8 +16,8 @@
 #include "ui/dialogs.h"
 #include "ui/gui_poster.h"
 #include "ui/panel_layout.h"
-#include "ui/window_run_view.h"
 #include "ui/window_icon.h"
+#include "ui/window_run_view.h"
 
 namespace korax {
 
@@ -68,8 +68,7 @@ void VOVIzurororApp::_build_analyze_ui() {
 
     auto* analyze_btn = new QPushButton("Import and analyze", frame);
     analyze_btn->setObjectName("analyze_btn");
-    QObject::connect(analyze_btn, &QPushButton::clicked, analyze_btn,
-                     [this] { start_process_thread(); });
+    QObject::connect(analyze_btn, &QPushButton::clicked, analyze_btn, [this] { start_process_thread(); });
     cancel_btn = new QPushButton("Cancel", frame);
     cancel_btn->setObjectName("cancel_btn");
     QObject::connect(cancel_btn, &QPushButton::clicked, cancel_btn, [this] { cancel_process(); });

@@ -88,8 +88,7 @@ IconBytes from_resource(const std::filesystem::path& resource) {
 
 // Something is at `target`: only a regular file is used. O_NOFOLLOW refuses a
 // link and fstat anything else; the resource is then used directly.
-IconBytes existing_target(const std::filesystem::path& target,
-                          const std::filesystem::path& resource) {
+IconBytes existing_target(const std::filesystem::path& target, const std::filesystem::path& resource) {
     if (auto bytes = read_regular_file(target, O_NOFOLLOW)) return {IconOrigin::existing, std::move(*bytes)};
     return from_resource(resource);
 }
@@ -108,8 +107,7 @@ IconBytes packaged_icon_bytes(const std::filesystem::path& temp_dir,
     std::optional<std::string> source = read_regular_file(resource, 0);
     if (!source) return {};
 
-    FileDescriptor out(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0) {
         // Created by someone else since the lstat: judged like any file found there.
         if (errno == EEXIST) return existing_target(target, resource);

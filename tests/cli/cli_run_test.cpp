@@ -111,7 +111,8 @@ TEST_F(CliProcess, OutputFileHoldsTheSameBytesAsStandardOutput) {
 
     // The report is the builder's text, byte for byte.
     const CliOptions options = parse_cli_options(files);
-    EXPECT_EQ(to_stdout.out, report_text(batch_report(analyze_files(files, options.settings), options).lines));
+    EXPECT_EQ(to_stdout.out,
+              report_text(batch_report(analyze_files(files, options.settings), options).lines));
 }
 
 TEST_F(CliProcess, WorkedTestPointsThroughRealFiles) {
@@ -122,18 +123,23 @@ TEST_F(CliProcess, WorkedTestPointsThroughRealFiles) {
     };
     const std::string a = DATA + "point_a.csv", m = DATA + "point_m.csv";
     const Case cases[] = {
-        {"A", {a}, {"Files:", "  - " + a, "Min     = 0.329", "Mean    =  74.1 dB(Z) /  69.8 dB(A)",
-                    "Signal level in dB (mean):      63.5   69.5   71.0   63.0   53.0   41.0   27.0",
-                    "                            0.409  0.505  0.494  0.451  0.338  0.131  0.000"}},
-        {"M", {m}, {"Mean    = 0.330 (SD=0.000)", "Mean    =  93.6 dB(Z) /  78.1 dB(A)",
-                    "                            0.547  0.388  0.493  0.451  0.338  0.131  0.000"}},
-        {"M without masking", {"--no-masking", m}, {"Masking:                              No",
-                                                    "Mean    = 0.336 (SD=0.000)"}},
+        {"A",
+         {a},
+         {"Files:", "  - " + a, "Min     = 0.329", "Mean    =  74.1 dB(Z) /  69.8 dB(A)",
+          "Signal level in dB (mean):      63.5   69.5   71.0   63.0   53.0   41.0   27.0",
+          "                            0.409  0.505  0.494  0.451  0.338  0.131  0.000"}},
+        {"M",
+         {m},
+         {"Mean    = 0.330 (SD=0.000)", "Mean    =  93.6 dB(Z) /  78.1 dB(A)",
+          "                            0.547  0.388  0.493  0.451  0.338  0.131  0.000"}},
+        {"M without masking",
+         {"--no-masking", m},
+         {"Masking:                              No", "Mean    = 0.336 (SD=0.000)"}},
         {"B",
          {"--crest-factor", "3", "--no-speech-spectrum", "--no-masking", "--no-threshold", "--no-noise", a},
-         {"Crest factor:                         3 dB", "Noise included:                       No (–20 dB input)",
-          "Mean    = 0.649 (SD=0.000)", "Mean    =  84.6 dB(Z) /  82.1 dB(A)",
-          "          -11.5 dB(Z) / -13.0 dB(A)",
+         {"Crest factor:                         3 dB",
+          "Noise included:                       No (–20 dB input)", "Mean    = 0.649 (SD=0.000)",
+          "Mean    =  84.6 dB(Z) /  82.1 dB(A)", "          -11.5 dB(Z) / -13.0 dB(A)",
           "                            0.547  0.594  0.613  0.639  0.664  0.680  0.695"}},
     };
     for (const Case& c : cases) {
@@ -145,7 +151,8 @@ TEST_F(CliProcess, WorkedTestPointsThroughRealFiles) {
 }
 
 TEST_F(CliProcess, NoTestPointGivesTheOneLineReport) {
-    const std::string six_rows = write_file("six.csv", "1,0.5,60\n2,0.5,60\n3,0.5,60\n4,0.5,60\n5,0.5,60\n6,0.5,60\n");
+    const std::string six_rows =
+        write_file("six.csv", "1,0.5,60\n2,0.5,60\n3,0.5,60\n4,0.5,60\n5,0.5,60\n6,0.5,60\n");
     const CliRun r = run({six_rows});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "No complete test point (seven rows) was found in the chosen files.\n");

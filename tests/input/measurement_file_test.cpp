@@ -22,9 +22,7 @@ namespace {
 const std::string DATA_DIR = std::string(KORAX_TEST_DATA_DIR) + "/input/";
 
 // Row i of the fixtures reads "i,0.5+i/100,50+i".
-MeasurementRow fixture_row(int i) {
-    return {i, 0.5 + i / 100.0, 50.0 + i};
-}
+MeasurementRow fixture_row(int i) { return {i, 0.5 + i / 100.0, 50.0 + i}; }
 
 void expect_row(const MeasurementRow& row, const MeasurementRow& expected) {
     EXPECT_EQ(row.key, expected.key);
@@ -33,8 +31,7 @@ void expect_row(const MeasurementRow& row, const MeasurementRow& expected) {
 }
 
 // Test point `point` (0-based) holds the fixture rows first_row .. first_row + 6.
-void expect_fixture_rows(const std::vector<TestPointBlock>& points, std::size_t point,
-                         int first_row) {
+void expect_fixture_rows(const std::vector<TestPointBlock>& points, std::size_t point, int first_row) {
     ASSERT_LT(point, points.size());
     for (std::size_t band = 0; band < BAND_COUNT; ++band) {
         SCOPED_TRACE("band " + std::to_string(band));
@@ -155,8 +152,8 @@ TEST(MeasurementFile, LineEndsBomAndBlankLinesChangeNothing) {
     ASSERT_EQ(reference.size(), 2u);
     expect_fixture_rows(reference, 0, 1);
     expect_fixture_rows(reference, 1, 8);
-    for (const char* file : {"line_ends_crlf.csv", "line_ends_cr.csv", "bom_lf.csv", "bom_crlf.csv",
-                             "blank_lines_around.csv"}) {
+    for (const char* file :
+         {"line_ends_crlf.csv", "line_ends_cr.csv", "bom_lf.csv", "bom_crlf.csv", "blank_lines_around.csv"}) {
         SCOPED_TRACE(file);
         const auto points = read_test_points(DATA_DIR + file);
         ASSERT_EQ(points.size(), reference.size());
@@ -215,7 +212,7 @@ TEST(MeasurementFile, KeyConversion) {
         {"1e-400", 0, nullptr},
         {"9223372036854775807", MAX, nullptr},
         {"-9223372036854775808", MIN, nullptr},
-        {"9223372036854775807.99", MAX, nullptr},  // exact: a double would round it to 2^63
+        {"9223372036854775807.99", MAX, nullptr},         // exact: a double would round it to 2^63
         {"9007199254740993", 9007199254740993, nullptr},  // not a double
         {"1234567890123456789", 1234567890123456789, nullptr},
         {"0000000000000000000000007", 7, nullptr},
@@ -284,10 +281,25 @@ TEST(MeasurementFile, ValueFields) {
 TEST(MeasurementFile, ValuesAreBitForBitThoseOfTheNumberSyntax) {
     // Common forms are read in place; they must give exactly what parse_decimal gives.
     std::vector<std::string> texts = {
-        "0.1", "-0.0", "+0", "0.000000000000000000001", "0.0000000000000000000001",
-        "9007199254740992", "9007199254740993", "900719925474099.3", "123456789012345678.9",
-        "1234567890123456789", "12345678901234567890", "1.7976931348623157", "4.9406564584124654",
-        "0.30000000000000004", "64.50", " 5 ", "\t-12.125\t", "1e-5", "2.5E+3",
+        "0.1",
+        "-0.0",
+        "+0",
+        "0.000000000000000000001",
+        "0.0000000000000000000001",
+        "9007199254740992",
+        "9007199254740993",
+        "900719925474099.3",
+        "123456789012345678.9",
+        "1234567890123456789",
+        "12345678901234567890",
+        "1.7976931348623157",
+        "4.9406564584124654",
+        "0.30000000000000004",
+        "64.50",
+        " 5 ",
+        "\t-12.125\t",
+        "1e-5",
+        "2.5E+3",
         "00000000000000000000001.5",
     };
     std::mt19937_64 random(7);
@@ -329,10 +341,14 @@ TEST(MeasurementFile, FailuresNameThePhysicalLine) {
          "mti_raw \"?\" is not a number"},
         {"a row of commas only", "1,0.5,60\n,,\n", 2, "key is empty"},
         {"a form feed is no blank", "1,0.5,60\n\f\n", 2, "key is empty"},
-        {"BOM skipped once only", "\xEF\xBB\xBF\xEF\xBB\xBF" "1,0.5,60\n", 1,
-         "key \"\\xEF\\xBB\\xBF1\" is not a number"},
-        {"BOM after a blank line is no BOM", "\n\xEF\xBB\xBF" "1,0.5,60\n", 2,
-         "key \"\\xEF\\xBB\\xBF1\" is not a number"},
+        {"BOM skipped once only",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "1,0.5,60\n",
+         1, "key \"\\xEF\\xBB\\xBF1\" is not a number"},
+        {"BOM after a blank line is no BOM",
+         "\n\xEF\xBB\xBF"
+         "1,0.5,60\n",
+         2, "key \"\\xEF\\xBB\\xBF1\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,8 +410,7 @@ TEST(MeasurementFile, Utf8Validation) {
 TEST(MeasurementFile, MessageText) {
     EXPECT_STREQ(MeasurementFileError("room1.csv", 15, "key \"Band\" is not a number").what(),
                  "room1.csv:15: key \"Band\" is not a number");
-    EXPECT_STREQ(MeasurementFileError("room1.csv", 0, "is a directory").what(),
-                 "room1.csv: is a directory");
+    EXPECT_STREQ(MeasurementFileError("room1.csv", 0, "is a directory").what(), "room1.csv: is a directory");
 
     struct Case {
         const char* name;
@@ -404,11 +419,9 @@ TEST(MeasurementFile, MessageText) {
     };
     const Case cases[] = {
         {"quoted trimmed", "  \tBand \t", "key \"Band\" is not a number"},
-        {"long field cut to 40 characters",
-         "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
+        {"long field cut to 40 characters", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
          "key \"abcdefghijklmnopqrstuvwxyzabcdefghijk...\" is not a number"},
-        {"exactly 40 characters kept",
-         "abcdefghijklmnopqrstuvwxyzabcdefghijklmn",
+        {"exactly 40 characters kept", "abcdefghijklmnopqrstuvwxyzabcdefghijklmn",
          "key \"abcdefghijklmnopqrstuvwxyzabcdefghijklmn\" is not a number"},
         {"control and non-ASCII bytes escaped", "a\tb\x01\x7F\xC3\xA9",
          "key \"a\\x09b\\x01\\x7F\\xC3\\xA9\" is not a number"},
@@ -430,8 +443,7 @@ TEST(MeasurementFile, FilesThatCannotBeRead) {
         ADD_FAILURE() << "missing file read";
     } catch (const MeasurementFileError& error) {
         EXPECT_EQ(error.line(), 0u);
-        EXPECT_EQ(std::string(error.what()),
-                  missing + ": cannot be opened (No such file or directory)");
+        EXPECT_EQ(std::string(error.what()), missing + ": cannot be opened (No such file or directory)");
     }
 
     const std::string directory = DATA_DIR;  // the trailing slash stays in the message
@@ -445,8 +457,8 @@ TEST(MeasurementFile, FilesThatCannotBeRead) {
 }
 
 TEST(MeasurementFile, FileWithoutReadPermission) {
-    const std::filesystem::path locked = std::filesystem::temp_directory_path() /
-                                         ("korax_locked_" + std::to_string(::getpid()) + ".csv");
+    const std::filesystem::path locked =
+        std::filesystem::temp_directory_path() / ("korax_locked_" + std::to_string(::getpid()) + ".csv");
     std::ofstream(locked) << "1,0.5,60\n";
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     std::ifstream probe(locked);

@@ -60,13 +60,12 @@ TEST(NumberText, RoundsTheExactBinaryValue) {
         const char* text;
     };
     const Case cases[] = {
-        {60.25, 0, 1, "60.2"},        // tie to even
-        {0.125, 0, 2, "0.12"},        // tie to even
-        {-0.04, 5, 1, " -0.0"},       // sign kept
-        {-0.7, 7, 1, "   -0.7"},      // field keeps its width
-        {12345.6, 5, 1, "12345.6"},   // wider than the field, never cut
-        {std::nan(""), 7, 1, "    nan"},
-        {-std::nan(""), 5, 3, "  nan"},
+        {60.25, 0, 1, "60.2"},       // tie to even
+        {0.125, 0, 2, "0.12"},       // tie to even
+        {-0.04, 5, 1, " -0.0"},      // sign kept
+        {-0.7, 7, 1, "   -0.7"},     // field keeps its width
+        {12345.6, 5, 1, "12345.6"},  // wider than the field, never cut
+        {std::nan(""), 7, 1, "    nan"}, {-std::nan(""), 5, 3, "  nan"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

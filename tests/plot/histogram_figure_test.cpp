@@ -17,8 +17,7 @@ namespace {
 
 // Three test points: bin 6 at 66.7 %, bin 7 at 33.3 %.
 HistogramFigureData two_bar_figure() {
-    return histogram_figure_data({0.62, 0.62, 0.66}, {70.3, 70.3, 70.3}, {68.0, 68.0, 68.0},
-                                 "All STIr");
+    return histogram_figure_data({0.62, 0.62, 0.66}, {70.3, 70.3, 70.3}, {68.0, 68.0, 68.0}, "All STIr");
 }
 
 bool near(QRgb pixel, int r, int g, int b, int tolerance = 3) {
@@ -86,13 +85,15 @@ TEST(HistogramFigure, SavesPngAndPdfOfTheFigureSize) {
     QString error;
 
     const QString png = dir.filePath("hist.png");
-    ASSERT_TRUE(save_histogram_figure(two_bar_figure(), png, FigureFormat::Png, &error)) << error.toStdString();
+    ASSERT_TRUE(save_histogram_figure(two_bar_figure(), png, FigureFormat::Png, &error))
+        << error.toStdString();
     const QImage image(png);
     EXPECT_EQ(image.size(), QSize(600, 1000));
     EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 100.0, 0.1);
 
     const QString pdf = dir.filePath("hist.pdf");
-    ASSERT_TRUE(save_histogram_figure(two_bar_figure(), pdf, FigureFormat::Pdf, &error)) << error.toStdString();
+    ASSERT_TRUE(save_histogram_figure(two_bar_figure(), pdf, FigureFormat::Pdf, &error))
+        << error.toStdString();
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(file.readAll());

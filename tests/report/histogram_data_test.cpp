@@ -60,10 +60,9 @@ TEST(HistogramData, StirBarColoursFollowTheLeftEdge) {
 }
 
 TEST(HistogramData, WorkedExample) {
-    const HistogramFigureData fig = histogram_figure_data({0.479995, 0.420017, 0.627513},
-                                                          {74.634599, 72.995138, 76.592156},
-                                                          {70.278398, 68.769202, 72.350507},
-                                                          "All STIr");
+    const HistogramFigureData fig =
+        histogram_figure_data({0.479995, 0.420017, 0.627513}, {74.634599, 72.995138, 76.592156},
+                              {70.278398, 68.769202, 72.350507}, "All STIr");
     EXPECT_EQ(fig.title, "All STIr");
     EXPECT_EQ(fig.stir.title, "All STIr: STIr");
     EXPECT_EQ(fig.z.title, "All STIr: Z-Level");
@@ -107,8 +106,8 @@ TEST(HistogramData, StirValuesOnTheEdges) {
         int bin;  // -1: in no bin
     };
     const Case cases[] = {
-        {0.3, 0}, {0.35, 1}, {0.4, 2}, {0.45, 3}, {0.5, 4},
-        {0.8999999999999999, 11},  // the closed last edge
+        {0.3, 0},  {0.35, 1},     {0.4, 2},
+        {0.45, 3}, {0.5, 4},      {0.8999999999999999, 11},  // the closed last edge
         {0.9, -1}, {0.29999, -1}, {NaN, -1},
     };
     for (const Case& c : cases) {

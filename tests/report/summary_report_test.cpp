@@ -87,7 +87,8 @@ TEST(SummaryReport, WorkedExampleMatchesGoldenText) {
     std::vector<std::string> underlined;
     for (const ReportLine& line : report.lines)
         if (line.underlined) underlined.push_back(line.text);
-    const std::string octave = "Octave level:                    125    250    500   1000   2000   4000   8000 Hz";
+    const std::string octave =
+        "Octave level:                    125    250    500   1000   2000   4000   8000 Hz";
     const std::vector<std::string> expected = {
         "*** KORAX v1.08, Post processing App for ZELVANO - Summary: all testpoints ***",
         octave,
@@ -130,10 +131,12 @@ TEST(SummaryReport, TieAtTheCutDropsTheEarlierTestPoint) {
     const Expect expects[] = {
         {all_points,
          {"Testpoints:                           10", "STIr \u2265 0.40: 100.0%", "STIr \u2265 0.45: 70.0%",
-          "STIr \u2265 0.50: 50.0%", "Min     = 0.410", "Mean    = 0.497 (SD=0.063)", "Mean    =   5.5 dB(Z) /  -5.5 dB(A)"}},
+          "STIr \u2265 0.50: 50.0%", "Min     = 0.410", "Mean    = 0.497 (SD=0.063)",
+          "Mean    =   5.5 dB(Z) /  -5.5 dB(A)"}},
         {best,
          {"Testpoints:                           9", "STIr \u2265 0.40: 100.0%", "STIr \u2265 0.45: 77.8%",
-          "STIr \u2265 0.50: 55.6%", "Min     = 0.410", "Mean    = 0.507 (SD=0.059)", "Mean    =   5.9 dB(Z) /  -5.9 dB(A)"}},
+          "STIr \u2265 0.50: 55.6%", "Min     = 0.410", "Mean    = 0.507 (SD=0.059)",
+          "Mean    =   5.9 dB(Z) /  -5.9 dB(A)"}},
     };
     for (const Expect& e : expects) {
         for (const std::string& line : e.lines) {
@@ -147,7 +150,8 @@ TEST(BestSet, CutoffIsOneTenthTruncated) {
     struct Case {
         std::size_t n, kept;
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {9, 9}, {10, 9}, {19, 18}, {20, 18}, {29, 27}, {30, 27}, {1000, 900}};
+    const Case cases[] = {{0, 0},   {1, 1},   {9, 9},   {10, 9},    {19, 18},
+                          {20, 18}, {29, 27}, {30, 27}, {1000, 900}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         // Descending values: the kept ones are the largest, in ascending order.
@@ -228,9 +232,15 @@ TEST(SummaryReport, SmallSetsAndThresholdShares) {
           "Mean    = 0.420 (SD=0.000)", "STIr \u2265 0.40: 100.0%", "STIr \u2265 0.45: 0.0%",
           "STIr \u2265 0.50: 0.0%", "Min     =   1.0 dB(Z) /  -1.0 dB(A)",
           "Max     =   1.0 dB(Z) /  -1.0 dB(A)", "Mean    =   1.0 dB(Z) /  -1.0 dB(A)"}},
-        {"exactly 0.4", {0.4}, {"STIr \u2265 0.40: 100.0%", "STIr \u2265 0.45: 0.0%", "STIr \u2265 0.50: 0.0%"}},
-        {"exactly 0.45", {0.45}, {"STIr \u2265 0.40: 100.0%", "STIr \u2265 0.45: 100.0%", "STIr \u2265 0.50: 0.0%"}},
-        {"exactly 0.5", {0.5}, {"STIr \u2265 0.40: 100.0%", "STIr \u2265 0.45: 100.0%", "STIr \u2265 0.50: 100.0%"}},
+        {"exactly 0.4",
+         {0.4},
+         {"STIr \u2265 0.40: 100.0%", "STIr \u2265 0.45: 0.0%", "STIr \u2265 0.50: 0.0%"}},
+        {"exactly 0.45",
+         {0.45},
+         {"STIr \u2265 0.40: 100.0%", "STIr \u2265 0.45: 100.0%", "STIr \u2265 0.50: 0.0%"}},
+        {"exactly 0.5",
+         {0.5},
+         {"STIr \u2265 0.40: 100.0%", "STIr \u2265 0.45: 100.0%", "STIr \u2265 0.50: 100.0%"}},
         {"just below each",
          {std::nextafter(0.4, 0.0), std::nextafter(0.45, 0.0), std::nextafter(0.5, 0.0)},
          {"STIr \u2265 0.40: 66.7%", "STIr \u2265 0.45: 33.3%", "STIr \u2265 0.50: 0.0%"}},
@@ -271,7 +281,8 @@ TEST(SummaryReport, NotANumberShowsNanWhereverItStands) {
         std::vector<TestPointResult> results = example_results();
         results[position].S500 = results[position].SPLs[2] = NaN;
         results[position].Z = results[position].A = NaN;
-        const std::vector<std::string> lines = texts(build_summary_report(results, EXAMPLE_FILES, ReportSettings{}));
+        const std::vector<std::string> lines =
+            texts(build_summary_report(results, EXAMPLE_FILES, ReportSettings{}));
         for (const std::string line : {
                  "Signal level in dB (mean):      66.2   69.2    nan   63.3   56.5   49.3   41.5",
                  "Signal-to-noise ratio in dB:     6.2    7.2    nan    3.3    1.5   -0.7   -0.5",
@@ -290,8 +301,8 @@ TEST(SummaryReport, NotANumberShowsNanWhereverItStands) {
     results[1].STIr = NaN;
     const SummaryReport report = build_summary_report(results, EXAMPLE_FILES, ReportSettings{});
     const std::vector<std::string> lines = texts(report);
-    for (const std::string line : {"Min     =   nan", "Max     =   nan", "Mean    =   nan (SD=  nan)",
-                                   "STIr \u2265 0.40: nan%"}) {
+    for (const std::string line :
+         {"Min     =   nan", "Max     =   nan", "Mean    =   nan (SD=  nan)", "STIr \u2265 0.40: nan%"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(count(lines, line), 2u);
     }

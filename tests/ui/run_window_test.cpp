@@ -20,8 +20,9 @@ protected:
 
     void SetUp() override {
         AppTest::SetUp();
-        dir = fs::temp_directory_path() /
-              ("korax-ui-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir =
+            fs::temp_directory_path() /
+            ("korax-ui-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -29,7 +30,8 @@ protected:
     QString write_test_points(const std::string& name, std::size_t n, std::size_t extra_rows = 0) {
         std::ofstream out(dir / name, std::ios::binary);
         for (std::size_t i = 0; i < 7 * n + extra_rows; ++i)
-            out << i << ',' << 0.4 + 0.05 * (i % 7) + 0.001 * (i / 7 % 50) << ',' << 60 + (i * 7) % 23 << '\n';
+            out << i << ',' << 0.4 + 0.05 * (i % 7) + 0.001 * (i / 7 % 50) << ',' << 60 + (i * 7) % 23
+                << '\n';
         return QString::fromStdString((dir / name).string());
     }
 
@@ -63,8 +65,8 @@ protected:
             for (const TestPointBlock& b : read_test_points(f.toStdString()))
                 _analyze_block(b, app->settings_copy(), results);
         }
-        const ReportSettings s{app->crest_var, app->apply_speech, app->apply_mask, app->apply_thresh,
-                               app->apply_noise, app->noise_levels};
+        const ReportSettings s{app->crest_var,    app->apply_speech, app->apply_mask,
+                               app->apply_thresh, app->apply_noise,  app->noise_levels};
         return build_summary_report(results, paths, s).lines;
     }
 
@@ -123,8 +125,8 @@ TEST_F(RunInWindow, FailedReadChangesNothingAndSaysWhy) {
     const QString bad = QString::fromStdString((dir / "bad.csv").string());
     choose({good, bad});
     press_and_wait();
-    EXPECT_EQ(dialogs.warnings,
-              std::vector<QString>{"Import failed: Could not read " + bad + ", line 2: key \"Band\" is not a number."});
+    EXPECT_EQ(dialogs.warnings, std::vector<QString>{"Import failed: Could not read " + bad +
+                                                     ", line 2: key \"Band\" is not a number."});
     EXPECT_EQ(app->result_box->toPlainText(), before.report);
     EXPECT_EQ(app->last_ST, before.stored_ST);
     EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
@@ -188,8 +190,8 @@ TEST_F(RunInWindow, HistogramButtonOpensTwoWindowsPerPress) {
     QStringList titles;
     for (QWidget* w : app->root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w->isWindow()) titles << w->windowTitle();
-    EXPECT_EQ(titles, (QStringList{"Histogram (All STIr)", "Histogram (Best 90% STIr)", "Histogram (All STIr)",
-                                   "Histogram (Best 90% STIr)"}));
+    EXPECT_EQ(titles, (QStringList{"Histogram (All STIr)", "Histogram (Best 90% STIr)",
+                                   "Histogram (All STIr)", "Histogram (Best 90% STIr)"}));
     EXPECT_EQ(dialogs.informations.size(), 1u);
 }
 

@@ -39,8 +39,7 @@ TEST_F(StartState, WindowFieldsAndSettingsHoldTheDefaults) {
 }
 
 TEST_F(StartState, WidgetsShowTheirTextsAndStartValues) {
-    EXPECT_EQ(entry_texts(),
-              QStringList({"60.0", "62.0", "65.0", "60.0", "55.0", "50.0", "42.0"}));
+    EXPECT_EQ(entry_texts(), QStringList({"60.0", "62.0", "65.0", "60.0", "55.0", "50.0", "42.0"}));
     EXPECT_EQ(app->noise_z_label->text(), "Noise Z-level:  68.6 dB");
     EXPECT_EQ(app->noise_a_label->text(), "Noise A-level:  65.2 dB");
 
@@ -81,9 +80,9 @@ TEST_F(StartState, WidgetsShowTheirTextsAndStartValues) {
         for (const QLabel* label : app->root->findChildren<QLabel*>()) texts << label->text();
         return texts;
     }();
-    for (const char* text : {"Noise level (Ln) per band [dB SPL]:", "125Hz", "250Hz", "500Hz",
-                             "1kHz", "2kHz", "4kHz", "8kHz", "Input signal:", "Crest factor:",
-                             "     ", "Hearing-related aspects:", "Noise:"})
+    for (const char* text :
+         {"Noise level (Ln) per band [dB SPL]:", "125Hz", "250Hz", "500Hz", "1kHz", "2kHz", "4kHz", "8kHz",
+          "Input signal:", "Crest factor:", "     ", "Hearing-related aspects:", "Noise:"})
         EXPECT_TRUE(label_texts.contains(text)) << text;
 
     EXPECT_EQ(app->progress->orientation(), Qt::Horizontal);
@@ -111,14 +110,12 @@ TEST_F(StartState, FocusMovesThroughTheRowsInOrder) {
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != first && order.size() < 100);
-    EXPECT_EQ(order, QStringList({"choose_files_btn", "reset_files_btn", "reset_path_btn",
-                                  "file_listbox", "noise_entry_0", "noise_entry_1",
-                                  "noise_entry_2", "noise_entry_3", "noise_entry_4",
-                                  "noise_entry_5", "noise_entry_6", "noise_dec_btn",
-                                  "noise_inc_btn", "speech_check", "crest_0_radio",
-                                  "crest_6_radio", "crest_9_radio", "mask_check", "thresh_check",
-                                  "noise_check", "analyze_btn", "cancel_btn", "hist_btn",
-                                  "result_box"}));
+    EXPECT_EQ(order, QStringList({"choose_files_btn", "reset_files_btn", "reset_path_btn", "file_listbox",
+                                  "noise_entry_0",    "noise_entry_1",   "noise_entry_2",  "noise_entry_3",
+                                  "noise_entry_4",    "noise_entry_5",   "noise_entry_6",  "noise_dec_btn",
+                                  "noise_inc_btn",    "speech_check",    "crest_0_radio",  "crest_6_radio",
+                                  "crest_9_radio",    "mask_check",      "thresh_check",   "noise_check",
+                                  "analyze_btn",      "cancel_btn",      "hist_btn",       "result_box"}));
 }
 
 QRect in_window(const QWidget* widget) {
@@ -127,8 +124,8 @@ QRect in_window(const QWidget* widget) {
 
 TEST_F(StartState, RowsStackInOrderAndOnlyTheResultsAreaGrowsInHeight) {
     show();
-    const char* rows[] = {"file_panel", "noise_panel", "options_panel", "run_bar", "hist_row",
-                          "results_area"};
+    const char* rows[] = {"file_panel", "noise_panel", "options_panel",
+                          "run_bar",    "hist_row",    "results_area"};
     std::vector<QRect> row_rects;
     for (const char* name : rows) row_rects.push_back(in_window(find<QWidget>(name)));
     for (std::size_t i = 1; i < row_rects.size(); ++i) {
@@ -159,10 +156,9 @@ TEST_F(StartState, RowsStackInOrderAndOnlyTheResultsAreaGrowsInHeight) {
 
     const auto fixed = [this] {
         std::vector<QRect> rects;
-        for (const char* name : {"choose_files_btn", "reset_path_btn", "noise_entry_0",
-                                 "noise_entry_6", "noise_z_label", "noise_inc_btn", "speech_check",
-                                 "crest_9_radio", "noise_check", "analyze_btn", "progress",
-                                 "progress_label", "hist_btn"})
+        for (const char* name : {"choose_files_btn", "reset_path_btn", "noise_entry_0", "noise_entry_6",
+                                 "noise_z_label", "noise_inc_btn", "speech_check", "crest_9_radio",
+                                 "noise_check", "analyze_btn", "progress", "progress_label", "hist_btn"})
             rects.push_back(in_window(find<QWidget>(name)));
         return rects;
     };

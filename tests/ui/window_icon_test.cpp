@@ -48,8 +48,7 @@ std::string other_icon() {
 
 QList<QSize> sizes_of(const std::string& bytes) {
     QList<QSize> sizes = icon_from_bytes(bytes).availableSizes();
-    std::sort(sizes.begin(), sizes.end(),
-              [](QSize a, QSize b) { return a.width() < b.width(); });
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     return sizes;
 }
 
@@ -74,8 +73,7 @@ protected:
 TEST(IconFile, OurIconHoldsEverySize) {
     const std::string bytes = read_all(RESOURCE);
     ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(sizes_of(bytes), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64},
-                                             {256, 256}}));
+    EXPECT_EQ(sizes_of(bytes), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {256, 256}}));
     EXPECT_TRUE(icon_from_bytes("not an icon").availableSizes().isEmpty());
     EXPECT_TRUE(icon_from_bytes("").availableSizes().isEmpty());
 }
@@ -125,8 +123,7 @@ TEST_F(PackagedIcon, UnusableTargetIsNeitherFollowedNorWrittenAndTheResourceIsUs
              write_all(s / "victim", other_icon());
              fs::create_symlink(s / "victim", t);
          }},
-        {"dangling link",
-         [](const fs::path& t, const fs::path& s) { fs::create_symlink(s / "victim", t); }},
+        {"dangling link", [](const fs::path& t, const fs::path& s) { fs::create_symlink(s / "victim", t); }},
         {"directory", [](const fs::path& t, const fs::path&) { fs::create_directory(t); }},
         {"fifo", [](const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0644), 0); }},
     };
@@ -170,7 +167,8 @@ TEST_F(PackagedIcon, UnwritableOrMissingTempDirectoryFallsBackToTheResource) {
 
 TEST_F(PackagedIcon, PartialCopyAfterAWriteErrorIsRemoved) {
     // A file size limit below the icon's size makes the copy fail half way.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
     rlimit limit{}, saved{};
