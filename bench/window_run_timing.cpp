@@ -9,27 +9,9 @@
 #include <QTest>
 #include <cstdio>
 
-#include "ui/dialogs.h"
+#include "fake_dialogs.h"
 #include "ui/main_window.h"
 #include "ui/vovizuroror_app.h"
-
-namespace {
-
-class ChosenFiles final : public korax::Dialogs {
-public:
-    explicit ChosenFiles(QStringList files) : files_(std::move(files)) {}
-    QStringList open_file_names(QWidget*, const QString&, const QString&, const QString&) override {
-        return files_;
-    }
-    void information(QWidget*, const QString&, const QString& text) override { report(text); }
-    void warning(QWidget*, const QString&, const QString& text) override { report(text); }
-
-private:
-    static void report(const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    QStringList files_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -39,7 +21,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: window_run_timing FILE...\n");
         return 2;
     }
-    ChosenFiles dialogs(files);
+    korax::test::FakeDialogs dialogs;
+    dialogs.answers.push_back(files);
     auto* root = new korax::MainWindow;
     korax::VOVIzurororApp app(root, dialogs);
     app.end_process = [](int) {};
@@ -52,5 +35,6 @@ int main(int argc, char** argv) {
     app.start_process_thread();
     while (app.run_active) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     std::printf("window run: %.3f s, %zu test points\n", timer.elapsed() / 1000.0, app.last_ST.size());
+    for (const QString& text : dialogs.warnings) std::fprintf(stderr, "%s\n", qPrintable(text));
     return 0;
 }

@@ -24,3 +24,25 @@ function(korax_add_test name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
 endfunction()
+
+# korax_layer_library(name FOLDER folder SOURCES ... [LINKS lib ...])
+# A static library of one core folder. Its headers are reachable as
+# "<folder>/x.h" only through an include root of its own, so a target sees the
+# headers of the layers it links and no others: an include across a layer
+# boundary fails to compile.
+function(korax_layer_library name)
+    cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LINKS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    korax_target_defaults(${name})
+    korax_layer_include(${name} ${ARG_FOLDER})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+endfunction()
+
+# Gives `target` the include root of the current source folder, `folder`.
+function(korax_layer_include target folder)
+    set(root "${CMAKE_BINARY_DIR}/include/${folder}")
+    file(MAKE_DIRECTORY "${root}")
+    file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${folder}" SYMBOLIC COPY_ON_ERROR)
+    target_include_directories(${target} PUBLIC "${root}")
+endfunction()

@@ -2,19 +2,15 @@
 // A batch run: every file read first, then every test point analysed in order
 // with the same settings, then the same report the window shows.
 
-#include <string>
-#include <vector>
-
 #include "cli/cli_options.h"
-#include "model/analysis.h"
+#include "model/test_point_origin.h"
 #include "report/summary_report.h"
 
 namespace korax {
 
 // Throws MeasurementFileError for the first file that cannot be read.
-std::vector<TestPointResult> analyze_files(const std::vector<std::string>& files,
-                                           const AnalysisSettings& settings);
+AnalysedRun batch_analysis(const CliOptions& options);
 
-SummaryReport batch_report(const std::vector<TestPointResult>& results, const CliOptions& options);
+SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options);
 
 }  // namespace korax

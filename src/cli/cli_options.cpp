@@ -30,9 +30,8 @@ namespace {
 
 int parse_crest(const std::string& text) {
     const std::optional<double> db = decimal_value(text);
-    if (db == 3.0) return 0;
-    if (db == 9.0) return 6;
-    if (db == 12.0) return 9;
+    if (db)
+        if (const std::optional<int> crest = crest_setting_for_db(*db)) return *crest;
     throw UsageError("--crest-factor must be 3, 9 or 12, not \"" + text + "\"");
 }
 
@@ -94,21 +93,21 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             no_value();
             options.help = true;
         } else if (name == "--crest-factor") {
-            options.settings.crest = parse_crest(take_value());
+            options.settings.analysis.crest = parse_crest(take_value());
         } else if (name == "--no-speech-spectrum") {
             no_value();
-            options.settings.apply_speech = false;
+            options.settings.analysis.apply_speech = false;
         } else if (name == "--no-masking") {
             no_value();
-            options.settings.apply_mask = false;
+            options.settings.analysis.apply_mask = false;
         } else if (name == "--no-threshold") {
             no_value();
-            options.settings.apply_thresh = false;
+            options.settings.analysis.apply_thresh = false;
         } else if (name == "--no-noise") {
             no_value();
             no_noise = true;
         } else if (name == "--noise") {
-            options.settings.noise_levels = parse_noise_list(take_value());
+            options.settings.analysis.noise_levels = parse_noise_list(take_value());
             noise_given = true;
         } else if (name == "-o") {
             options.output = take_value();
@@ -128,24 +127,13 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
     if (options.help) return options;
     if (noise_given && no_noise) throw UsageError("--noise and --no-noise exclude each other");
     if (no_noise) {
-        options.apply_noise = false;
-        options.settings.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
+        options.settings.apply_noise = false;
+        options.settings.analysis.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
     }
     if (histogram_format_given && !options.histogram_prefix)
         throw UsageError("--histogram-format needs --histograms PREFIX");
     if (options.files.empty()) throw UsageError("no measurement file given");
     return options;
-}
-
-ReportSettings report_settings(const CliOptions& options) {
-    ReportSettings s;
-    s.crest = options.settings.crest;
-    s.apply_speech = options.settings.apply_speech;
-    s.apply_mask = options.settings.apply_mask;
-    s.apply_thresh = options.settings.apply_thresh;
-    s.apply_noise = options.apply_noise;
-    s.noise_levels = options.settings.noise_levels;
-    return s;
 }
 
 }  // namespace korax

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "model/analysis.h"
-#include "report/summary_report.h"
+#include "model/settings.h"
 
 namespace korax {
 
 struct CliOptions {
-    AnalysisSettings settings;  // what every test point is analysed with
-    bool apply_noise = true;    // only for the report's "Noise included:" line
+    RunSettings settings;  // every test point is analysed with settings.analysis
     std::vector<std::string> files;
     std::optional<std::string> output;            // -o FILE; standard output otherwise
     std::optional<std::string> histogram_prefix;  // --histograms PREFIX
@@ -28,9 +26,6 @@ public:
 };
 
 CliOptions parse_cli_options(const std::vector<std::string>& args);  // args without argv[0]
-
-// The report settings of a batch run: the window's settings record plus the noise switch.
-ReportSettings report_settings(const CliOptions& options);
 
 extern const char* const CLI_USAGE;
 

@@ -41,9 +41,9 @@ bool write_histogram_images(const SummaryReport& report, const std::string& pref
         const char* suffix;
         HistogramFigureData data;
     } figures[] = {
-        {"-all", histogram_figure_data(report.last_ST, report.last_Zs, report.last_As, "All STIr")},
+        {"-all", histogram_figure_data(report.last_ST, report.last_Zs, report.last_As, HISTOGRAM_TITLE_ALL)},
         {"-best90",
-         histogram_figure_data(report.ninty_ST, report.ninty_Zs, report.ninty_As, "Best 90% STIr")},
+         histogram_figure_data(report.ninty_ST, report.ninty_Zs, report.ninty_As, HISTOGRAM_TITLE_BEST)},
     };
     for (const auto& figure : figures) {
         const std::string path = prefix + figure.suffix + extension;

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
 
     korax::SummaryReport report;
     try {
-        report = korax::batch_report(korax::analyze_files(options.files, options.settings), options);
+        report = korax::batch_report(korax::batch_analysis(options), options);
     } catch (const korax::MeasurementFileError& e) {
         return fail(EXIT_FILE_ERROR, e.what());
     } catch (const std::bad_alloc&) {

@@ -356,17 +356,20 @@ MeasurementFileError::MeasurementFileError(std::string path, std::size_t line, s
       line_(line),
       reason_(std::move(reason)) {}
 
-std::vector<TestPointBlock> parse_test_points(std::string_view text, const std::string& name) {
+FileTestPoints parse_file_test_points(std::string_view text, const std::string& name) {
     if (text.starts_with(UTF8_BOM)) text.remove_prefix(UTF8_BOM.size());
     if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos) {
         fail(name, line_of(text, bad), "not valid UTF-8 text");
     }
 
-    std::vector<TestPointBlock> blocks;
+    FileTestPoints points;
+    std::vector<TestPointBlock>& blocks = points.blocks;
     blocks.reserve(estimated_blocks(text));
+    points.first_lines.reserve(blocks.capacity());
     TestPointBlock current{};
     std::size_t filled = 0;
     std::size_t line = 0;
+    std::size_t first_line = 0;
 
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -376,19 +379,28 @@ std::vector<TestPointBlock> parse_test_points(std::string_view text, const std::
             p = after_line_end(q, end);  // blank: not a row
             continue;
         }
+        if (filled == 0) first_line = line;
         current[filled++] = read_row(p, end, name, line);
         p = after_line_end(p, end);
         if (filled == BAND_COUNT) {
             blocks.push_back(current);
+            points.first_lines.push_back(first_line);
             filled = 0;
         }
     }
     // Blank lines or dense rows leave spare room that would live as long as the run.
-    if (blocks.capacity() - blocks.size() > blocks.size() / 8) blocks.shrink_to_fit();
-    return blocks;
+    if (blocks.capacity() - blocks.size() > blocks.size() / 8) {
+        blocks.shrink_to_fit();
+        points.first_lines.shrink_to_fit();
+    }
+    return points;
 }
 
-std::vector<TestPointBlock> read_test_points(const std::string& path_text) {
+std::vector<TestPointBlock> parse_test_points(std::string_view text, const std::string& name) {
+    return parse_file_test_points(text, name).blocks;
+}
+
+FileTestPoints read_file_test_points(const std::string& path_text) {
     std::error_code status_error;
     const std::filesystem::path path = file_path(path_text);
     if (std::filesystem::is_directory(path, status_error)) fail(path_text, 0, "is a directory");
@@ -419,25 +431,11 @@ std::vector<TestPointBlock> read_test_points(const std::string& path_text) {
         fail(path_text, 0, error != 0 ? "cannot be read (" + error_text(error) + ")" : "cannot be read");
     }
 
-    return parse_test_points(text, path_text);
+    return parse_file_test_points(text, path_text);
 }
 
-std::vector<TestPointBlock> read_selection(const std::vector<std::string>& files) {
-    std::vector<TestPointBlock> all_blocks;
-    for (const std::string& path : files) {
-        try {
-            std::vector<TestPointBlock> blocks = read_test_points(path);
-            // A selection is mostly one file: take its blocks without a copy.
-            if (all_blocks.empty()) {
-                all_blocks = std::move(blocks);
-            } else {
-                all_blocks.insert(all_blocks.end(), blocks.begin(), blocks.end());
-            }
-        } catch (const std::bad_alloc&) {
-            fail(path, 0, "too large to hold in memory");
-        }
-    }
-    return all_blocks;
+std::vector<TestPointBlock> read_test_points(const std::string& path_text) {
+    return read_file_test_points(path_text).blocks;
 }
 
 }  // namespace korax

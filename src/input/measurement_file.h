@@ -3,6 +3,7 @@
 // point in band order, no header line. The project README has the format in short.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -30,16 +31,19 @@ private:
     std::string reason_;
 };
 
+// The test points of one file and the physical line of each one's first row.
+struct FileTestPoints {
+    std::vector<TestPointBlock> blocks;      // file order
+    std::vector<std::uint64_t> first_lines;  // parallel to blocks, 1-based
+};
+
 // Reads one file into its test points, in file order. Throws MeasurementFileError.
 // `path_text` is the path as the user gave it, as UTF-8; errors quote it unchanged.
+FileTestPoints read_file_test_points(const std::string& path_text);
 std::vector<TestPointBlock> read_test_points(const std::string& path_text);
 
 // The same on text already in memory; `name` stands for the file in errors.
+FileTestPoints parse_file_test_points(std::string_view text, const std::string& name);
 std::vector<TestPointBlock> parse_test_points(std::string_view text, const std::string& name);
-
-// The test points of all `files`, files in list order and each grouped on its
-// own. Every file is read before this returns; the first that cannot be read
-// throws MeasurementFileError.
-std::vector<TestPointBlock> read_selection(const std::vector<std::string>& files);
 
 }  // namespace korax

@@ -5,18 +5,9 @@
 
 #include "model/bands.h"
 #include "model/measurement.h"
+#include "model/settings.h"
 
 namespace korax {
-
-struct AnalysisSettings {
-    int crest = 9;  // crest factor minus 3 dB: 0, 6 or 9
-    bool apply_speech = true;
-    bool apply_mask = true;
-    bool apply_thresh = true;
-    BandValues noise_levels = DEFAULT_NOISE_LEVELS;  // dB SPL; -20.0 each while excluded
-
-    friend bool operator==(const AnalysisSettings&, const AnalysisSettings&) = default;
-};
 
 struct TestPointResult {
     BandValues SPLs{};     // corrected band levels, dB

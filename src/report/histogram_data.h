@@ -15,6 +15,10 @@ inline constexpr std::uint32_t STIR_YELLOW = 0xFFFF00;
 inline constexpr std::uint32_t STIR_DARK_GREEN = 0x006400;
 inline constexpr std::uint32_t LEVEL_BLUE = 0x1F77B4;
 
+// The titles of the two sets' figures (windows and images).
+inline constexpr const char* HISTOGRAM_TITLE_ALL = "All STIr";
+inline constexpr const char* HISTOGRAM_TITLE_BEST = "Best 90% STIr";
+
 inline constexpr const char* HISTOGRAM_Y_LABEL = "Percent [%]";
 inline constexpr double HISTOGRAM_Y_TICK_TOP = 100.0;  // ticks 0, 10, ... 100
 inline constexpr double HISTOGRAM_Y_TICK_STEP = 10.0;

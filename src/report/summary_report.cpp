@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "korax_version.h"
 #include "model/levels.h"
 #include "report/number_text.h"
 
@@ -98,23 +99,30 @@ SetStats set_stats(std::size_t n, At at) {
 }
 
 struct BlockTitles {
-    std::string_view heading;
+    std::string heading;
     std::string_view signal_level;
     std::string_view mti;
 };
 
 // The two blocks differ in these texts ("ovtave" and "::" included) and in the set.
-constexpr BlockTitles ALL_TESTPOINTS = {
-    "*** KORAX v1.08, Post processing App for ZELVANO - Summary: all testpoints ***",
-    "Signal level:", "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz"};
-constexpr BlockTitles BEST_SET = {
-    "*** KORAX v1.08, Post processing App for ZELVANO, - Summary: Best 90% of STIr ***",
-    "Signal level::", "MTI (mean) per octave band:   125    250    500   1000   2000   4000   8000 Hz"};
+BlockTitles all_testpoints_titles() {
+    return {
+        "*** KORAX v" + std::string(KORAX_VERSION) +
+            ", Post processing App for ZELVANO - Summary: all testpoints ***",
+        "Signal level:", "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz"};
+}
+
+BlockTitles best_set_titles() {
+    return {
+        "*** KORAX v" + std::string(KORAX_VERSION) +
+            ", Post processing App for ZELVANO, - Summary: Best 90% of STIr ***",
+        "Signal level::", "MTI (mean) per octave band:   125    250    500   1000   2000   4000   8000 Hz"};
+}
 
 // What both blocks print alike.
 struct SharedTexts {
     const std::vector<std::string>& files;
-    const ReportSettings& settings;
+    const RunSettings& settings;
     std::string crest;
     std::string noise;
     double noise_z = 0;
@@ -145,7 +153,7 @@ std::string z_a_line(std::string_view label, double z, double a) {
 
 void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const SetStats& s,
                   const SharedTexts& shared) {
-    const ReportSettings& settings = shared.settings;
+    const AnalysisSettings& settings = shared.settings.analysis;
     auto plain = [&out](std::string text) { out.push_back({std::move(text), false}); };
     auto heading = [&out](std::string_view text) { out.push_back({std::string(text), true}); };
 
@@ -220,7 +228,7 @@ std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
 }
 
 SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
-                                   const std::vector<std::string>& files, const ReportSettings& settings) {
+                                   const std::vector<std::string>& files, const RunSettings& settings) {
     SummaryReport report;
     const std::size_t n = results.size();
     if (n == 0) {
@@ -240,10 +248,10 @@ SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
     const SharedTexts shared{
         files,
         settings,
-        std::to_string(settings.crest + 3) + " dB",
+        std::to_string(crest_factor_db(settings.analysis.crest)) + " dB",
         settings.apply_noise ? "Yes" : "No (\u201320 dB input)",
-        total_level(settings.noise_levels),
-        total_level(settings.noise_levels, A_WEIGHTING),
+        total_level(settings.analysis.noise_levels),
+        total_level(settings.analysis.noise_levels, A_WEIGHTING),
     };
 
     const std::vector<std::size_t> best = best_set_indices(report.last_ST);
@@ -257,14 +265,14 @@ SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
     }
 
     const SetStats all = set_stats(n, [&](std::size_t i) -> const TestPointResult& { return results[i]; });
-    append_block(report.lines, ALL_TESTPOINTS, all, shared);
+    append_block(report.lines, all_testpoints_titles(), all, shared);
     // Summed in test-point order, so that a best set from which nothing was
     // dropped (N < 10) gives block 1's numbers to the last bit.
     std::vector<std::size_t> kept = best;
     std::sort(kept.begin(), kept.end());
     const SetStats best_stats =
         set_stats(kept.size(), [&](std::size_t i) -> const TestPointResult& { return results[kept[i]]; });
-    append_block(report.lines, BEST_SET, best_stats, shared);
+    append_block(report.lines, best_set_titles(), best_stats, shared);
     return report;
 }
 

@@ -7,18 +7,9 @@
 
 #include "model/analysis.h"
 #include "model/bands.h"
+#include "model/settings.h"
 
 namespace korax {
-
-// What the report prints of the settings, as they stand when it is written.
-struct ReportSettings {
-    int crest = 9;  // crest factor minus 3 dB
-    bool apply_speech = true;
-    bool apply_mask = true;
-    bool apply_thresh = true;
-    bool apply_noise = true;
-    BandValues noise_levels = DEFAULT_NOISE_LEVELS;
-};
 
 struct ReportLine {
     std::string text;  // UTF-8, no line break
@@ -31,8 +22,9 @@ struct SummaryReport {
     std::vector<double> ninty_ST, ninty_Zs, ninty_As;  // best set, ascending STIr
 };
 
+// `settings` are those the report prints, as they stand when it is written.
 SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
-                                   const std::vector<std::string>& files, const ReportSettings& settings);
+                                   const std::vector<std::string>& files, const RunSettings& settings);
 
 // Every line followed by "\n"; the underline marks are dropped.
 std::string report_text(const std::vector<ReportLine>& lines);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "input/measurement_file.h"
+#include "input/selection.h"
 
 namespace korax {
 
@@ -13,10 +14,9 @@ std::string progress_text(std::size_t k, std::size_t n) {
 }
 
 // Reads every file before anything is analysed; the first failure ends the run.
-bool read_all(const std::vector<std::string>& files, std::vector<TestPointBlock>& all_blocks,
-              RunFailure& failure) {
+bool read_all(const std::vector<std::string>& files, Selection& selection, RunFailure& failure) {
     try {
-        all_blocks = read_selection(files);
+        selection = read_selection(files);
         return true;
     } catch (const MeasurementFileError& e) {
         failure = {e.path(), e.line(), e.reason()};
@@ -35,18 +35,16 @@ std::string run_failure_message(const RunFailure& failure) {
 }
 
 void process(const std::vector<std::string>& files, const std::shared_ptr<SharedRunState>& shared,
-             const PostToGui& post, const AnalyzeBlock& analyze) {
-    std::vector<TestPointResult> results;
-    std::vector<TestPointBlock> all_blocks;
+             const PostToGui& post, const AnalyzeTestPoint& analyze) {
+    Selection selection;
     RunFailure failure;
-    if (!read_all(files, all_blocks, failure)) {
+    if (!read_all(files, selection, failure)) {
         post([failure](RunView& view) { view.show_run_failure(failure); });
         post([](RunView& view) { view.run_ended(); });
         return;
     }
 
-    const std::size_t total_blocks = all_blocks.size();
-    results.reserve(total_blocks);
+    const std::size_t total_blocks = selection.blocks.size();
     post([n = total_blocks](RunView& view) {
         view.set_progress_maximum(n);
         view.set_progress_value(0);
@@ -54,13 +52,16 @@ void process(const std::vector<std::string>& files, const std::shared_ptr<Shared
         view.redraw();
     });
 
-    for (std::size_t idx = 0; idx < total_blocks; ++idx) {
-        if (shared->cancel_requested.load()) {
-            post([](RunView& view) { view.set_progress_text("Calculation aborted!"); });
-            break;
-        }
-        const AnalysisSettings settings = shared->copy_settings();
-        analyze(all_blocks[idx], settings, results);
+    auto run = std::make_shared<AnalysedRun>();
+    run->results.resize(total_blocks);
+    InOrderHooks hooks;
+    hooks.cancelled = [&] {
+        if (!shared->cancel_requested.load()) return false;
+        post([](RunView& view) { view.set_progress_text("Calculation aborted!"); });
+        return true;
+    };
+    hooks.settings = [&] { return shared->copy_settings(); };
+    hooks.analysed = [&](std::size_t idx) {
         if (idx % 10 == 0 || idx == total_blocks - 1) {
             post([k = idx + 1, n = total_blocks](RunView& view) {
                 view.set_progress_value(k);
@@ -68,15 +69,18 @@ void process(const std::vector<std::string>& files, const std::shared_ptr<Shared
                 view.redraw();
             });
         }
-    }
-    std::vector<TestPointBlock>().swap(all_blocks);
+    };
+    hooks.analyze = analyze;
+    const std::size_t analysed = analyze_in_order(selection.blocks, run->results, hooks);
+    std::vector<TestPointBlock>().swap(selection.blocks);
 
     // One reading decides: a cancel during the last test point still counts.
     const bool cancelled = shared->cancel_requested.load();
     if (!cancelled) {
-        post([records = std::make_shared<std::vector<TestPointResult>>(std::move(results))](RunView& view) {
-            view.display_results(std::move(*records));
-        });
+        run->results.resize(analysed);
+        run->files = std::move(selection.files);
+        run->origins = std::move(selection.origins);
+        post([run](RunView& view) { view.display_results(std::move(*run)); });
     }
     post([](RunView& view) { view.set_progress_value(0); });
     if (!cancelled) post([](RunView& view) { view.set_progress_text(progress_text(0, 0)); });

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "model/analysis.h"
+#include "model/test_point_origin.h"
+#include "run/analysis_loop.h"
 #include "run/shared_run_state.h"
 
 namespace korax {
@@ -32,8 +34,8 @@ public:
     virtual void set_progress_value(std::size_t value) = 0;
     virtual void set_progress_text(const std::string& text) = 0;
     virtual void redraw() = 0;
-    // Hands over the run's records; the worker no longer touches them.
-    virtual void display_results(std::vector<TestPointResult> results) = 0;
+    // Hands over the run's records with their origins; the worker no longer touches them.
+    virtual void display_results(AnalysedRun run) = 0;
     virtual void show_run_failure(const RunFailure& failure) = 0;
     // The last call of every run, however it ended.
     virtual void run_ended() = 0;
@@ -46,8 +48,8 @@ using AnalyzeBlock =
 
 // The body of the worker thread of one run over `files` (the copy taken at
 // the press). `shared` is read for the cancel flag and copied for the settings
-// before each test point; `analyze` is _analyze_block except in tests.
+// before each test point; `analyze` is analyze_test_point except in tests.
 void process(const std::vector<std::string>& files, const std::shared_ptr<SharedRunState>& shared,
-             const PostToGui& post, const AnalyzeBlock& analyze = _analyze_block);
+             const PostToGui& post, const AnalyzeTestPoint& analyze = analyze_test_point);
 
 }  // namespace korax

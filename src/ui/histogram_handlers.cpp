@@ -37,8 +37,8 @@ void VOVIzurororApp::show_histograms() {
         dialogs.information(root, "Info", "Please analyze the files first!");
         return;
     }
-    _show_histograms(last_ST, last_Zs, last_As, "All STIr");
-    _show_histograms(ninty_ST, ninty_Zs, ninty_As, "Best 90% STIr");
+    _show_histograms(last_ST, last_Zs, last_As, HISTOGRAM_TITLE_ALL);
+    _show_histograms(ninty_ST, ninty_Zs, ninty_As, HISTOGRAM_TITLE_BEST);
 }
 
 void VOVIzurororApp::_show_histograms(const std::vector<double>& ST, const std::vector<double>& Zs,

@@ -42,9 +42,9 @@ void VOVIzurororApp::_build_options_ui() {
         const char* text;
         int crest;
     } crest_choices[] = {
-        {"crest_0_radio", "3 dB (sine)", 0},
-        {"crest_6_radio", "9 dB (speech compressed by 3 dB)", 6},
-        {"crest_9_radio", "12 dB (uncompressed speech)", 9},
+        {"crest_0_radio", "3 dB (sine)", *crest_setting_for_db(3)},
+        {"crest_6_radio", "9 dB (speech compressed by 3 dB)", *crest_setting_for_db(9)},
+        {"crest_9_radio", "12 dB (uncompressed speech)", *crest_setting_for_db(12)},
     };
     int row = 1;
     for (const auto& choice : crest_choices) {

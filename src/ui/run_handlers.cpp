@@ -58,10 +58,17 @@ void VOVIzurororApp::start_process_thread() {
 
 void VOVIzurororApp::cancel_process() { cancel_requested = true; }
 
+RunSettings VOVIzurororApp::run_settings() const {
+    return {.analysis = {.crest = crest_var,
+                         .apply_speech = apply_speech,
+                         .apply_mask = apply_mask,
+                         .apply_thresh = apply_thresh,
+                         .noise_levels = noise_levels},
+            .apply_noise = apply_noise};
+}
+
 void VOVIzurororApp::display_results() {
-    const ReportSettings report_settings{crest_var,    apply_speech, apply_mask,
-                                         apply_thresh, apply_noise,  noise_levels};
-    SummaryReport report = build_summary_report(results, utf8_paths(selected_files), report_settings);
+    SummaryReport report = build_summary_report(results, utf8_paths(selected_files), run_settings());
 
     result_box->clear();
     const QTextCharFormat plain;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "korax_version.h"
 #include "ui/dialogs.h"
 #include "ui/gui_poster.h"
 #include "ui/panel_layout.h"
@@ -29,7 +31,8 @@ void end_process_now(int status) {
 
 VOVIzurororApp::VOVIzurororApp(QWidget* root_window, Dialogs& dialog_seam)
     : root(root_window), dialogs(dialog_seam) {
-    root->setWindowTitle("KORAX v1.08, Post processing App for ZELVANO v2.90");
+    root->setWindowTitle(QString::fromUtf8("KORAX v" + std::string(KORAX_VERSION) +
+                                           ", Post processing App for ZELVANO v2.90"));
     root->resize(1000, 975);
     root->move(25, 25);
     set_window_icon(root);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QString>
@@ -17,6 +18,7 @@
 
 #include "model/analysis.h"
 #include "model/bands.h"
+#include "model/test_point_origin.h"
 #include "run/shared_run_state.h"
 
 class QLabel;
@@ -67,6 +69,8 @@ public:
     void start_process_thread();
     void cancel_process();
     void display_results();
+    // The settings as the window shows them now, as the report prints them.
+    RunSettings run_settings() const;
     void show_histograms();
     void _show_histograms(const std::vector<double>& ST, const std::vector<double>& Zs,
                           const std::vector<double>& As, const QString& title);
@@ -99,6 +103,9 @@ public:
     bool apply_noise = true;
 
     std::vector<TestPointResult> results;
+    // Beside `results`: the files the run read and where each test point came from.
+    std::vector<std::string> results_files;
+    TestPointOrigins results_origins;
     std::vector<double> last_ST, last_Zs, last_As;
     std::vector<double> ninty_ST, ninty_Zs, ninty_As;
     bool report_written = false;

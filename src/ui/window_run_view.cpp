@@ -42,8 +42,10 @@ void WindowRunView::redraw() {
     }
 }
 
-void WindowRunView::display_results(std::vector<TestPointResult> results) {
-    app_.results = std::move(results);
+void WindowRunView::display_results(AnalysedRun run) {
+    app_.results = std::move(run.results);
+    app_.results_files = std::move(run.files);
+    app_.results_origins = std::move(run.origins);
     app_.display_results();
 }
 

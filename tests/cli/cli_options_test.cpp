@@ -7,8 +7,8 @@ namespace {
 
 TEST(CliOptions, DefaultsAreTheWindowsDefaults) {
     const CliOptions o = parse_cli_options({"a.csv", "b.csv"});
-    EXPECT_EQ(o.settings, AnalysisSettings{});
-    EXPECT_TRUE(o.apply_noise);
+    EXPECT_EQ(o.settings, RunSettings{});
+    EXPECT_TRUE(o.settings.apply_noise);
     EXPECT_EQ(o.files, (std::vector<std::string>{"a.csv", "b.csv"}));
     EXPECT_FALSE(o.output);
 }
@@ -16,24 +16,23 @@ TEST(CliOptions, DefaultsAreTheWindowsDefaults) {
 TEST(CliOptions, EveryOptionReachesTheSettings) {
     const CliOptions o = parse_cli_options({"--crest-factor", "3", "--no-speech-spectrum", "--no-masking",
                                             "--no-threshold", "-o", "r.txt", "--", "-odd.csv"});
-    EXPECT_EQ(o.settings.crest, 0);
-    EXPECT_FALSE(o.settings.apply_speech);
-    EXPECT_FALSE(o.settings.apply_mask);
-    EXPECT_FALSE(o.settings.apply_thresh);
+    EXPECT_EQ(o.settings.analysis.crest, 0);
+    EXPECT_FALSE(o.settings.analysis.apply_speech);
+    EXPECT_FALSE(o.settings.analysis.apply_mask);
+    EXPECT_FALSE(o.settings.analysis.apply_thresh);
     EXPECT_EQ(o.output, "r.txt");
     EXPECT_EQ(o.files, (std::vector<std::string>{"-odd.csv"}));
 
-    EXPECT_EQ(parse_cli_options({"--crest-factor=9", "x"}).settings.crest, 6);
-    EXPECT_EQ(parse_cli_options({"--crest-factor", "12", "x"}).settings.crest, 9);
+    EXPECT_EQ(parse_cli_options({"--crest-factor=9", "x"}).settings.analysis.crest, 6);
+    EXPECT_EQ(parse_cli_options({"--crest-factor", "12", "x"}).settings.analysis.crest, 9);
 
     const CliOptions noise = parse_cli_options({"--noise=-5,0, 1.5 ,2e1,3,4,5", "x"});
-    EXPECT_EQ(noise.settings.noise_levels, (BandValues{-5, 0, 1.5, 20, 3, 4, 5}));
-    EXPECT_TRUE(noise.apply_noise);
+    EXPECT_EQ(noise.settings.analysis.noise_levels, (BandValues{-5, 0, 1.5, 20, 3, 4, 5}));
+    EXPECT_TRUE(noise.settings.apply_noise);
 
     const CliOptions off = parse_cli_options({"--no-noise", "x"});
-    EXPECT_FALSE(off.apply_noise);
-    EXPECT_EQ(off.settings.noise_levels, (BandValues{-20, -20, -20, -20, -20, -20, -20}));
-    EXPECT_FALSE(report_settings(off).apply_noise);
+    EXPECT_FALSE(off.settings.apply_noise);
+    EXPECT_EQ(off.settings.analysis.noise_levels, (BandValues{-20, -20, -20, -20, -20, -20, -20}));
 
     const CliOptions images = parse_cli_options({"--histograms", "out/hall", "--histogram-format=pdf", "x"});
     EXPECT_EQ(images.histogram_prefix, "out/hall");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,22 +24,11 @@ struct CliRun {
     std::string out, err;
 };
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string slurp(const fs::path& path) { return test::read_file(path); }
 
 class CliProcess : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("korax-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    test::ScratchDir dir{"korax-cli"};
 
     CliRun run(const std::vector<std::string>& args) {
         const fs::path out = dir / "stdout", err = dir / "stderr";
@@ -111,8 +102,7 @@ TEST_F(CliProcess, OutputFileHoldsTheSameBytesAsStandardOutput) {
 
     // The report is the builder's text, byte for byte.
     const CliOptions options = parse_cli_options(files);
-    EXPECT_EQ(to_stdout.out,
-              report_text(batch_report(analyze_files(files, options.settings), options).lines));
+    EXPECT_EQ(to_stdout.out, report_text(batch_report(batch_analysis(options), options).lines));
 }
 
 TEST_F(CliProcess, WorkedTestPointsThroughRealFiles) {

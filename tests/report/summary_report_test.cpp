@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -54,12 +56,6 @@ std::vector<TestPointResult> with_stir(const std::vector<double>& stir) {
     return results;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> texts(const SummaryReport& report) {
     std::vector<std::string> out;
     for (const ReportLine& line : report.lines) out.push_back(line.text);
@@ -80,9 +76,9 @@ std::size_t count(const std::vector<std::string>& lines, const std::string& text
 }
 
 TEST(SummaryReport, WorkedExampleMatchesGoldenText) {
-    const SummaryReport report = build_summary_report(example_results(), EXAMPLE_FILES, ReportSettings{});
+    const SummaryReport report = build_summary_report(example_results(), EXAMPLE_FILES, RunSettings{});
 
-    EXPECT_EQ(report_text(report.lines), read_file(KORAX_TEST_DATA_DIR "/report/worked_example.txt"));
+    EXPECT_EQ(report_text(report.lines), test::read_file(KORAX_TEST_DATA_DIR "/report/worked_example.txt"));
 
     std::vector<std::string> underlined;
     for (const ReportLine& line : report.lines)
@@ -115,7 +111,7 @@ TEST(SummaryReport, WorkedExampleMatchesGoldenText) {
 
 TEST(SummaryReport, TieAtTheCutDropsTheEarlierTestPoint) {
     const std::vector<double> stir = {0.52, 0.41, 0.47, 0.41, 0.55, 0.60, 0.44, 0.49, 0.58, 0.50};
-    const SummaryReport report = build_summary_report(with_stir(stir), {}, ReportSettings{});
+    const SummaryReport report = build_summary_report(with_stir(stir), {}, RunSettings{});
 
     EXPECT_EQ(best_set_indices(stir), (std::vector<std::size_t>{3, 6, 2, 7, 9, 0, 4, 8, 5}));
     EXPECT_EQ(report.ninty_ST, (std::vector<double>{0.41, 0.44, 0.47, 0.49, 0.50, 0.52, 0.55, 0.58, 0.60}));
@@ -179,18 +175,14 @@ TEST(BestSet, NaNSortsLowestAndIsDroppedFirst) {
 }
 
 TEST(SummaryReport, SettingsLinesInBothBlocks) {
-    ReportSettings excluded;
-    excluded.apply_noise = false;
-    excluded.noise_levels = all(-20.0);
-    ReportSettings crest0;
-    crest0.crest = 0;
-    crest0.apply_speech = crest0.apply_mask = crest0.apply_thresh = false;
-    ReportSettings crest6;
-    crest6.crest = 6;
+    const RunSettings excluded{.analysis = {.noise_levels = all(-20.0)}, .apply_noise = false};
+    const RunSettings crest0{
+        .analysis = {.crest = 0, .apply_speech = false, .apply_mask = false, .apply_thresh = false}};
+    const RunSettings crest6{.analysis = {.crest = 6}};
 
     struct Case {
         const char* name;
-        ReportSettings settings;
+        RunSettings settings;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
@@ -200,7 +192,7 @@ TEST(SummaryReport, SettingsLinesInBothBlocks) {
           "Masking:                              No", "Hearing threshold:                    No",
           "Noise included:                       Yes"}},
         {"crest 6", crest6, {"Crest factor:                         9 dB"}},
-        {"crest 9", ReportSettings{}, {"Crest factor:                         12 dB"}},
+        {"crest 9", RunSettings{}, {"Crest factor:                         12 dB"}},
         {"noise excluded",
          excluded,
          {"Noise included:                       No (\u201320 dB input)",
@@ -247,7 +239,7 @@ TEST(SummaryReport, SmallSetsAndThresholdShares) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SummaryReport report = build_summary_report(with_stir(c.stir), {}, ReportSettings{});
+        const SummaryReport report = build_summary_report(with_stir(c.stir), {}, RunSettings{});
         const auto [all_points, best] = blocks(report);
         EXPECT_EQ(report.ninty_ST.size(), c.stir.size());
         for (const std::string& line : c.lines) {
@@ -263,7 +255,7 @@ TEST(SummaryReport, SmallSetsAndThresholdShares) {
 }
 
 TEST(SummaryReport, NoTestPointGivesOneLineAndEmptyLists) {
-    const SummaryReport report = build_summary_report({}, EXAMPLE_FILES, ReportSettings{});
+    const SummaryReport report = build_summary_report({}, EXAMPLE_FILES, RunSettings{});
     ASSERT_EQ(report.lines.size(), 1u);
     EXPECT_EQ(report.lines[0].text, "No complete test point (seven rows) was found in the chosen files.");
     EXPECT_FALSE(report.lines[0].underlined);
@@ -282,7 +274,7 @@ TEST(SummaryReport, NotANumberShowsNanWhereverItStands) {
         results[position].S500 = results[position].SPLs[2] = NaN;
         results[position].Z = results[position].A = NaN;
         const std::vector<std::string> lines =
-            texts(build_summary_report(results, EXAMPLE_FILES, ReportSettings{}));
+            texts(build_summary_report(results, EXAMPLE_FILES, RunSettings{}));
         for (const std::string line : {
                  "Signal level in dB (mean):      66.2   69.2    nan   63.3   56.5   49.3   41.5",
                  "Signal-to-noise ratio in dB:     6.2    7.2    nan    3.3    1.5   -0.7   -0.5",
@@ -299,7 +291,7 @@ TEST(SummaryReport, NotANumberShowsNanWhereverItStands) {
     // Not produced by the analysis, but a NaN STIr must not upset the sort or the report.
     std::vector<TestPointResult> results = example_results();
     results[1].STIr = NaN;
-    const SummaryReport report = build_summary_report(results, EXAMPLE_FILES, ReportSettings{});
+    const SummaryReport report = build_summary_report(results, EXAMPLE_FILES, RunSettings{});
     const std::vector<std::string> lines = texts(report);
     for (const std::string line :
          {"Min     =   nan", "Max     =   nan", "Mean    =   nan (SD=  nan)", "STIr \u2265 0.40: nan%"}) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,8 @@ class RecordingView : public RunView {
 public:
     std::vector<std::string> calls;
     std::vector<TestPointResult> reported;
+    std::vector<std::string> reported_run_files;
+    TestPointOrigins reported_origins;
     std::size_t reports = 0;
 
     void begin_call() { calls.emplace_back(); }
@@ -26,9 +30,11 @@ public:
     void set_progress_value(std::size_t v) override { add("value " + std::to_string(v)); }
     void set_progress_text(const std::string& t) override { add("\"" + t + "\""); }
     void redraw() override { add("redraw"); }
-    void display_results(std::vector<TestPointResult> r) override {
-        add("report " + std::to_string(r.size()));
-        reported = std::move(r);
+    void display_results(AnalysedRun run) override {
+        add("report " + std::to_string(run.results.size()));
+        reported = std::move(run.results);
+        reported_run_files = std::move(run.files);
+        reported_origins = std::move(run.origins);
         ++reports;
     }
     void show_run_failure(const RunFailure& f) override { add("failure " + run_failure_message(f)); }
@@ -60,17 +66,10 @@ struct QueuedPoster {
 
 class AnalysisRun : public ::testing::Test {
 protected:
-    fs::path dir;
+    test::ScratchDir dir{"korax-run"};
     std::shared_ptr<SharedRunState> shared = std::make_shared<SharedRunState>();
     QueuedPoster poster;
     RecordingView view;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("korax-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string file_with_test_points(const std::string& name, std::size_t n, std::size_t extra_rows = 0) {
         const fs::path path = dir / name;
@@ -80,7 +79,7 @@ protected:
     }
 
     std::vector<std::string> run(const std::vector<std::string>& files,
-                                 const AnalyzeBlock& analyze = _analyze_block) {
+                                 const AnalyzeTestPoint& analyze = analyze_test_point) {
         process(files, shared, poster.poster(), analyze);
         poster.run_all(view);
         return view.calls;
@@ -125,6 +124,13 @@ TEST_F(AnalysisRun, TestPointsOfAllFilesInListOrder) {
     run({a, b});
     ASSERT_EQ(view.reports, 1u);
     EXPECT_EQ(view.reported.size(), 3u);
+    // The report gets the run's own file list and where each test point began.
+    EXPECT_EQ(view.reported_run_files, (std::vector<std::string>{a, b}));
+    ASSERT_EQ(view.reported_origins.size(), 3u);
+    const TestPointOrigin third = view.reported_origins.at(2);
+    EXPECT_EQ(third.file_index, 1u);
+    EXPECT_EQ(third.index_in_file, 1u);
+    EXPECT_EQ(view.reported_origins.at(1).first_line, 8u);
 }
 
 TEST_F(AnalysisRun, CancelEndsTheLoopAtTheNextCheck) {
@@ -152,10 +158,9 @@ TEST_F(AnalysisRun, CancelEndsTheLoopAtTheNextCheck) {
         view.calls.clear();
         shared->cancel_requested = c.cancel_during == 0;
         std::size_t analysed = 0;
-        const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s,
-                                 std::vector<TestPointResult>& r) {
-            _analyze_block(b, s, r);
+        const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s) {
             if (++analysed == c.cancel_during) shared->cancel_requested = true;
+            return analyze_test_point(b, s);
         };
         EXPECT_EQ(run({file}, analyze), c.calls);
         EXPECT_EQ(analysed, c.analysed);
@@ -168,8 +173,10 @@ TEST_F(AnalysisRun, FailedReadEndsBeforeAnyAnalysis) {
     const fs::path bad = dir / "bad.csv";
     std::ofstream(bad) << "1,0.5,60\nBand,0.5,60\n";
     std::size_t analysed = 0;
-    const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s,
-                             std::vector<TestPointResult>& r) { ++analysed, _analyze_block(b, s, r); };
+    const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s) {
+        ++analysed;
+        return analyze_test_point(b, s);
+    };
 
     const std::vector<std::string> calls = run({good, bad.string()}, analyze);
     const std::vector<std::string> expected = {
@@ -185,10 +192,11 @@ TEST_F(AnalysisRun, FailedReadEndsBeforeAnyAnalysis) {
 
 TEST_F(AnalysisRun, SettingChangedDuringRunAppliesFromNextTestPoint) {
     const std::string file = file_with_test_points("s.csv", 3);
-    const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s,
-                             std::vector<TestPointResult>& r) {
-        _analyze_block(b, s, r);
-        if (r.size() == 1) shared->change_settings([](AnalysisSettings& live) { live.crest = 0; });
+    std::size_t analysed = 0;
+    const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s) {
+        const TestPointResult r = analyze_test_point(b, s);
+        if (++analysed == 1) shared->change_settings([](AnalysisSettings& live) { live.crest = 0; });
+        return r;
     };
     run({file}, analyze);
     ASSERT_EQ(view.reported.size(), 3u);

@@ -16,37 +16,12 @@
 #include <QTest>
 #include <QWidget>
 
+#include "fake_dialogs.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/vovizuroror_app.h"
 
 namespace korax::test {
-
-class FakeDialogs final : public Dialogs {
-public:
-    struct OpenCall {
-        QWidget* parent;
-        QString title, directory, filter;
-    };
-    std::vector<OpenCall> open_calls;
-    std::deque<QStringList> answers;  // one per dialog; an empty list is a cancel
-    std::vector<QString> informations, warnings;
-
-    QStringList open_file_names(QWidget* parent, const QString& title, const QString& directory,
-                                const QString& filter) override {
-        open_calls.push_back({parent, title, directory, filter});
-        if (answers.empty()) return {};
-        QStringList answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void information(QWidget*, const QString& title, const QString& text) override {
-        informations.push_back(title + ": " + text);
-    }
-    void warning(QWidget*, const QString& title, const QString& text) override {
-        warnings.push_back(title + ": " + text);
-    }
-};
 
 class AppTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "input/measurement_file.h"
 #include "report/summary_report.h"
+#include "test_files.h"
 
 namespace korax::test {
 namespace {
@@ -16,16 +17,7 @@ namespace fs = std::filesystem;
 
 class RunInWindow : public AppTest {
 protected:
-    fs::path dir;
-
-    void SetUp() override {
-        AppTest::SetUp();
-        dir =
-            fs::temp_directory_path() /
-            ("korax-ui-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    ScratchDir dir{"korax-ui-run"};
 
     QString write_test_points(const std::string& name, std::size_t n, std::size_t extra_rows = 0) {
         std::ofstream out(dir / name, std::ios::binary);
@@ -65,8 +57,12 @@ protected:
             for (const TestPointBlock& b : read_test_points(f.toStdString()))
                 _analyze_block(b, app->settings_copy(), results);
         }
-        const ReportSettings s{app->crest_var,    app->apply_speech, app->apply_mask,
-                               app->apply_thresh, app->apply_noise,  app->noise_levels};
+        const RunSettings s{.analysis = {.crest = app->crest_var,
+                                         .apply_speech = app->apply_speech,
+                                         .apply_mask = app->apply_mask,
+                                         .apply_thresh = app->apply_thresh,
+                                         .noise_levels = app->noise_levels},
+                            .apply_noise = app->apply_noise};
         return build_summary_report(results, paths, s).lines;
     }
 

@@ -1,0 +1,30 @@
+#include "input/selection.h"
+
+#include <new>
+#include <utility>
+
+#include "input/measurement_file.h"
+
+namespace korax {
+
+Selection read_selection(const std::vector<std::string>& files) {
+    Selection selection;
+    selection.files = files;
+    for (const std::string& path : files) {
+        try {
+            FileTestPoints points = read_file_test_points(path);
+            // A selection is mostly one file: take its blocks without a copy.
+            if (selection.blocks.empty()) {
+                selection.blocks = std::move(points.blocks);
+            } else {
+                selection.blocks.insert(selection.blocks.end(), points.blocks.begin(), points.blocks.end());
+            }
+            selection.origins.add_file(points.first_lines);
+        } catch (const std::bad_alloc&) {
+            throw MeasurementFileError(path, 0, "too large to hold in memory");
+        }
+    }
+    return selection;
+}
+
+}  // namespace korax

@@ -1,0 +1,22 @@
+#pragma once
+// A whole selection of measurement files read into the test points of one run.
+
+#include <string>
+#include <vector>
+
+#include "model/measurement.h"
+#include "model/test_point_origin.h"
+
+namespace korax {
+
+struct Selection {
+    std::vector<std::string> files;      // as given, in list order
+    std::vector<TestPointBlock> blocks;  // run order: files in list order, each in file order
+    TestPointOrigins origins;            // parallel to blocks
+};
+
+// Reads every file before it returns, each grouped on its own; the first file
+// that cannot be read throws MeasurementFileError.
+Selection read_selection(const std::vector<std::string>& files);
+
+}  // namespace korax

@@ -1,0 +1,26 @@
+#include "model/test_point_origin.h"
+
+#include <algorithm>
+
+namespace korax {
+
+void TestPointOrigins::add_file(const std::vector<std::uint64_t>& first_lines) {
+    first_lines_.insert(first_lines_.end(), first_lines.begin(), first_lines.end());
+    file_begin_.push_back(first_lines_.size());
+}
+
+TestPointOrigin TestPointOrigins::at(std::size_t index) const {
+    // The last file whose first test point is at or before `index`; files
+    // without test points share their begin with the next one and are skipped.
+    const auto after = std::upper_bound(file_begin_.begin(), file_begin_.end() - 1, index);
+    const auto file_index = static_cast<std::size_t>(after - file_begin_.begin()) - 1;
+    return {file_index, index - file_begin_[file_index] + 1, first_lines_[index]};
+}
+
+void TestPointOrigins::truncate(std::size_t count) {
+    if (count >= first_lines_.size()) return;
+    first_lines_.resize(count);
+    for (std::size_t& begin : file_begin_) begin = std::min(begin, count);
+}
+
+}  // namespace korax

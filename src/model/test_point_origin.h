@@ -1,0 +1,58 @@
+#pragma once
+// Where each test point of a run came from, kept beside its results to the end
+// of the pipeline: exports and messages name the file and the line.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/analysis.h"
+
+namespace korax {
+
+struct TestPointOrigin {
+    std::size_t file_index = 0;     // 0-based position of the file in the selection
+    std::size_t index_in_file = 0;  // 1-based
+    std::uint64_t first_line = 0;   // physical line of its first row, numbered as errors number lines
+};
+
+// The origins of a run's test points, parallel to them: one line number per test
+// point and the first test point of every file, so that a million test points
+// cost 8 MB, not three words each.
+class TestPointOrigins {
+public:
+    // Appends the next file of the selection with the first lines of its test points.
+    void add_file(const std::vector<std::uint64_t>& first_lines);
+
+    std::size_t size() const { return first_lines_.size(); }
+    std::size_t file_count() const { return file_begin_.size() - 1; }
+    // Test points [file_begin(f), file_end(f)) of the run came from file f.
+    std::size_t file_begin(std::size_t file_index) const { return file_begin_[file_index]; }
+    std::size_t file_end(std::size_t file_index) const { return file_begin_[file_index + 1]; }
+    std::size_t file_testpoints(std::size_t file_index) const {
+        return file_end(file_index) - file_begin(file_index);
+    }
+
+    // The origin of test point `index` (0-based in run order).
+    TestPointOrigin at(std::size_t index) const;
+
+    // The first `count` test points only, as after a cancelled run.
+    void truncate(std::size_t count);
+
+    friend bool operator==(const TestPointOrigins&, const TestPointOrigins&) = default;
+
+private:
+    std::vector<std::uint64_t> first_lines_;
+    std::vector<std::size_t> file_begin_{0};
+};
+
+// A finished analysis: the files as given, one result per test point in run
+// order, and where each one came from.
+struct AnalysedRun {
+    std::vector<std::string> files;
+    std::vector<TestPointResult> results;
+    TestPointOrigins origins;
+};
+
+}  // namespace korax

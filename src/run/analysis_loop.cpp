@@ -1,0 +1,38 @@
+#include "run/analysis_loop.h"
+
+#include <utility>
+
+#include "input/selection.h"
+
+namespace korax {
+
+std::size_t analyze_in_order(std::span<const TestPointBlock> blocks, std::span<TestPointResult> results,
+                             const InOrderHooks& hooks) {
+    for (std::size_t idx = 0; idx < blocks.size(); ++idx) {
+        if (hooks.cancelled()) return idx;
+        const AnalysisSettings settings = hooks.settings();
+        results[idx] = hooks.analyze(blocks[idx], settings);
+        hooks.analysed(idx);
+    }
+    return blocks.size();
+}
+
+std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
+                                         const AnalysisSettings& settings) {
+    std::vector<TestPointResult> results(blocks.size());
+    InOrderHooks hooks;
+    hooks.settings = [&settings] { return settings; };
+    analyze_in_order(blocks, results, hooks);
+    return results;
+}
+
+AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings) {
+    Selection selection = read_selection(files);
+    AnalysedRun run;
+    run.results = analyze_all(selection.blocks, settings);
+    run.files = std::move(selection.files);
+    run.origins = std::move(selection.origins);
+    return run;
+}
+
+}  // namespace korax

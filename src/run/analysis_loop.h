@@ -1,0 +1,41 @@
+#pragma once
+// The one loop over a run's test points, shared by the window's run and by
+// korax-cli. Results go into an array the caller has sized, slot i for test
+// point i, so that a parallel batch can fill the same array.
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "model/analysis.h"
+#include "model/test_point_origin.h"
+
+namespace korax {
+
+using AnalyzeTestPoint = std::function<TestPointResult(const TestPointBlock&, const AnalysisSettings&)>;
+
+struct InOrderHooks {
+    // Asked before each test point; true ends the loop before it.
+    std::function<bool()> cancelled = [] { return false; };
+    // The settings for the next test point, copied afresh before each one.
+    std::function<AnalysisSettings()> settings;
+    // After test point `index` (0-based) has its result.
+    std::function<void(std::size_t index)> analysed = [](std::size_t) {};
+    AnalyzeTestPoint analyze = analyze_test_point;
+};
+
+// Analyses blocks[i] into results[i] in test-point order; `results` is at least
+// as long as `blocks`. Returns how many test points were analysed.
+std::size_t analyze_in_order(std::span<const TestPointBlock> blocks, std::span<TestPointResult> results,
+                             const InOrderHooks& hooks);
+
+// Every test point with the same settings, in test-point order.
+std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
+                                         const AnalysisSettings& settings);
+
+// Reads `files` and analyses every test point with `settings`: what korax-cli
+// runs. Throws MeasurementFileError for the first file that cannot be read.
+AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings);
+
+}  // namespace korax

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/measurement_file.h"
+#include "input/selection.h"
+
+namespace korax {
+namespace {
+
+const std::string DATA_DIR = std::string(KORAX_TEST_DATA_DIR) + "/input/";
+
+struct ExpectedOrigin {
+    std::size_t file_index, index_in_file;
+    std::uint64_t first_line;
+};
+
+void expect_origins(const TestPointOrigins& origins, const std::vector<ExpectedOrigin>& expected) {
+    ASSERT_EQ(origins.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("test point " + std::to_string(i + 1));
+        const TestPointOrigin o = origins.at(i);
+        EXPECT_EQ(o.file_index, expected[i].file_index);
+        EXPECT_EQ(o.index_in_file, expected[i].index_in_file);
+        EXPECT_EQ(o.first_line, expected[i].first_line);
+    }
+}
+
+// file_a: 16 lines, line 8 empty; file_b: 9 lines; rows_6 holds no test point.
+TEST(Selection, EveryTestPointKeepsFileIndexPositionAndFirstLine) {
+    const Selection s = read_selection(
+        {DATA_DIR + "file_a.csv", DATA_DIR + "rows_6.csv", DATA_DIR + "file_b.csv", DATA_DIR + "rows_6.csv"});
+    ASSERT_EQ(s.blocks.size(), 3u);
+    EXPECT_EQ(s.blocks[1][0].key, 8);  // the row after the empty line 8
+    expect_origins(s.origins, {{0, 1, 1}, {0, 2, 9}, {2, 1, 1}});
+    EXPECT_EQ(s.origins.file_count(), 4u);
+    const std::vector<std::size_t> per_file = {s.origins.file_testpoints(0), s.origins.file_testpoints(1),
+                                               s.origins.file_testpoints(2), s.origins.file_testpoints(3)};
+    EXPECT_EQ(per_file, (std::vector<std::size_t>{2, 0, 1, 0}));
+    EXPECT_EQ(s.origins.file_begin(2), 2u);
+}
+
+TEST(Selection, FirstLinesCountBlankLinesAndEveryLineEnd) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::uint64_t> first_lines;
+    };
+    std::string seven;
+    for (int i = 1; i <= 7; ++i) seven += std::to_string(i) + ",0.5,60\n";
+    const std::vector<Case> cases = {
+        {"blank lines before and between", "\n \t\n" + seven + "\n\n" + seven, {3, 12}},
+        {"CR LF",
+         "1,0.5,60\r\n\r\n2,0.5,60\r\n3,0.5,60\r\n4,0.5,60\r\n5,0.5,60\r\n6,0.5,60\r\n7,0.5,60\r\n8,0.5,"
+         "60\r\n",
+         {1}},
+        {"lone CR", "\r1,0.5,60\r2,0.5,60\r3,0.5,60\r4,0.5,60\r5,0.5,60\r6,0.5,60\r7,0.5,60", {2}},
+        {"left-over rows give no origin", seven + "1,0.5,60\n", {1}},
+        {"blank line inside a group", "1,0.5,60\n\n" + seven.substr(9), {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse_file_test_points(c.text, "t.csv").first_lines, c.first_lines);
+    }
+}
+
+TEST(TestPointOrigins, TruncateKeepsTheFirstTestPoints) {
+    TestPointOrigins origins;
+    origins.add_file({1, 8});
+    origins.add_file({3});
+    origins.truncate(1);
+    expect_origins(origins, {{0, 1, 1}});
+    EXPECT_EQ(origins.file_testpoints(1), 0u);
+    EXPECT_EQ(origins.file_count(), 2u);
+}
+
+}  // namespace
+}  // namespace korax

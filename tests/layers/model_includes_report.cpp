@@ -1,0 +1,4 @@
+// Must not compile: the model layer sees no header of the report layer.
+#include "report/number_text.h"
+
+int main() { return 0; }

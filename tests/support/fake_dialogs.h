@@ -1,0 +1,40 @@
+#pragma once
+// Dialogs that answer at once: the file dialog from a queue of answers, the
+// message boxes by recording "title: text".
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "ui/dialogs.h"
+
+namespace korax::test {
+
+class FakeDialogs final : public Dialogs {
+public:
+    struct OpenCall {
+        QWidget* parent;
+        QString title, directory, filter;
+    };
+    std::vector<OpenCall> open_calls;
+    std::deque<QStringList> answers;  // one per dialog; an empty list is a cancel
+    std::vector<QString> informations, warnings;
+
+    QStringList open_file_names(QWidget* parent, const QString& title, const QString& directory,
+                                const QString& filter) override {
+        open_calls.push_back({parent, title, directory, filter});
+        if (answers.empty()) return {};
+        QStringList answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void information(QWidget*, const QString& title, const QString& text) override {
+        informations.push_back(title + ": " + text);
+    }
+    void warning(QWidget*, const QString& title, const QString& text) override {
+        warnings.push_back(title + ": " + text);
+    }
+};
+
+}  // namespace korax::test
