@@ -1,0 +1,45 @@
+#pragma once
+// Every file KORAX writes (reports, images, exports) is either complete or not
+// written at all: an existing file is never left half overwritten.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace korax {
+
+// Why an output could not be written. `what()` reads
+// "cannot write report.txt (No space left on device)".
+class OutputFileError : public std::runtime_error {
+public:
+    OutputFileError(std::string path, std::string reason);
+
+    const std::string& path() const noexcept { return path_; }  // as the caller named it
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::string path_;
+    std::string reason_;
+};
+
+// Writes `bytes` to a new temporary file in the folder of `path_text`, waits
+// until they are on the storage device, and only then renames the temporary file
+// over `path_text`. On any failure the file that was there stays untouched, the
+// temporary file is removed, and OutputFileError is thrown.
+// A symbolic link is followed: its target is replaced and the link kept. A
+// character device or a pipe (/dev/null, a shell's >(...)) is written directly:
+// it holds nothing to lose and must not be replaced by a regular file.
+// An existing file keeps its permission bits; one this process may not write
+// (read-only) is refused. `path_text` is UTF-8 and quoted unchanged in errors.
+void write_file_replacing(const std::string& path_text, std::string_view bytes);
+
+// Writes `bytes` to standard output, byte for byte, and flushes it; a failed
+// write (a full disk behind a redirection) throws OutputFileError naming
+// "standard output".
+void write_standard_output(std::string_view bytes);
+
+// Whether both paths name the same existing file, also through links or other
+// spellings of the path. False when either does not exist.
+bool is_same_file(const std::string& a, const std::string& b);
+
+}  // namespace korax

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "output/output_file.h"
+
+namespace korax {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class OutputFile : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("korax-output-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir);
+    }
+    fs::path plant(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return dir / name;
+    }
+};
+
+TEST_F(OutputFile, ReplacesTheFileWholeAndLeavesNothingElse) {
+    const fs::path report = plant("report.txt", "the previous report, longer than the new one\n");
+    fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    write_file_replacing(report.string(), "new\n");
+    EXPECT_EQ(slurp(report), "new\n");
+    EXPECT_EQ(fs::status(report).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"report.txt"});
+
+    write_file_replacing((dir / "fresh.txt").string(), std::string("a\0b", 3));
+    EXPECT_EQ(slurp(dir / "fresh.txt"), std::string("a\0b", 3));
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"report.txt", "fresh.txt"}));
+}
+
+// Each failure names the path as given, keeps what was there and leaves no temporary file.
+TEST_F(OutputFile, FailuresKeepTheOldFileAndRemoveTheTemporaryOne) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> setup;  // returns the path to write
+        const char* reason;
+    };
+    const std::string old_text = "1,0.5,60\n";
+    const std::vector<Case> cases = {
+        {"missing folder", [&] { return (dir / "none" / "report.txt").string(); }, "No such file or directory"},
+        {"folder is a file",
+         [&] { return (plant("measurement.csv", old_text) / "report.txt").string(); },
+         "Not a directory"},
+        {"target is a folder",
+         [&] {
+             fs::create_directory(dir / "report.txt");
+             return (dir / "report.txt").string();
+         },
+         "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string path = c.setup();
+        const std::set<std::string> before = names_in(dir);
+        try {
+            write_file_replacing(path, "report\n");
+            ADD_FAILURE() << "no error";
+        } catch (const OutputFileError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_EQ(e.reason(), c.reason);
+            EXPECT_EQ(std::string(e.what()), "cannot write " + path + " (" + c.reason + ")");
+        }
+        EXPECT_EQ(names_in(dir), before);
+    }
+}
+
+// A write that fails half way (here at a file size limit, as a full disk would)
+// must not touch the old file.
+TEST_F(OutputFile, WriteFailingHalfWayKeepsTheOldFile) {
+    const fs::path report = plant("report.txt", "old report\n");
+    const std::string big(64 * 1024, 'x');
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string reason;
+    try {
+        write_file_replacing(report.string(), big);
+    } catch (const OutputFileError& e) {
+        reason = e.reason();
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previous_handler);
+
+    EXPECT_EQ(reason, "File too large");
+    EXPECT_EQ(slurp(report), "old report\n");
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"report.txt"});
+}
+
+TEST_F(OutputFile, FilesThisProcessMayNotWriteAreRefused) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write anything";
+    const fs::path read_only = plant("read_only.txt", "keep\n");
+    fs::permissions(read_only, fs::perms::owner_read);
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    for (const fs::path& path : {read_only, dir / "locked" / "report.txt"}) {
+        SCOPED_TRACE(path.string());
+        try {
+            write_file_replacing(path.string(), "report\n");
+            ADD_FAILURE() << "no error";
+        } catch (const OutputFileError& e) {
+            EXPECT_EQ(e.reason(), "Permission denied");
+        }
+    }
+    EXPECT_EQ(slurp(read_only), "keep\n");
+    EXPECT_TRUE(fs::is_empty(dir / "locked"));
+}
+
+// Devices and pipes are written into, never replaced by a regular file.
+TEST_F(OutputFile, DevicesAndPipesAreWrittenDirectly) {
+    try {
+        write_file_replacing("/dev/full", "report\n");
+        ADD_FAILURE() << "no error";
+    } catch (const OutputFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write /dev/full (No space left on device)");
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    write_file_replacing("/dev/null", "report\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = slurp(fifo); });
+    write_file_replacing(fifo.string(), "through the pipe\n");
+    reader.join();
+    EXPECT_EQ(received, "through the pipe\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(OutputFile, ALinkStaysALinkAndItsTargetIsReplaced) {
+    fs::create_directory(dir / "real");
+    const fs::path real = plant("real/report.txt", "old\n");
+    fs::create_symlink("real/report.txt", dir / "link.txt");
+    write_file_replacing((dir / "link.txt").string(), "new\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(slurp(real), "new\n");
+    EXPECT_EQ(names_in(dir / "real"), std::set<std::string>{"report.txt"});
+}
+
+TEST_F(OutputFile, SameFileThroughOtherPathsAndLinks) {
+    const fs::path a = plant("a.csv", "1,0.5,60\n");
+    plant("b.csv", "1,0.5,60\n");
+    fs::create_symlink("a.csv", dir / "link.csv");
+    fs::create_hard_link(a, dir / "hard.csv");
+    struct Case {
+        std::string other;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {a.string(), true},
+        {(dir / "." / "a.csv").string(), true},
+        {(dir / "link.csv").string(), true},
+        {(dir / "hard.csv").string(), true},
+        {(dir / "b.csv").string(), false},
+        {(dir / "none.csv").string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.other);
+        EXPECT_EQ(is_same_file(a.string(), c.other), c.same);
+    }
+}
+
+}  // namespace
+}  // namespace korax
