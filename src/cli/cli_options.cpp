@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "input/decimal_number.h"
+#include "output/output_file.h"
 
 namespace korax {
 
@@ -18,7 +19,9 @@ const char* const CLI_USAGE =
     "  --noise LIST          seven band noise levels in dB SPL, 125 Hz to 8 kHz,\n"
     "                        comma-separated (default 60,62,65,60,55,50,42);\n"
     "                        write --noise=LIST for a list that begins with a minus sign\n"
-    "  -o FILE               write the report to FILE instead of standard output\n"
+    "  -o FILE               write the report to FILE instead of standard output; FILE is\n"
+    "                        replaced only when complete and may not be an input file;\n"
+    "                        -o - is standard output\n"
     "  --histograms PREFIX   also draw the histograms of all test points and of the best\n"
     "                        90 % as PREFIX-all.png and PREFIX-best90.png (600 x 1000 px)\n"
     "  --histogram-format F  png (default) or pdf (vector, 6 x 10 inches)\n"
@@ -110,7 +113,9 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             options.settings.analysis.noise_levels = parse_noise_list(take_value());
             noise_given = true;
         } else if (name == "-o") {
-            options.output = take_value();
+            const std::string file = take_value();
+            if (file.empty()) throw UsageError("-o needs a file name, or - for standard output");
+            options.output = file == "-" ? std::nullopt : std::optional<std::string>(file);
         } else if (name == "--histograms") {
             options.histogram_prefix = take_value();
             if (options.histogram_prefix->empty()) throw UsageError("--histograms needs a file name prefix");
@@ -134,6 +139,27 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         throw UsageError("--histogram-format needs --histograms PREFIX");
     if (options.files.empty()) throw UsageError("no measurement file given");
     return options;
+}
+
+std::string histogram_image_path(const CliOptions& options, std::string_view set) {
+    return *options.histogram_prefix + "-" + std::string(set) + (options.histograms_as_pdf ? ".pdf" : ".png");
+}
+
+void check_outputs_are_not_inputs(const CliOptions& options) {
+    std::vector<std::pair<std::string, std::string>> outputs;  // (how it was named, path)
+    if (options.output) outputs.emplace_back("-o " + *options.output, *options.output);
+    if (options.histogram_prefix) {
+        for (const std::string_view set : HISTOGRAM_IMAGE_SETS) {
+            const std::string image = histogram_image_path(options, set);
+            outputs.emplace_back("--histograms would write " + image + ", which", image);
+        }
+    }
+    for (const auto& [named, path] : outputs) {
+        for (const std::string& input : options.files) {
+            if (input != "-" && is_same_file(path, input))
+                throw UsageError(named + " is the input file " + input + "; nothing was read or written");
+        }
+    }
 }
 
 }  // namespace korax

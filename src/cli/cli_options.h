@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/settings.h"
@@ -13,7 +14,7 @@ namespace korax {
 struct CliOptions {
     RunSettings settings;  // every test point is analysed with settings.analysis
     std::vector<std::string> files;
-    std::optional<std::string> output;            // -o FILE; standard output otherwise
+    std::optional<std::string> output;            // -o FILE; standard output otherwise (also -o -)
     std::optional<std::string> histogram_prefix;  // --histograms PREFIX
     bool histograms_as_pdf = false;               // --histogram-format pdf
     bool help = false;
@@ -26,6 +27,17 @@ public:
 };
 
 CliOptions parse_cli_options(const std::vector<std::string>& args);  // args without argv[0]
+
+// The two histogram images: all test points and the best 90 %.
+inline constexpr std::string_view HISTOGRAM_IMAGE_SETS[] = {"all", "best90"};
+
+// Where --histograms writes the image of one of HISTOGRAM_IMAGE_SETS.
+std::string histogram_image_path(const CliOptions& options, std::string_view set);
+
+// Throws UsageError when a file the run would write (-o, a histogram image) is
+// one of the input files, under whatever path or link; the measurement would be
+// lost. Looks at the file system, so it is apart from the parser.
+void check_outputs_are_not_inputs(const CliOptions& options);
 
 extern const char* const CLI_USAGE;
 

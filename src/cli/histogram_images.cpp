@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "plot/histogram_figure.h"
@@ -32,28 +33,16 @@ std::unique_ptr<QApplication> offscreen_application() {
 
 }  // namespace
 
-bool write_histogram_images(const SummaryReport& report, const std::string& prefix, bool as_pdf,
-                            std::string& error) {
+void write_histogram_images(const SummaryReport& report, const CliOptions& options) {
     const std::unique_ptr<QApplication> app = offscreen_application();
-    const FigureFormat format = as_pdf ? FigureFormat::Pdf : FigureFormat::Png;
-    const std::string extension = as_pdf ? ".pdf" : ".png";
-    const struct {
-        const char* suffix;
-        HistogramFigureData data;
-    } figures[] = {
-        {"-all", histogram_figure_data(report.last_ST, report.last_Zs, report.last_As, HISTOGRAM_TITLE_ALL)},
-        {"-best90",
-         histogram_figure_data(report.ninty_ST, report.ninty_Zs, report.ninty_As, HISTOGRAM_TITLE_BEST)},
+    const FigureFormat format = options.histograms_as_pdf ? FigureFormat::Pdf : FigureFormat::Png;
+    const HistogramFigureData figures[] = {
+        histogram_figure_data(report.last_ST, report.last_Zs, report.last_As, HISTOGRAM_TITLE_ALL),
+        histogram_figure_data(report.ninty_ST, report.ninty_Zs, report.ninty_As, HISTOGRAM_TITLE_BEST),
     };
-    for (const auto& figure : figures) {
-        const std::string path = prefix + figure.suffix + extension;
-        QString why;
-        if (!save_histogram_figure(figure.data, QString::fromStdString(path), format, &why)) {
-            error = why.isEmpty() ? "cannot write " + path : why.toStdString();
-            return false;
-        }
-    }
-    return true;
+    static_assert(std::size(figures) == std::size(HISTOGRAM_IMAGE_SETS));
+    for (std::size_t i = 0; i < std::size(figures); ++i)
+        save_histogram_figure(figures[i], histogram_image_path(options, HISTOGRAM_IMAGE_SETS[i]), format);
 }
 
 }  // namespace korax

@@ -2,15 +2,13 @@
 // Histogram images of a batch run, drawn offscreen by the same code as the
 // histogram windows. Only in builds with Qt.
 
-#include <string>
-
+#include "cli/cli_options.h"
 #include "report/summary_report.h"
 
 namespace korax {
 
-// Writes PREFIX-all and PREFIX-best90 (.png or .pdf). Returns false and sets
-// `error` when an image cannot be written.
-bool write_histogram_images(const SummaryReport& report, const std::string& prefix, bool as_pdf,
-                            std::string& error);
+// Writes the images of HISTOGRAM_IMAGE_SETS at histogram_image_path (.png or
+// .pdf), each completely or not at all; throws OutputFileError.
+void write_histogram_images(const SummaryReport& report, const CliOptions& options);
 
 }  // namespace korax

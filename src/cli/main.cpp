@@ -1,10 +1,5 @@
 // korax-cli: the batch front end. Prints the summary report of the given files.
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <exception>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
@@ -13,6 +8,7 @@
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
 #include "input/measurement_file.h"
+#include "output/output_file.h"
 #ifdef KORAX_CLI_HISTOGRAMS
 #include "cli/histogram_images.h"
 #endif
@@ -28,15 +24,11 @@ int fail(int status, const std::string& message) {
     return status;
 }
 
-bool write_report(const korax::CliOptions& options, const std::string& text) {
-    if (!options.output) {
-        std::cout << text << std::flush;
-        return static_cast<bool>(std::cout);
-    }
-    std::ofstream out(*options.output, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
+void write_report(const korax::CliOptions& options, const std::string& text) {
+    if (options.output)
+        korax::write_file_replacing(*options.output, text);
+    else
+        korax::write_standard_output(text);
 }
 
 }  // namespace
@@ -45,11 +37,16 @@ int main(int argc, char** argv) {
     korax::CliOptions options;
     try {
         options = korax::parse_cli_options(std::vector<std::string>(argv + 1, argv + argc));
+        if (!options.help) korax::check_outputs_are_not_inputs(options);
     } catch (const korax::UsageError& e) {
         return fail(EXIT_USAGE, std::string(e.what()) + " (see korax-cli --help)");
     }
     if (options.help) {
-        std::cout << korax::CLI_USAGE;
+        try {
+            korax::write_standard_output(korax::CLI_USAGE);
+        } catch (const korax::OutputFileError& e) {
+            return fail(EXIT_FILE_ERROR, e.what());
+        }
         return EXIT_OK;
     }
 
@@ -67,24 +64,19 @@ int main(int argc, char** argv) {
         return fail(EXIT_FILE_ERROR, "the files are too large to hold in memory");
     }
 
-    errno = 0;
-    if (!write_report(options, korax::report_text(report.lines))) {
-        const std::string where = options.output ? *options.output : std::string("standard output");
-        return fail(EXIT_FILE_ERROR,
-                    "cannot write " + where + (errno ? " (" + std::string(std::strerror(errno)) + ")" : ""));
-    }
-
+    try {
+        write_report(options, korax::report_text(report.lines));
 #ifdef KORAX_CLI_HISTOGRAMS
-    if (options.histogram_prefix) {
-        if (report.last_ST.empty()) {
-            std::cerr << "korax-cli: no test point, so no histogram images were written\n";
-            return EXIT_OK;
+        if (options.histogram_prefix) {
+            if (report.last_ST.empty()) {
+                std::cerr << "korax-cli: no test point, so no histogram images were written\n";
+                return EXIT_OK;
+            }
+            korax::write_histogram_images(report, options);
         }
-        std::string error;
-        if (!korax::write_histogram_images(report, *options.histogram_prefix, options.histograms_as_pdf,
-                                           error))
-            return fail(EXIT_FILE_ERROR, error);
-    }
 #endif
+    } catch (const korax::OutputFileError& e) {
+        return fail(EXIT_FILE_ERROR, e.what());
+    }
     return EXIT_OK;
 }

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 #include <QApplication>
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
@@ -11,6 +12,9 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string_view>
+
+#include "output/output_file.h"
 
 namespace korax {
 namespace {
@@ -221,35 +225,45 @@ QImage render_histogram_figure(const HistogramFigureData& data) {
     return plot.toPixmap(HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT, 1.0).toImage();
 }
 
-bool save_histogram_figure(const HistogramFigureData& data, const QString& path, FigureFormat format,
-                           QString* error) {
-    if (!have_application(error)) return false;
+QByteArray histogram_figure_file(const HistogramFigureData& data, FigureFormat format) {
+    if (!have_application(nullptr)) return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (format == FigureFormat::Png) {
+        QImage image = render_histogram_figure(data);
+        const int dots_per_meter = static_cast<int>(HISTOGRAM_FIGURE_DPI / 0.0254);
+        image.setDotsPerMeterX(dots_per_meter);
+        image.setDotsPerMeterY(dots_per_meter);
+        if (!image.save(&buffer, "PNG")) return {};
+        return bytes;
+    }
     QCustomPlot plot;
     build_histogram_figure(&plot, data);
-    bool written = false;
-    if (format == FigureFormat::Png) {
-        written = plot.savePng(path, HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT, 1.0, -1,
-                               HISTOGRAM_FIGURE_DPI, QCP::ruDotsPerInch);
-    } else {
-        // QCustomPlot::savePdf would lay the figure out anew at the page size in
-        // points; painting at 100 dpi onto a 6 x 10 inch page keeps the layout.
-        QPdfWriter pdf(path);
-        pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(HISTOGRAM_FIGURE_WIDTH * 72.0 / HISTOGRAM_FIGURE_DPI,
-                                                       HISTOGRAM_FIGURE_HEIGHT * 72.0 / HISTOGRAM_FIGURE_DPI),
-                                                QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                      QPageLayout::Portrait, QMarginsF()));
-        pdf.setResolution(HISTOGRAM_FIGURE_DPI);
-        pdf.setCreator(QStringLiteral("KORAX"));
-        pdf.setTitle(window_title(data));
-        QCPPainter painter;
-        if (painter.begin(&pdf)) {
-            painter.setMode(QCPPainter::pmVectorized);
-            plot.toPainter(&painter, HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT);
-            written = painter.end();
-        }
-    }
-    if (!written && error) *error = QStringLiteral("cannot write %1").arg(path);
-    return written;
+    // QCustomPlot::savePdf would lay the figure out anew at the page size in
+    // points; painting at 100 dpi onto a 6 x 10 inch page keeps the layout.
+    QPdfWriter pdf(&buffer);
+    pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(HISTOGRAM_FIGURE_WIDTH * 72.0 / HISTOGRAM_FIGURE_DPI,
+                                                   HISTOGRAM_FIGURE_HEIGHT * 72.0 / HISTOGRAM_FIGURE_DPI),
+                                            QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                  QPageLayout::Portrait, QMarginsF()));
+    pdf.setResolution(HISTOGRAM_FIGURE_DPI);
+    pdf.setCreator(QStringLiteral("KORAX"));
+    pdf.setTitle(window_title(data));
+    QCPPainter painter;
+    if (!painter.begin(&pdf)) return {};
+    painter.setMode(QCPPainter::pmVectorized);
+    plot.toPainter(&painter, HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT);
+    if (!painter.end()) return {};
+    return bytes;
+}
+
+void save_histogram_figure(const HistogramFigureData& data, const std::string& path, FigureFormat format) {
+    QString why;
+    if (!have_application(&why)) throw OutputFileError(path, why.toStdString());
+    const QByteArray bytes = histogram_figure_file(data, format);
+    if (bytes.isEmpty()) throw OutputFileError(path, "the figure could not be drawn");
+    write_file_replacing(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace korax

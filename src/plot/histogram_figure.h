@@ -2,8 +2,10 @@
 // The histogram figure of one set (STIr, Z level, A level in one column), drawn
 // the same way in a histogram window and in an image file.
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <string>
 
 #include "report/histogram_data.h"
 
@@ -25,10 +27,12 @@ QWidget* create_histogram_window(QWidget* parent, const HistogramFigureData& dat
 // The figure as a 600 x 1000 image; a null image without a QApplication.
 QImage render_histogram_figure(const HistogramFigureData& data);
 
-// PNG: 600 x 1000 px marked 100 dpi. PDF: one vector page of 6 x 10 inches.
-// Needs a QApplication (the offscreen platform will do). On failure returns false
-// and, if `error` is given, says why.
-bool save_histogram_figure(const HistogramFigureData& data, const QString& path, FigureFormat format,
-                           QString* error);
+// The figure as the bytes of a file. PNG: 600 x 1000 px marked 100 dpi. PDF: one
+// vector page of 6 x 10 inches. Empty without a QApplication (the offscreen
+// platform will do).
+QByteArray histogram_figure_file(const HistogramFigureData& data, FigureFormat format);
+
+// Writes that file to `path` (UTF-8) completely or not at all; throws OutputFileError.
+void save_histogram_figure(const HistogramFigureData& data, const std::string& path, FigureFormat format);
 
 }  // namespace korax

@@ -30,8 +30,9 @@ class CliProcess : public ::testing::Test {
 protected:
     test::ScratchDir dir{"korax-cli"};
 
-    CliRun run(const std::vector<std::string>& args) {
-        const fs::path out = dir / "stdout", err = dir / "stderr";
+    // Standard output goes to `stdout_to` if given (such as /dev/full), else to a file read back.
+    CliRun run(const std::vector<std::string>& args, const fs::path& stdout_to = {}) {
+        const fs::path out = stdout_to.empty() ? dir / "stdout" : stdout_to, err = dir / "stderr";
         const pid_t pid = fork();
         if (pid == 0) {
             if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
@@ -43,7 +44,7 @@ protected:
         }
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
-        return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, slurp(out), slurp(err)};
+        return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, stdout_to.empty() ? slurp(out) : "", slurp(err)};
     }
 
     std::string write_file(const std::string& name, const std::string& text) {
@@ -103,6 +104,76 @@ TEST_F(CliProcess, OutputFileHoldsTheSameBytesAsStandardOutput) {
     // The report is the builder's text, byte for byte.
     const CliOptions options = parse_cli_options(files);
     EXPECT_EQ(to_stdout.out, report_text(batch_report(batch_analysis(options), options).lines));
+}
+
+// Writing a report or an image over a measurement file would destroy it: refused
+// before anything is read or written, whatever path or link names it.
+TEST_F(CliProcess, AnOutputThatIsAnInputFileIsAUsageError) {
+    const std::string measurement = test::read_file(DATA + "point_a.csv");
+    const std::string same = write_file("same.csv", measurement);
+    const std::string image = write_file("hall-all.png", measurement);
+    fs::create_symlink("same.csv", dir / "link.csv");
+    fs::create_hard_link(same, dir / "hard.csv");
+    const std::string other = DATA + "point_m.csv";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err_contains;
+    };
+    const Case cases[] = {
+        {"same path", {"-o", same, same}, "-o " + same + " is the input file " + same},
+        {"second input", {"-o", same, other, same}, "is the input file"},
+        {"other spelling", {"-o", (dir / "." / "same.csv").string(), same}, "is the input file"},
+        {"through a link", {"-o", (dir / "link.csv").string(), same}, "is the input file"},
+        {"hard link", {"-o", (dir / "hard.csv").string(), same}, "is the input file"},
+        {"histogram image", {"--histograms", (dir / "hall").string(), image}, "--histograms would write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was read or written"), std::string::npos) << r.err;
+        EXPECT_EQ(test::read_file(same), measurement);
+        EXPECT_EQ(test::read_file(image), measurement);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+}
+
+// A full disk, a device without room and a missing folder: exit status 1 and one
+// line naming what could not be written and why.
+TEST_F(CliProcess, OutputsThatCannotBeWritten) {
+    const std::string a = DATA + "point_a.csv";
+    const std::string missing = (dir / "none" / "report.txt").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        fs::path stdout_to;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"standard output on a full disk", {a}, "/dev/full",
+         "korax-cli: cannot write standard output (No space left on device)\n"},
+        {"-o - on a full disk", {"-o", "-", a}, "/dev/full",
+         "korax-cli: cannot write standard output (No space left on device)\n"},
+        {"help on a full disk", {"--help"}, "/dev/full",
+         "korax-cli: cannot write standard output (No space left on device)\n"},
+        {"-o /dev/full", {"-o", "/dev/full", a}, {}, "korax-cli: cannot write /dev/full (No space left on device)\n"},
+        {"missing folder", {"-o", missing, a}, {}, "korax-cli: cannot write " + missing + " (No such file or directory)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run(c.args, c.stdout_to);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir / "none"));
+
+    const CliRun dash = run({"-o", "-", a});
+    EXPECT_EQ(dash.status, 0);
+    EXPECT_EQ(dash.out, run({a}).out);
 }
 
 TEST_F(CliProcess, WorkedTestPointsThroughRealFiles) {
@@ -178,6 +249,14 @@ TEST_F(CliProcess, HistogramImagesOfAllAndBestNinety) {
         EXPECT_EQ(text.rfind("%PDF", 0), 0u);
         EXPECT_NE(text.find("/MediaBox [0 0 432"), std::string::npos);  // 6 x 10 inches in points
     }
+}
+
+TEST_F(CliProcess, HistogramImageThatCannotBeWritten) {
+    const std::string prefix = (dir / "none" / "hall").string();
+    const CliRun r = run({"--histograms", prefix, DATA + "point_a.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korax-cli: cannot write " + prefix + "-all.png (No such file or directory)\n");
+    EXPECT_TRUE(has_line(r.out, "Files:")) << "the report comes first";
 }
 
 TEST_F(CliProcess, NoHistogramImagesWithoutTestPoints) {

@@ -6,25 +6,17 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "output/output_file.h"
+#include "test_files.h"
 
 namespace korax {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::set<std::string> names_in(const fs::path& folder) {
     std::set<std::string> names;
@@ -34,20 +26,10 @@ std::set<std::string> names_in(const fs::path& folder) {
 
 class OutputFile : public ::testing::Test {
 protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("korax-output-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir);
-    }
-    fs::path plant(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
+    test::ScratchDir scratch{"korax-output"};
+    fs::path dir = scratch.path();
+    fs::path plant(const fs::path& name, const std::string& text) {
+        test::write_file(dir / name, text);
         return dir / name;
     }
 };
@@ -57,13 +39,13 @@ TEST_F(OutputFile, ReplacesTheFileWholeAndLeavesNothingElse) {
     fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
     write_file_replacing(report.string(), "new\n");
-    EXPECT_EQ(slurp(report), "new\n");
+    EXPECT_EQ(test::read_file(report), "new\n");
     EXPECT_EQ(fs::status(report).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(names_in(dir), std::set<std::string>{"report.txt"});
 
     write_file_replacing((dir / "fresh.txt").string(), std::string("a\0b", 3));
-    EXPECT_EQ(slurp(dir / "fresh.txt"), std::string("a\0b", 3));
+    EXPECT_EQ(test::read_file(dir / "fresh.txt"), std::string("a\0b", 3));
     EXPECT_EQ(names_in(dir), (std::set<std::string>{"report.txt", "fresh.txt"}));
 }
 
@@ -87,10 +69,11 @@ TEST_F(OutputFile, FailuresKeepTheOldFileAndRemoveTheTemporaryOne) {
          },
          "Is a directory"},
     };
+    const fs::path top = dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = top / c.name;
+        fs::create_directory(dir);
         const std::string path = c.setup();
         const std::set<std::string> before = names_in(dir);
         try {
@@ -126,7 +109,7 @@ TEST_F(OutputFile, WriteFailingHalfWayKeepsTheOldFile) {
     std::signal(SIGXFSZ, previous_handler);
 
     EXPECT_EQ(reason, "File too large");
-    EXPECT_EQ(slurp(report), "old report\n");
+    EXPECT_EQ(test::read_file(report), "old report\n");
     EXPECT_EQ(names_in(dir), std::set<std::string>{"report.txt"});
 }
 
@@ -145,7 +128,7 @@ TEST_F(OutputFile, FilesThisProcessMayNotWriteAreRefused) {
             EXPECT_EQ(e.reason(), "Permission denied");
         }
     }
-    EXPECT_EQ(slurp(read_only), "keep\n");
+    EXPECT_EQ(test::read_file(read_only), "keep\n");
     EXPECT_TRUE(fs::is_empty(dir / "locked"));
 }
 
@@ -164,7 +147,7 @@ TEST_F(OutputFile, DevicesAndPipesAreWrittenDirectly) {
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
-    std::thread reader([&] { received = slurp(fifo); });
+    std::thread reader([&] { received = test::read_file(fifo); });
     write_file_replacing(fifo.string(), "through the pipe\n");
     reader.join();
     EXPECT_EQ(received, "through the pipe\n");
@@ -177,7 +160,7 @@ TEST_F(OutputFile, ALinkStaysALinkAndItsTargetIsReplaced) {
     fs::create_symlink("real/report.txt", dir / "link.txt");
     write_file_replacing((dir / "link.txt").string(), "new\n");
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
-    EXPECT_EQ(slurp(real), "new\n");
+    EXPECT_EQ(test::read_file(real), "new\n");
     EXPECT_EQ(names_in(dir / "real"), std::set<std::string>{"report.txt"});
 }
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "output/output_file.h"
 #include "plot/histogram_figure.h"
 
 namespace korax {
@@ -82,18 +83,15 @@ TEST(HistogramFigure, RendersBarsWithoutGapsAndTextsAboveThem) {
 TEST(HistogramFigure, SavesPngAndPdfOfTheFigureSize) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QString error;
 
     const QString png = dir.filePath("hist.png");
-    ASSERT_TRUE(save_histogram_figure(two_bar_figure(), png, FigureFormat::Png, &error))
-        << error.toStdString();
+    save_histogram_figure(two_bar_figure(), png.toStdString(), FigureFormat::Png);
     const QImage image(png);
     EXPECT_EQ(image.size(), QSize(600, 1000));
     EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 100.0, 0.1);
 
     const QString pdf = dir.filePath("hist.pdf");
-    ASSERT_TRUE(save_histogram_figure(two_bar_figure(), pdf, FigureFormat::Pdf, &error))
-        << error.toStdString();
+    save_histogram_figure(two_bar_figure(), pdf.toStdString(), FigureFormat::Pdf);
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(file.readAll());
@@ -107,14 +105,16 @@ TEST(HistogramFigure, SavesPngAndPdfOfTheFigureSize) {
     }
     EXPECT_EQ(pages, 1);
 
-    error.clear();
-    EXPECT_FALSE(save_histogram_figure(two_bar_figure(), dir.filePath("missing/dir/hist.png"),
-                                       FigureFormat::Png, &error));
-    EXPECT_FALSE(error.isEmpty());
-    error.clear();
-    EXPECT_FALSE(save_histogram_figure(two_bar_figure(), dir.filePath("missing/dir/hist.pdf"),
-                                       FigureFormat::Pdf, &error));
-    EXPECT_FALSE(error.isEmpty());
+    for (const FigureFormat format : {FigureFormat::Png, FigureFormat::Pdf}) {
+        const std::string missing = dir.filePath("missing/dir/hist").toStdString();
+        try {
+            save_histogram_figure(two_bar_figure(), missing, format);
+            ADD_FAILURE() << "no error";
+        } catch (const OutputFileError& e) {
+            EXPECT_EQ(e.path(), missing);
+            EXPECT_EQ(e.reason(), "No such file or directory");
+        }
+    }
 }
 
 TEST(HistogramFigure, WindowHoldsTheFigureAtItsNaturalSize) {
