@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "input/measurement_file.h"
 #include "output/output_file.h"
+#include "platform/platform.h"
 #ifdef KORAX_CLI_HISTOGRAMS
 #include "cli/histogram_images.h"
 #endif
@@ -36,7 +37,8 @@ void write_report(const korax::CliOptions& options, const std::string& text) {
 int main(int argc, char** argv) {
     korax::CliOptions options;
     try {
-        options = korax::parse_cli_options(std::vector<std::string>(argv + 1, argv + argc));
+        // File names arrive as UTF-8 on every platform.
+        options = korax::parse_cli_options(korax::platform::utf8_arguments(argc, argv));
         if (!options.help) korax::check_outputs_are_not_inputs(options);
     } catch (const korax::UsageError& e) {
         return fail(EXIT_USAGE, std::string(e.what()) + " (see korax-cli --help)");

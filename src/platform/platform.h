@@ -3,11 +3,14 @@
 // platform_posix.cpp and platform_windows.cpp implement it. Everything else uses
 // the standard library and stays the same on both.
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace korax::platform {
 
@@ -46,9 +49,17 @@ private:
     int fd_ = -1;
 };
 
+// Who may write a new file besides its owner, as far as the umask allows;
+// Windows gives a new file the folder's access rules either way.
+enum class NewFileMode {
+    usual,             // POSIX 0666
+    only_owner_writes  // POSIX 0644: for files in folders that others share
+};
+
 // Creates `path` for writing; fails with file_exists when anything is there
 // already, a link included. New files get the usual permissions (umask applies).
-WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error) noexcept;
+WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error,
+                            NewFileMode mode = NewFileMode::usual) noexcept;
 
 // Opens an existing file for writing without creating or truncating it: for
 // character devices and pipes, which cannot be replaced by a rename.
@@ -64,5 +75,36 @@ void sync_folder(const std::filesystem::path& folder) noexcept;
 
 // Standard output as bytes: Windows would turn every "\n" into "\r\n".
 void set_binary_standard_output() noexcept;
+
+enum class Links {
+    follow,  // a symbolic link is followed to its target
+    refuse,  // a symbolic link (or other reparse point) is never followed
+};
+
+// The content of `path` if it is a regular file that can be read and holds at
+// most `max_bytes`. Anything else (a directory, a FIFO, a device, a refused
+// link) gives nothing; a FIFO put in place after a check never blocks the call.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, Links links,
+                                             std::size_t max_bytes);
+
+enum class Entry {
+    absent,   // nothing at all is there, not even a dangling link
+    present,  // something is there, of whatever kind
+    unknown,  // the question itself failed (permissions, a broken path)
+};
+
+// What is at `path`, without following a link there.
+Entry entry_at(const std::filesystem::path& path) noexcept;
+
+// The command-line arguments after the program name, as UTF-8 text on every
+// platform (Windows hands `main` its arguments in the local code page).
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+// Runs `program` with `args` (UTF-8) and waits for it. Its standard input is
+// empty; its standard output and error go to the two files, created or
+// truncated (a device such as /dev/full is opened as it is). Gives its exit
+// status, or -1 when it could not be started or was ended by a signal.
+int run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
+                const std::filesystem::path& stdout_file, const std::filesystem::path& stderr_file);
 
 }  // namespace korax::platform

@@ -1,9 +1,14 @@
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/platform.h"
+
+extern char** environ;
 
 namespace korax::platform {
 
@@ -11,14 +16,49 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-WriteHandle open_with(const std::filesystem::path& path, int flags, std::error_code& error) {
+WriteHandle open_with(const std::filesystem::path& path, int flags, std::error_code& error,
+                      mode_t mode = 0666) {
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     error = fd < 0 ? last_error() : std::error_code();
     return WriteHandle(fd);
 }
+
+// Closes on every path out of a reading function.
+class ReadDescriptor {
+public:
+    explicit ReadDescriptor(int fd) : fd_(fd) {}
+    ReadDescriptor(const ReadDescriptor&) = delete;
+    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
+    ~ReadDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+class SpawnActions {
+public:
+    SpawnActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    ~SpawnActions() {
+        if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
+    }
+    void open(int fd, const char* path, int flags) {
+        ok_ = ok_ && ::posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0644) == 0;
+    }
+    bool ok() const { return ok_; }
+    const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_{};
+    bool ok_ = false;
+};
 
 }  // namespace
 
@@ -45,8 +85,8 @@ std::error_code WriteHandle::close() noexcept {
     return {};
 }
 
-WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error) noexcept {
-    return open_with(path, O_CREAT | O_EXCL, error);
+WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error, NewFileMode mode) noexcept {
+    return open_with(path, O_CREAT | O_EXCL, error, mode == NewFileMode::only_owner_writes ? 0644 : 0666);
 }
 
 WriteHandle open_for_writing(const std::filesystem::path& path, std::error_code& error) noexcept {
@@ -63,5 +103,60 @@ void sync_folder(const std::filesystem::path& folder) noexcept {
 }
 
 void set_binary_standard_output() noexcept {}
+
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, Links links,
+                                             std::size_t max_bytes) {
+    // O_NONBLOCK keeps a FIFO swapped in after a check from blocking the open;
+    // fstat on the descriptor then refuses it.
+    const int no_follow = links == Links::refuse ? O_NOFOLLOW : 0;
+    ReadDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | no_follow));
+    if (fd.get() < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() > max_bytes) return std::nullopt;
+    }
+    return bytes;
+}
+
+Entry entry_at(const std::filesystem::path& path) noexcept {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) return Entry::present;
+    return errno == ENOENT ? Entry::absent : Entry::unknown;
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+int run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
+                const std::filesystem::path& stdout_file, const std::filesystem::path& stderr_file) {
+    SpawnActions actions;
+    actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    actions.open(STDOUT_FILENO, stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    actions.open(STDERR_FILENO, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    if (!actions.ok()) return -1;
+
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace korax::platform

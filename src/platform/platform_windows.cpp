@@ -1,10 +1,20 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// windows.h first: shellapi.h relies on its types.
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <limits>
 
 #include "platform/platform.h"
 
@@ -18,6 +28,55 @@ WriteHandle open_with(const std::filesystem::path& path, int flags, std::error_c
     const int fd = ::_wopen(path.c_str(), flags | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     error = fd < 0 ? last_error() : std::error_code();
     return WriteHandle(fd);
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (valid()) ::CloseHandle(h_);
+    }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+std::string utf8_from_wide(const wchar_t* text) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    out.pop_back();  // the terminating NUL
+    return out;
+}
+
+// One argument quoted so that the C runtime of the started program hands it
+// back unchanged: backslashes are special only before a quote.
+void append_quoted(std::wstring& line, const std::wstring& arg) {
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') backslashes = 2 * backslashes + 1;
+        line.append(backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+}
+
+HANDLE inheritable_file(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -41,7 +100,7 @@ std::error_code WriteHandle::close() noexcept {
     return ::_close(fd) == 0 ? std::error_code() : last_error();
 }
 
-WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error) noexcept {
+WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error, NewFileMode) noexcept {
     return open_with(path, _O_CREAT | _O_EXCL, error);
 }
 
@@ -54,5 +113,79 @@ bool may_write(const std::filesystem::path& path) noexcept { return ::_waccess(p
 void sync_folder(const std::filesystem::path&) noexcept {}
 
 void set_binary_standard_output() noexcept { ::_setmode(::_fileno(stdout), _O_BINARY); }
+
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, Links links,
+                                             std::size_t max_bytes) {
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of its target;
+    // its attributes then refuse it.
+    const DWORD no_follow = links == Links::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+    Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | no_follow, nullptr));
+    if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        return std::nullopt;
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr)) return std::nullopt;
+        if (n == 0) break;
+        bytes.append(chunk, n);
+        if (bytes.size() > max_bytes) return std::nullopt;
+    }
+    return bytes;
+}
+
+Entry entry_at(const std::filesystem::path& path) noexcept {
+    // The attributes of a link are its own: nothing is followed.
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Entry::present;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Entry::absent : Entry::unknown;
+}
+
+std::vector<std::string> utf8_arguments(int, char**) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    if (!wide) return args;
+    for (int i = 1; i < count; ++i) args.push_back(utf8_from_wide(wide[i]));
+    ::LocalFree(wide);
+    return args;
+}
+
+int run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
+                const std::filesystem::path& stdout_file, const std::filesystem::path& stderr_file) {
+    Handle in(inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING));
+    Handle out(inheritable_file(stdout_file, GENERIC_WRITE, CREATE_ALWAYS));
+    Handle err(inheritable_file(stderr_file, GENERIC_WRITE, CREATE_ALWAYS));
+    if (!in.valid() || !out.valid() || !err.valid()) return -1;
+
+    std::wstring line;
+    append_quoted(line, program.wstring());
+    for (const std::string& a : args) {
+        line += L' ';
+        append_quoted(line, utf8_path(a).wstring());
+    }
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in.get();
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return -1;
+    const Handle process_handle(process.hProcess);
+    const Handle thread_handle(process.hThread);
+    DWORD status = 0;
+    if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+        !::GetExitCodeProcess(process.hProcess, &status))
+        return -1;
+    return status <= static_cast<DWORD>(std::numeric_limits<int>::max()) ? static_cast<int>(status) : -1;
+}
 
 }  // namespace korax::platform

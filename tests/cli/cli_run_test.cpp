@@ -2,15 +2,13 @@
 
 #include "test_files.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "cli/batch_run.h"
+#include "platform/platform.h"
 
 namespace korax {
 namespace {
@@ -33,18 +31,8 @@ protected:
     // Standard output goes to `stdout_to` if given (such as /dev/full), else to a file read back.
     CliRun run(const std::vector<std::string>& args, const fs::path& stdout_to = {}) {
         const fs::path out = stdout_to.empty() ? dir / "stdout" : stdout_to, err = dir / "stderr";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
-            std::vector<char*> argv = {const_cast<char*>(KORAX_CLI_PATH)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(KORAX_CLI_PATH, argv.data());
-            _exit(127);
-        }
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, stdout_to.empty() ? slurp(out) : "", slurp(err)};
+        const int status = platform::run_process(KORAX_CLI_PATH, args, out, err);
+        return {status, stdout_to.empty() ? slurp(out) : "", slurp(err)};
     }
 
     std::string write_file(const std::string& name, const std::string& text) {

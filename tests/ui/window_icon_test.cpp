@@ -1,12 +1,13 @@
+#ifndef _WIN32
+// POSIX-only attacks and faults: a FIFO, a file size limit, permission bits.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 #include <QBuffer>
@@ -16,21 +17,13 @@
 #include <QTemporaryDir>
 
 #include "app_fixture.h"
+#include "test_files.h"
 #include "ui/window_icon.h"
 
 namespace korax::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 const fs::path RESOURCE = fs::path(KORAX_RESOURCE_DIR) / ICON_FILE_NAME;
 
@@ -59,7 +52,7 @@ protected:
         fs::create_directory(temp);
         fs::create_directory(resources);
         fs::copy_file(RESOURCE, resources / ICON_FILE_NAME);
-        resource_bytes = read_all(RESOURCE);
+        resource_bytes = read_file(RESOURCE);
     }
 
     QTemporaryDir scratch;
@@ -71,7 +64,7 @@ protected:
 };
 
 TEST(IconFile, OurIconHoldsEverySize) {
-    const std::string bytes = read_all(RESOURCE);
+    const std::string bytes = read_file(RESOURCE);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(sizes_of(bytes), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {256, 256}}));
     EXPECT_TRUE(icon_from_bytes("not an icon").availableSizes().isEmpty());
@@ -83,10 +76,12 @@ TEST_F(PackagedIcon, MissingTargetIsCopiedByteForByte) {
     EXPECT_EQ(icon.origin, IconOrigin::copied);
     EXPECT_EQ(icon.bytes, resource_bytes);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
-    EXPECT_EQ(read_all(target), resource_bytes);
+    EXPECT_EQ(read_file(target), resource_bytes);
+#ifndef _WIN32
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0133, 0u);  // 0644 less the umask: never writable by others
+#endif
 
     // The next start finds the copy and uses it.
     EXPECT_EQ(packaged_icon_bytes(temp, resources).origin, IconOrigin::existing);
@@ -94,16 +89,16 @@ TEST_F(PackagedIcon, MissingTargetIsCopiedByteForByte) {
 
 TEST_F(PackagedIcon, ExistingRegularFileIsUsedAsFoundAndNotReplaced) {
     const std::string found = other_icon();
-    write_all(target, found);
+    write_file(target, found);
     const IconBytes icon = packaged_icon_bytes(temp, resources);
     EXPECT_EQ(icon.origin, IconOrigin::existing);
     EXPECT_EQ(icon.bytes, found);
     EXPECT_EQ(sizes_of(icon.bytes), QList<QSize>{QSize(20, 20)});
-    EXPECT_EQ(read_all(target), found);
+    EXPECT_EQ(read_file(target), found);
 
-    write_all(target, "whatever it holds");
+    write_file(target, "whatever it holds");
     EXPECT_EQ(packaged_icon_bytes(temp, resources).bytes, "whatever it holds");
-    EXPECT_EQ(read_all(target), "whatever it holds");
+    EXPECT_EQ(read_file(target), "whatever it holds");
 }
 
 struct UnusableTarget {
@@ -115,17 +110,19 @@ TEST_F(PackagedIcon, UnusableTargetIsNeitherFollowedNorWrittenAndTheResourceIsUs
     const std::vector<UnusableTarget> cases = {
         {"link to a file",
          [](const fs::path& t, const fs::path& s) {
-             write_all(s / "victim", "victim");
+             write_file(s / "victim", "victim");
              fs::create_symlink(s / "victim", t);
          }},
         {"link to a valid icon",
          [](const fs::path& t, const fs::path& s) {
-             write_all(s / "victim", other_icon());
+             write_file(s / "victim", other_icon());
              fs::create_symlink(s / "victim", t);
          }},
         {"dangling link", [](const fs::path& t, const fs::path& s) { fs::create_symlink(s / "victim", t); }},
         {"directory", [](const fs::path& t, const fs::path&) { fs::create_directory(t); }},
+#ifndef _WIN32
         {"fifo", [](const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0644), 0); }},
+#endif
     };
     for (const UnusableTarget& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +131,7 @@ TEST_F(PackagedIcon, UnusableTargetIsNeitherFollowedNorWrittenAndTheResourceIsUs
         c.make(target, root);
         const fs::file_type type_before = fs::symlink_status(target).type();
         const bool victim_existed = fs::exists(root / "victim");
-        const std::string victim_content = victim_existed ? read_all(root / "victim") : "";
+        const std::string victim_content = victim_existed ? read_file(root / "victim") : "";
 
         const IconBytes icon = packaged_icon_bytes(temp, resources);
 
@@ -143,7 +140,7 @@ TEST_F(PackagedIcon, UnusableTargetIsNeitherFollowedNorWrittenAndTheResourceIsUs
         EXPECT_EQ(fs::symlink_status(target).type(), type_before);
         EXPECT_EQ(fs::exists(root / "victim"), victim_existed);
         if (victim_existed) {
-            EXPECT_EQ(read_all(root / "victim"), victim_content);
+            EXPECT_EQ(read_file(root / "victim"), victim_content);
         }
     }
 }
@@ -165,6 +162,7 @@ TEST_F(PackagedIcon, UnwritableOrMissingTempDirectoryFallsBackToTheResource) {
     EXPECT_EQ(icon.bytes, resource_bytes);
 }
 
+#ifndef _WIN32
 TEST_F(PackagedIcon, PartialCopyAfterAWriteErrorIsRemoved) {
     // A file size limit below the icon's size makes the copy fail half way.
     struct sigaction ignore {
@@ -185,6 +183,7 @@ TEST_F(PackagedIcon, PartialCopyAfterAWriteErrorIsRemoved) {
     EXPECT_EQ(icon.bytes, resource_bytes);
     EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
 }
+#endif
 
 class WorkingDirectoryIcon : public ::testing::Test {
 protected:
@@ -207,7 +206,7 @@ TEST_F(WorkingDirectoryIcon, WindowTakesTheIconFromTheWorkingDirectory) {
     fs::copy_file(RESOURCE, fs::path(scratch.path().toStdString()) / ICON_FILE_NAME);
     const IconBytes icon = local_icon_bytes(".");
     EXPECT_EQ(icon.origin, IconOrigin::local);
-    EXPECT_EQ(icon.bytes, read_all(RESOURCE));
+    EXPECT_EQ(icon.bytes, read_file(RESOURCE));
     QWidget with_icon;
     set_window_icon(&with_icon);
     EXPECT_EQ(with_icon.windowIcon().availableSizes().size(), 6);

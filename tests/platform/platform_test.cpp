@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "test_files.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace korax::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+
+class Platform : public ::testing::Test {
+protected:
+    // Some systems (Windows without the right, wine) cannot make links; such checks are skipped.
+    bool make_link(const fs::path& target, const fs::path& link) {
+        std::error_code error;
+        fs::create_symlink(target, link, error);
+        return !error;
+    }
+
+    test::ScratchDir dir{"korax-platform"};
+};
+
+TEST_F(Platform, ReadRegularFileTakesOnlyRegularFilesWithinTheLimit) {
+    const std::string bytes("line 1\r\nline 2\0 and after a NUL\n", 31);
+    write_file(dir / "file", bytes);
+    write_file(dir / "empty", "");
+    fs::create_directory(dir / "folder");
+    struct Case {
+        const char* name;
+        fs::path path;
+        std::size_t max_bytes;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"regular file, every byte", dir / "file", 1000, bytes},
+        {"exactly at the limit", dir / "file", bytes.size(), bytes},
+        {"one byte over the limit", dir / "file", bytes.size() - 1, std::nullopt},
+        {"empty file", dir / "empty", 1000, std::string()},
+        {"missing", dir / "missing", 1000, std::nullopt},
+        {"directory", dir / "folder", 1000, std::nullopt},
+        {"inside a missing directory", dir / "none" / "file", 1000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read_regular_file(c.path, Links::follow, c.max_bytes), c.expected);
+        EXPECT_EQ(read_regular_file(c.path, Links::refuse, c.max_bytes), c.expected);
+    }
+}
+
+TEST_F(Platform, ALinkIsFollowedOnlyWhenAsked) {
+    write_file(dir / "target", "target bytes");
+    if (!make_link(dir / "target", dir / "link")) GTEST_SKIP() << "no symbolic links here";
+    EXPECT_EQ(read_regular_file(dir / "link", Links::follow, 100), "target bytes");
+    EXPECT_EQ(read_regular_file(dir / "link", Links::refuse, 100), std::nullopt);
+}
+
+TEST_F(Platform, EntryAtSeesEveryKindOfEntryWithoutFollowingLinks) {
+    write_file(dir / "file", "x");
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(entry_at(dir / "file"), Entry::present);
+    EXPECT_EQ(entry_at(dir / "folder"), Entry::present);
+    EXPECT_EQ(entry_at(dir / "missing"), Entry::absent);
+    EXPECT_EQ(entry_at(dir / "none" / "file"), Entry::absent);
+    if (!make_link(dir / "missing", dir / "dangling")) GTEST_SKIP() << "no symbolic links here";
+    EXPECT_EQ(entry_at(dir / "dangling"), Entry::present);
+}
+
+TEST_F(Platform, RunProcessHandsOverEveryArgumentAndKeepsTheStreamsApart) {
+    const std::vector<std::string> args = {
+        "plain",      "two words", "",           "quote \" inside", "back\\slash",
+        "trailing\\", "\\\\\"",    "Hörsaal € 1", "-o",             "--noise=-1,2",
+    };
+    std::string expected;
+    for (const std::string& a : args) expected += a + "\n";
+
+    const fs::path out = dir / "out", err = dir / "err";
+    EXPECT_EQ(run_process(ECHO_ARGUMENTS_PATH, args, out, err), static_cast<int>(args.size()));
+    EXPECT_EQ(read_file(out), expected);
+    EXPECT_EQ(read_file(err), "on standard error");
+
+    EXPECT_EQ(run_process(ECHO_ARGUMENTS_PATH, {}, out, err), 0);
+    EXPECT_EQ(read_file(out), "");  // truncated, not appended to
+}
+
+TEST_F(Platform, RunProcessTellsWhenNothingCouldBeStarted) {
+    EXPECT_EQ(run_process(dir / "no such program", {}, dir / "out", dir / "err"), -1);
+}
+
+}  // namespace
+}  // namespace korax::platform
