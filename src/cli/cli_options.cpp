@@ -26,8 +26,13 @@ const char* const CLI_USAGE =
     "                        90 % as PREFIX-all.png and PREFIX-best90.png (600 x 1000 px)\n"
     "  --histogram-format F  png (default) or pdf (vector, 6 x 10 inches)\n"
     "  -h, --help            show this help\n"
+    "  --version             show the version\n"
     "\n"
-    "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n";
+    "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n"
+    "\n"
+    "Examples:\n"
+    "  korax-cli examples/lecture_hall.csv examples/meeting_room.csv\n"
+    "  korax-cli --crest-factor 9 --no-noise -o hall.txt --histograms hall hall*.csv\n";
 
 namespace {
 
@@ -95,6 +100,9 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         } else if (name == "-h" || name == "--help") {
             no_value();
             options.help = true;
+        } else if (name == "--version") {
+            no_value();
+            options.version = true;
         } else if (name == "--crest-factor") {
             options.settings.analysis.crest = parse_crest(take_value());
         } else if (name == "--no-speech-spectrum") {
@@ -129,7 +137,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             throw UsageError("unknown option \"" + arg + "\"");
         }
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     if (noise_given && no_noise) throw UsageError("--noise and --no-noise exclude each other");
     if (no_noise) {
         options.settings.apply_noise = false;

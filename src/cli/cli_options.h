@@ -18,6 +18,7 @@ struct CliOptions {
     std::optional<std::string> histogram_prefix;  // --histograms PREFIX
     bool histograms_as_pdf = false;               // --histogram-format pdf
     bool help = false;
+    bool version = false;  // --version: print the version line and stop
 };
 
 // A command line that cannot be carried out; what() is one line for the user.

@@ -8,6 +8,7 @@
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
 #include "input/measurement_file.h"
+#include "korax_version.h"
 #include "output/output_file.h"
 #include "platform/platform.h"
 #ifdef KORAX_CLI_HISTOGRAMS
@@ -39,13 +40,14 @@ int main(int argc, char** argv) {
     try {
         // File names arrive as UTF-8 on every platform.
         options = korax::parse_cli_options(korax::platform::utf8_arguments(argc, argv));
-        if (!options.help) korax::check_outputs_are_not_inputs(options);
+        if (!options.help && !options.version) korax::check_outputs_are_not_inputs(options);
     } catch (const korax::UsageError& e) {
         return fail(EXIT_USAGE, std::string(e.what()) + " (see korax-cli --help)");
     }
-    if (options.help) {
+    if (options.help || options.version) {
         try {
-            korax::write_standard_output(korax::CLI_USAGE);
+            korax::write_standard_output(options.help ? std::string(korax::CLI_USAGE)
+                                                      : "korax-cli " + std::string(korax::KORAX_VERSION) + "\n");
         } catch (const korax::OutputFileError& e) {
             return fail(EXIT_FILE_ERROR, e.what());
         }

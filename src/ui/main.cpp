@@ -1,15 +1,27 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include <QApplication>
 
+#include "korax_version.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/vovizuroror_app.h"
 
-int main() {
-    // The program takes no command line; Qt still wants a program name.
-    static int argc = 1;
+int main(int argc, char** argv) {
+    // The program takes no command line, except that packaging tools and users
+    // may ask for its version without a window opening.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        const std::string line = "korax " + std::string(korax::KORAX_VERSION) + "\n";
+        return std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
+    // Qt still wants a program name; it is given nothing else.
+    static int qt_argc = 1;
     static char name[] = "korax";
-    static char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    static char* qt_argv[] = {name, nullptr};
+    QApplication application(qt_argc, qt_argv);
 
     auto* root = new korax::MainWindow;  // owned by the application object
     korax::QtDialogs dialogs;

@@ -55,12 +55,17 @@ TEST(CliOptions, UsageErrors) {
         {"--histograms", "", "x"},
         {"--histograms", "p", "--histogram-format", "svg", "x"},
         {"--histogram-format", "pdf", "x"},
+        {"--version=1"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
         EXPECT_THROW(parse_cli_options(args), UsageError);
     }
     EXPECT_TRUE(parse_cli_options({"--help"}).help);
+    // --version stops before the checks that need files, like --help.
+    EXPECT_TRUE(parse_cli_options({"--version"}).version);
+    EXPECT_TRUE(parse_cli_options({"--no-noise", "--noise=1,2,3,4,5,6,7", "--version"}).version);
+    EXPECT_FALSE(parse_cli_options({"--help"}).version);
 }
 
 }  // namespace

@@ -207,6 +207,20 @@ TEST_F(CliProcess, NoTestPointGivesTheOneLineReport) {
     EXPECT_EQ(r.out, "No complete test point (seven rows) was found in the chosen files.\n");
 }
 
+TEST_F(CliProcess, VersionIsOneLineAndTheHelpEndsWithExamples) {
+    const CliRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "korax-cli 1.08\n");
+    EXPECT_EQ(version.err, "");
+    // Nothing else on the line is looked at, not even a missing file.
+    EXPECT_EQ(run({"--version", (dir / "none.csv").string()}).out, "korax-cli 1.08\n");
+
+    const CliRun help = run({"--help"});
+    EXPECT_EQ(help.out.rfind("Usage: korax-cli [options] FILE...\n", 0), 0u);
+    EXPECT_NE(help.out.find("\n  --version "), std::string::npos);
+    EXPECT_NE(help.out.find("\n\nExamples:\n  korax-cli examples/lecture_hall.csv"), std::string::npos);
+}
+
 #ifdef KORAX_CLI_HISTOGRAMS
 // Width and height from a PNG's IHDR chunk.
 std::pair<unsigned, unsigned> png_size(const std::string& png) {
