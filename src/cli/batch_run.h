@@ -2,6 +2,8 @@
 // A batch run: every file read first, then every test point analysed in order
 // with the same settings, then the same report the window shows.
 
+#include <string>
+
 #include "cli/cli_options.h"
 #include "model/test_point_origin.h"
 #include "report/summary_report.h"
@@ -12,5 +14,9 @@ namespace korax {
 AnalysedRun batch_analysis(const CliOptions& options);
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options);
+
+// What the run writes to -o or standard output in the chosen format: the report
+// text (with the per-file summaries after it when asked), the CSV or the JSON.
+std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options);
 
 }  // namespace korax

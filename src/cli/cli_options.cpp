@@ -25,6 +25,9 @@ const char* const CLI_USAGE =
     "  --histograms PREFIX   also draw the histograms of all test points and of the best\n"
     "                        90 % as PREFIX-all.png and PREFIX-best90.png (600 x 1000 px)\n"
     "  --histogram-format F  png (default) or pdf (vector, 6 x 10 inches)\n"
+    "  --format F            text (default): the summary report; csv: one row per test\n"
+    "                        point; json: settings, test points and statistics\n"
+    "  --per-file            after the report, the same summary for each file on its own\n"
     "  -h, --help            show this help\n"
     "  --version             show the version\n"
     "\n"
@@ -63,6 +66,13 @@ BandValues parse_noise_list(const std::string& text) {
         throw UsageError("--noise needs seven levels, 125 Hz to 8 kHz; got " + std::to_string(count) +
                          " (\"" + text + "\")");
     return levels;
+}
+
+OutputFormat parse_format(const std::string& text) {
+    if (text == "text") return OutputFormat::text;
+    if (text == "csv") return OutputFormat::csv;
+    if (text == "json") return OutputFormat::json;
+    throw UsageError("--format must be text, csv or json, not \"" + text + "\"");
 }
 
 }  // namespace
@@ -127,6 +137,11 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         } else if (name == "--histograms") {
             options.histogram_prefix = take_value();
             if (options.histogram_prefix->empty()) throw UsageError("--histograms needs a file name prefix");
+        } else if (name == "--format") {
+            options.format = parse_format(take_value());
+        } else if (name == "--per-file") {
+            no_value();
+            options.per_file = true;
         } else if (name == "--histogram-format") {
             const std::string format = take_value();
             if (format != "png" && format != "pdf")
@@ -143,6 +158,8 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         options.settings.apply_noise = false;
         options.settings.analysis.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
     }
+    if (options.per_file && options.format != OutputFormat::text)
+        throw UsageError("--per-file is for the text report (the JSON document always has per_file)");
     if (histogram_format_given && !options.histogram_prefix)
         throw UsageError("--histogram-format needs --histograms PREFIX");
     if (options.files.empty()) throw UsageError("no measurement file given");

@@ -11,6 +11,9 @@
 
 namespace korax {
 
+// What korax-cli writes: the summary report, or every test point as CSV or JSON.
+enum class OutputFormat { text, csv, json };
+
 struct CliOptions {
     RunSettings settings;  // every test point is analysed with settings.analysis
     std::vector<std::string> files;
@@ -19,6 +22,8 @@ struct CliOptions {
     bool histograms_as_pdf = false;               // --histogram-format pdf
     bool help = false;
     bool version = false;  // --version: print the version line and stop
+    OutputFormat format = OutputFormat::text;  // --format
+    bool per_file = false;                     // --per-file: text report only
 };
 
 // A command line that cannot be carried out; what() is one line for the user.

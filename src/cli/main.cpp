@@ -59,9 +59,11 @@ int main(int argc, char** argv) {
         return fail(EXIT_USAGE, "this build cannot draw histograms (built without Qt)");
 #endif
 
+    korax::AnalysedRun run;
     korax::SummaryReport report;
     try {
-        report = korax::batch_report(korax::batch_analysis(options), options);
+        run = korax::batch_analysis(options);
+        report = korax::batch_report(run, options);
     } catch (const korax::MeasurementFileError& e) {
         return fail(EXIT_FILE_ERROR, e.what());
     } catch (const std::bad_alloc&) {
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        write_report(options, korax::report_text(report.lines));
+        write_report(options, korax::batch_output(run, report, options));
 #ifdef KORAX_CLI_HISTOGRAMS
         if (options.histogram_prefix) {
             if (report.last_ST.empty()) {

@@ -39,24 +39,29 @@ private:
     bool has_nan_ = false;
 };
 
-struct SetStats {
-    std::size_t n = 0;
-    BandValues level_mean{};
-    BandValues mti_mean{};
-    double z_min = 0, z_max = 0, z_mean = 0;
-    double a_min = 0, a_max = 0, a_mean = 0;
-    double st_min = 0, st_max = 0, st_mean = 0, st_sd = 0;
-    std::array<double, THRESHOLDS.size()> share{};  // percent
-};
-
 BandValues band_levels(const TestPointResult& r) {
     return {r.S125, r.S250, r.S500, r.S1k, r.S2k, r.S4k, r.S8k};
 }
 
-// Statistics of the n test points at(0) .. at(n - 1); n > 0.
-template <typename At>
-SetStats set_stats(std::size_t n, At at) {
+SetStats empty_set_stats() {
     SetStats s;
+    s.level_mean.fill(NaN);
+    s.snr.fill(NaN);
+    s.mti_mean.fill(NaN);
+    s.z_min = s.z_max = s.z_mean = NaN;
+    s.a_min = s.a_max = s.a_mean = NaN;
+    s.st_min = s.st_max = s.st_mean = s.st_sd = NaN;
+    s.share.fill(NaN);
+    return s;
+}
+
+// Statistics of the n test points at(0) .. at(n - 1).
+template <typename At>
+SetStats set_stats(std::size_t n, At at, const BandValues& noise_levels) {
+    SetStats s = empty_set_stats();
+    s.noise_z = total_level(noise_levels);
+    s.noise_a = total_level(noise_levels, A_WEIGHTING);
+    if (n == 0) return s;
     s.n = n;
     BandValues level_sum{};
     BandValues mti_sum{};
@@ -79,6 +84,7 @@ SetStats set_stats(std::size_t n, At at) {
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
         s.level_mean[k] = level_sum[k] / count;
         s.mti_mean[k] = mti_sum[k] / count;
+        s.snr[k] = s.level_mean[k] - noise_levels[k];
     }
     s.z_min = z.min(), s.z_max = z.max(), s.z_mean = z.mean(n);
     s.a_min = a.min(), s.a_max = a.max(), s.a_mean = a.mean(n);
@@ -125,8 +131,6 @@ struct SharedTexts {
     const RunSettings& settings;
     std::string crest;
     std::string noise;
-    double noise_z = 0;
-    double noise_a = 0;
 };
 
 std::string yes_no(bool on) { return on ? "Yes" : "No"; }
@@ -170,11 +174,9 @@ void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const
     plain(setting_line("MTI weighting factors:", "male"));
     plain("");
     heading("Octave level:                    125    250    500   1000   2000   4000   8000 Hz");
-    BandValues snr{};
-    for (std::size_t k = 0; k < BAND_COUNT; ++k) snr[k] = s.level_mean[k] - settings.noise_levels[k];
     plain(band_row("Signal level in dB (mean):", s.level_mean));
     plain(band_row("Noise level in dB:", settings.noise_levels));
-    plain(band_row("Signal-to-noise ratio in dB:", snr));
+    plain(band_row("Signal-to-noise ratio in dB:", s.snr));
     plain("");
     heading(titles.signal_level);
     plain(z_a_line("Min     = ", s.z_min, s.a_min));
@@ -182,7 +184,7 @@ void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const
     plain(z_a_line("Mean    = ", s.z_mean, s.a_mean));
     plain("");
     heading("Noise level:");
-    plain(z_a_line("          ", shared.noise_z, shared.noise_a));
+    plain(z_a_line("          ", s.noise_z, s.noise_a));
     plain("");
     heading("Speech Transmission Index (STIr):");
     plain("Min     = " + format_fixed(s.st_min, 5, 3));
@@ -199,6 +201,24 @@ void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const
     plain(std::move(mti_row));
     plain("");
 }
+
+SharedTexts shared_texts(const std::vector<std::string>& files, const RunSettings& settings) {
+    return {
+        files,
+        settings,
+        std::to_string(crest_factor_db(settings.analysis.crest)) + " dB",
+        settings.apply_noise ? "Yes" : "No (\u201320 dB input)",
+    };
+}
+
+void append_two_blocks(std::vector<ReportLine>& out, const SummaryStats& stats, const SharedTexts& shared) {
+    append_block(out, all_testpoints_titles(), stats.all, shared);
+    append_block(out, best_set_titles(), stats.best90, shared);
+}
+
+constexpr std::string_view NO_TESTPOINT_IN_RUN =
+    "No complete test point (seven rows) was found in the chosen files.";
+constexpr std::string_view NO_TESTPOINT_IN_FILE = "No complete test point (seven rows) was found in this file.";
 
 }  // namespace
 
@@ -227,12 +247,30 @@ std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
     return best;
 }
 
+SummaryStats summary_stats(std::span<const TestPointResult> results, const BandValues& noise_levels) {
+    std::vector<double> stir;
+    stir.reserve(results.size());
+    for (const TestPointResult& r : results) stir.push_back(r.STIr);
+
+    SummaryStats stats;
+    stats.best_set = best_set_indices(stir);
+    stats.all = set_stats(
+        results.size(), [&](std::size_t i) -> const TestPointResult& { return results[i]; }, noise_levels);
+    // Summed in test-point order, so that a best set from which nothing was
+    // dropped (N < 10) gives block 1's numbers to the last bit.
+    std::vector<std::size_t> kept = stats.best_set;
+    std::sort(kept.begin(), kept.end());
+    stats.best90 = set_stats(
+        kept.size(), [&](std::size_t i) -> const TestPointResult& { return results[kept[i]]; }, noise_levels);
+    return stats;
+}
+
 SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
                                    const std::vector<std::string>& files, const RunSettings& settings) {
     SummaryReport report;
     const std::size_t n = results.size();
     if (n == 0) {
-        report.lines.push_back({"No complete test point (seven rows) was found in the chosen files.", false});
+        report.lines.push_back({std::string(NO_TESTPOINT_IN_RUN), false});
         return report;
     }
 
@@ -245,35 +283,38 @@ SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
         report.last_As.push_back(r.A);
     }
 
-    const SharedTexts shared{
-        files,
-        settings,
-        std::to_string(crest_factor_db(settings.analysis.crest)) + " dB",
-        settings.apply_noise ? "Yes" : "No (\u201320 dB input)",
-        total_level(settings.analysis.noise_levels),
-        total_level(settings.analysis.noise_levels, A_WEIGHTING),
-    };
-
-    const std::vector<std::size_t> best = best_set_indices(report.last_ST);
-    report.ninty_ST.reserve(best.size());
-    report.ninty_Zs.reserve(best.size());
-    report.ninty_As.reserve(best.size());
-    for (std::size_t i : best) {
+    const SummaryStats stats = summary_stats(results, settings.analysis.noise_levels);
+    report.ninty_ST.reserve(stats.best_set.size());
+    report.ninty_Zs.reserve(stats.best_set.size());
+    report.ninty_As.reserve(stats.best_set.size());
+    for (std::size_t i : stats.best_set) {
         report.ninty_ST.push_back(results[i].STIr);
         report.ninty_Zs.push_back(results[i].Z);
         report.ninty_As.push_back(results[i].A);
     }
-
-    const SetStats all = set_stats(n, [&](std::size_t i) -> const TestPointResult& { return results[i]; });
-    append_block(report.lines, all_testpoints_titles(), all, shared);
-    // Summed in test-point order, so that a best set from which nothing was
-    // dropped (N < 10) gives block 1's numbers to the last bit.
-    std::vector<std::size_t> kept = best;
-    std::sort(kept.begin(), kept.end());
-    const SetStats best_stats =
-        set_stats(kept.size(), [&](std::size_t i) -> const TestPointResult& { return results[kept[i]]; });
-    append_block(report.lines, best_set_titles(), best_stats, shared);
+    append_two_blocks(report.lines, stats, shared_texts(files, settings));
     return report;
+}
+
+std::vector<ReportLine> per_file_report(const std::vector<TestPointResult>& results,
+                                        const std::vector<std::string>& files,
+                                        const TestPointOrigins& origins, const RunSettings& settings) {
+    std::vector<ReportLine> lines;
+    const std::span<const TestPointResult> all(results);
+    for (std::size_t f = 0; f < origins.file_count(); ++f) {
+        lines.push_back({"*** File " + std::to_string(f + 1) + " of " + std::to_string(files.size()) + ": " +
+                             files[f] + " ***",
+                         true});
+        const std::span<const TestPointResult> own = all.subspan(origins.file_begin(f), origins.file_testpoints(f));
+        if (own.empty()) {
+            lines.push_back({std::string(NO_TESTPOINT_IN_FILE), false});
+            lines.push_back({"", false});
+            continue;
+        }
+        const std::vector<std::string> file{files[f]};
+        append_two_blocks(lines, summary_stats(own, settings.analysis.noise_levels), shared_texts(file, settings));
+    }
+    return lines;
 }
 
 std::string report_text(const std::vector<ReportLine>& lines) {

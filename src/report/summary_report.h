@@ -2,12 +2,16 @@
 // The two-block summary report (all test points, best 90 % by STIr) as lines of
 // text, and the six value lists the histograms draw.
 
+#include <array>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "model/analysis.h"
 #include "model/bands.h"
 #include "model/settings.h"
+#include "model/test_point_origin.h"
 
 namespace korax {
 
@@ -22,9 +26,41 @@ struct SummaryReport {
     std::vector<double> ninty_ST, ninty_Zs, ninty_As;  // best set, ascending STIr
 };
 
+// The statistics of one set of test points: every number one block of the
+// report prints, unrounded. The exports read them from here so that they are
+// the report's numbers to the last bit. For an empty set every value that
+// depends on the set is NaN.
+struct SetStats {
+    std::size_t n = 0;
+    BandValues level_mean{};  // dB, mean of S125 .. S8k
+    BandValues snr{};         // dB, level_mean minus the band's noise level
+    BandValues mti_mean{};    // mean MTI_unw per band
+    double z_min = 0, z_max = 0, z_mean = 0;
+    double a_min = 0, a_max = 0, a_mean = 0;
+    double st_min = 0, st_max = 0, st_mean = 0, st_sd = 0;
+    std::array<double, THRESHOLDS.size()> share{};  // percent at or above THRESHOLDS[t]
+    double noise_z = 0, noise_a = 0;                // dB(Z), dB(A) of the noise levels
+};
+
+// The two sets the report summarises, of a whole run or of one file's test points.
+struct SummaryStats {
+    SetStats all;
+    SetStats best90;
+    std::vector<std::size_t> best_set;  // indices into `results`, best-set order
+};
+
+// `noise_levels` are the band noise levels the report prints.
+SummaryStats summary_stats(std::span<const TestPointResult> results, const BandValues& noise_levels);
+
 // `settings` are those the report prints, as they stand when it is written.
 SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
                                    const std::vector<std::string>& files, const RunSettings& settings);
+
+// The same two blocks for each file of the run on its own, in selection order,
+// each pair after a heading that names the file.
+std::vector<ReportLine> per_file_report(const std::vector<TestPointResult>& results,
+                                        const std::vector<std::string>& files,
+                                        const TestPointOrigins& origins, const RunSettings& settings);
 
 // Every line followed by "\n"; the underline marks are dropped.
 std::string report_text(const std::vector<ReportLine>& lines);

@@ -37,6 +37,14 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     const CliOptions images = parse_cli_options({"--histograms", "out/hall", "--histogram-format=pdf", "x"});
     EXPECT_EQ(images.histogram_prefix, "out/hall");
     EXPECT_TRUE(images.histograms_as_pdf);
+
+    EXPECT_EQ(parse_cli_options({"x"}).format, OutputFormat::text);
+    EXPECT_FALSE(parse_cli_options({"x"}).per_file);
+    EXPECT_EQ(parse_cli_options({"--format", "csv", "x"}).format, OutputFormat::csv);
+    EXPECT_EQ(parse_cli_options({"--format=json", "x"}).format, OutputFormat::json);
+    const CliOptions per_file = parse_cli_options({"--per-file", "--format", "text", "x"});
+    EXPECT_TRUE(per_file.per_file);
+    EXPECT_EQ(per_file.format, OutputFormat::text);
 }
 
 TEST(CliOptions, UsageErrors) {
@@ -56,6 +64,11 @@ TEST(CliOptions, UsageErrors) {
         {"--histograms", "p", "--histogram-format", "svg", "x"},
         {"--histogram-format", "pdf", "x"},
         {"--version=1"},
+        {"--format", "CSV", "x"},
+        {"--format", "x"},
+        {"--per-file=yes", "x"},
+        {"--per-file", "--format", "csv", "x"},
+        {"--format=json", "--per-file", "x"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

@@ -1,0 +1,100 @@
+#include "report/results_json.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "korax_version.h"
+#include "report/number_text.h"
+#include "report/qualification_band.h"
+#include "report/summary_report.h"
+
+namespace korax {
+namespace {
+
+// Keys stay in the order written here, which is the order of the CSV columns.
+using Json = nlohmann::ordered_json;
+
+Json band_json(double sti) {
+    const std::string_view letter = qualification_band(sti);
+    return letter.empty() ? Json(nullptr) : Json(letter);
+}
+
+Json set_json(const SetStats& s) {
+    Json shares = Json::object();
+    // The keys are the thresholds as the report writes them: "0.40", "0.45", "0.50".
+    for (std::size_t t = 0; t < THRESHOLDS.size(); ++t) shares[format_fixed(THRESHOLDS[t], 0, 2)] = s.share[t];
+    return {
+        {"testpoints", s.n},
+        {"STIr", {{"min", s.st_min}, {"max", s.st_max}, {"mean", s.st_mean}, {"sd", s.st_sd}}},
+        {"Z", {{"min", s.z_min}, {"max", s.z_max}, {"mean", s.z_mean}}},
+        {"A", {{"min", s.a_min}, {"max", s.a_max}, {"mean", s.a_mean}}},
+        {"shares_percent", shares},
+        {"band_of_mean", band_json(s.st_mean)},
+        {"level_mean_db", s.level_mean},
+        {"snr_db", s.snr},
+        {"mti_mean", s.mti_mean},
+        {"noise_total_db", {{"Z", s.noise_z}, {"A", s.noise_a}}},
+    };
+}
+
+Json summary_json(std::span<const TestPointResult> results, const RunSettings& settings) {
+    const SummaryStats stats = summary_stats(results, settings.analysis.noise_levels);
+    return {{"all", set_json(stats.all)}, {"best90", set_json(stats.best90)}};
+}
+
+Json settings_json(const RunSettings& settings) {
+    const AnalysisSettings& a = settings.analysis;
+    return {
+        {"crest_factor_db", crest_factor_db(a.crest)},
+        {"speech_spectrum", a.apply_speech},
+        {"masking", a.apply_mask},
+        {"hearing_threshold", a.apply_thresh},
+        {"noise_included", settings.apply_noise},
+        {"noise_levels_db", a.noise_levels},
+    };
+}
+
+}  // namespace
+
+std::string results_json(const std::vector<std::string>& files, std::span<const TestPointResult> results,
+                         const TestPointOrigins& origins, const RunSettings& settings) {
+    Json file_list = Json::array();
+    Json testpoints = Json::array();
+    Json per_file = Json::array();
+    for (std::size_t f = 0; f < origins.file_count(); ++f) {
+        file_list.push_back({{"path", files[f]}, {"testpoints", origins.file_testpoints(f)}});
+        for (std::size_t i = origins.file_begin(f); i < origins.file_end(f); ++i) {
+            const TestPointResult& r = results[i];
+            const TestPointOrigin origin = origins.at(i);
+            testpoints.push_back({
+                {"file", files[f]},
+                {"testpoint", i + 1},
+                {"testpoint_in_file", origin.index_in_file},
+                {"first_line", origin.first_line},
+                {"STIr", r.STIr},
+                {"band", band_json(r.STIr)},
+                {"CIS", cis(r.STIr)},
+                {"Z", r.Z},
+                {"A", r.A},
+                {"L", r.SPLs},
+                {"MTI", r.MTI_unw},
+            });
+        }
+        Json own = summary_json(results.subspan(origins.file_begin(f), origins.file_testpoints(f)), settings);
+        per_file.push_back({{"path", files[f]}, {"all", std::move(own["all"])}, {"best90", std::move(own["best90"])}});
+    }
+
+    const Json document = {
+        {"version", KORAX_VERSION},
+        {"settings", settings_json(settings)},
+        {"files", std::move(file_list)},
+        {"testpoints", std::move(testpoints)},
+        {"summary", summary_json(results, settings)},
+        {"per_file", std::move(per_file)},
+    };
+    // A path that is not valid UTF-8 (possible on Linux) must not abort the export.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace korax

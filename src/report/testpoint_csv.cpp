@@ -1,0 +1,60 @@
+#include "report/testpoint_csv.h"
+
+#include <cmath>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "report/qualification_band.h"
+
+namespace korax {
+namespace {
+
+void put_text(std::string& csv, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        csv += text;
+        return;
+    }
+    csv += '"';
+    for (const char c : text) {
+        if (c == '"') csv += '"';
+        csv += c;
+    }
+    csv += '"';
+}
+
+// "{}" is the shortest text that reads back to the same double.
+void put_number(std::string& csv, double v) {
+    csv += ',';
+    if (!std::isnan(v)) fmt::format_to(std::back_inserter(csv), "{}", v);
+}
+
+}  // namespace
+
+std::string testpoints_csv(const std::vector<std::string>& files, std::span<const TestPointResult> results,
+                           const TestPointOrigins& origins) {
+    std::string csv;
+    csv.reserve(TESTPOINT_CSV_HEADER.size() + 1 + results.size() * 320);  // a row is about 300 bytes
+    csv += TESTPOINT_CSV_HEADER;
+    csv += '\n';
+    for (std::size_t f = 0; f < origins.file_count(); ++f) {
+        for (std::size_t i = origins.file_begin(f); i < origins.file_end(f); ++i) {
+            const TestPointResult& r = results[i];
+            const TestPointOrigin origin = origins.at(i);
+            put_text(csv, files[f]);
+            fmt::format_to(std::back_inserter(csv), ",{},{},{}", i + 1, origin.index_in_file, origin.first_line);
+            put_number(csv, r.STIr);
+            csv += ',';
+            put_text(csv, qualification_band(r.STIr));
+            put_number(csv, cis(r.STIr));
+            put_number(csv, r.Z);
+            put_number(csv, r.A);
+            for (const double level : r.SPLs) put_number(csv, level);
+            for (const double mti : r.MTI_unw) put_number(csv, mti);
+            csv += '\n';
+        }
+    }
+    return csv;
+}
+
+}  // namespace korax

@@ -1,0 +1,26 @@
+#pragma once
+// Every test point of a run as one CSV row: where it came from and what the
+// analysis found, in full precision, for spreadsheets and scripts.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/analysis.h"
+#include "model/test_point_origin.h"
+
+namespace korax {
+
+inline constexpr std::string_view TESTPOINT_CSV_HEADER =
+    "file,testpoint,testpoint_in_file,first_line,STIr,band,CIS,Z,A,"
+    "L125,L250,L500,L1k,L2k,L4k,L8k,MTI125,MTI250,MTI500,MTI1k,MTI2k,MTI4k,MTI8k";
+
+// The header line and one row per test point in run order, LF line ends,
+// RFC 4180 quoting where a path needs it. Numbers are the shortest text that
+// reads back to the same double; NaN is an empty field. `origins` is parallel
+// to `results`, and `files` are the paths of the selection as given.
+std::string testpoints_csv(const std::vector<std::string>& files, std::span<const TestPointResult> results,
+                           const TestPointOrigins& origins);
+
+}  // namespace korax
