@@ -1,0 +1,153 @@
+// The fast kernel against the straight formulas, bit for bit: a random sample of
+// test points, a tenth of the values taken from a pool of edge values, half of
+// them rounded as exports are, under every combination of crest factor and
+// switches, with noise and without.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/analysis.h"
+#include "model/analysis_kernel.h"
+#include "model/analysis_reference.h"
+
+namespace korax {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double TINY = std::numeric_limits<double>::denorm_min();
+constexpr std::size_t SAMPLE = 100000;
+
+// Raw values at and around every bound of the decay-time transform, and values no
+// instrument writes but a file may hold.
+const std::vector<double> EDGE_RAW = {NaN,   INF,    -INF,    -1.0,    0.0,    -0.0,   TINY, 0.05,
+                                      0.95,  0.4995, 0.5005,  0.5,     0.4994, 0.5006, 1.0,  2.0,
+                                      1e308, -1e308, 0.04999, 0.95001, 1e-300};
+// Levels that overflow or underflow the intensities, signed zeros, and the reference level.
+const std::vector<double> EDGE_LEVEL = {NaN,  INF,  -INF,   0.0,  -0.0,  TINY,   93.98, 500.0, -500.0,
+                                        4000, 1e308, -1e308, 63.0, 67.0, 100.0, 1e-300};
+
+std::vector<TestPointBlock> sample_blocks() {
+    std::mt19937_64 random(20261221);
+    std::uniform_real_distribution<double> raw(0.0, 1.0), level(20.0, 110.0), unit(0.0, 1.0);
+    std::uniform_int_distribution<std::size_t> pick_raw(0, EDGE_RAW.size() - 1), pick_level(0, EDGE_LEVEL.size() - 1);
+    std::vector<TestPointBlock> blocks(SAMPLE);
+    for (std::size_t i = 0; i < SAMPLE; ++i) {
+        // Every other test point as an export writes it, three and one decimals,
+        // so that values repeat as they do in long series.
+        const bool rounded = i % 2 == 0;
+        for (MeasurementRow& row : blocks[i]) {
+            row.mti_raw = unit(random) < 0.1 ? EDGE_RAW[pick_raw(random)] : raw(random);
+            row.SPL = unit(random) < 0.1 ? EDGE_LEVEL[pick_level(random)] : level(random);
+            if (rounded) {
+                row.mti_raw = std::round(row.mti_raw * 1000.0) / 1000.0;
+                row.SPL = std::round(row.SPL * 10.0) / 10.0;
+            }
+        }
+    }
+    return blocks;
+}
+
+const std::vector<TestPointBlock>& blocks() {
+    static const std::vector<TestPointBlock> sample = sample_blocks();
+    return sample;
+}
+
+std::vector<std::uint64_t> bits_of(const TestPointResult& r) {
+    std::vector<std::uint64_t> out;
+    for (double v : r.SPLs) out.push_back(std::bit_cast<std::uint64_t>(v));
+    for (double v : r.MTI_unw) out.push_back(std::bit_cast<std::uint64_t>(v));
+    for (double v : {r.STIr, r.Z, r.A, r.S125, r.S250, r.S500, r.S1k, r.S2k, r.S4k, r.S8k})
+        out.push_back(std::bit_cast<std::uint64_t>(v));
+    return out;
+}
+
+// Every result of the one-at-a-time call and of the batch equals the reference's to the bit.
+void expect_identical(const AnalysisSettings& settings) {
+    const std::vector<TestPointBlock>& sample = blocks();
+    std::vector<TestPointResult> batch(sample.size());
+    analyze_batch(sample, settings, batch);
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < sample.size() && mismatches < 5; ++i) {
+        const auto expected = bits_of(analyze_test_point_reference(sample[i], settings));
+        const bool single_ok = bits_of(analyze_test_point(sample[i], settings)) == expected;
+        const bool batch_ok = bits_of(batch[i]) == expected;
+        if (!single_ok || !batch_ok) {
+            ++mismatches;
+            ADD_FAILURE() << "test point " << i << (single_ok ? "" : " analyze_test_point")
+                          << (batch_ok ? "" : " analyze_batch") << " differs from the reference";
+        }
+    }
+}
+
+struct Combination {
+    int crest;
+    bool speech, mask, thresh, noise;
+};
+
+std::vector<Combination> all_combinations() {
+    std::vector<Combination> out;
+    for (int crest : {0, 6, 9})
+        for (unsigned bits = 0; bits < 16; ++bits)
+            out.push_back({crest, (bits & 1u) != 0, (bits & 2u) != 0, (bits & 4u) != 0, (bits & 8u) != 0});
+    return out;
+}
+
+class KernelExactness : public ::testing::TestWithParam<Combination> {};
+
+TEST_P(KernelExactness, SameBitsAsTheFormulas) {
+    const Combination c = GetParam();
+    AnalysisSettings settings{.crest = c.crest, .apply_speech = c.speech, .apply_mask = c.mask,
+                              .apply_thresh = c.thresh};
+    if (!c.noise) settings.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
+    expect_identical(settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSettings, KernelExactness, ::testing::ValuesIn(all_combinations()),
+                         [](const ::testing::TestParamInfo<Combination>& info) {
+                             const Combination& c = info.param;
+                             return "crest" + std::to_string(c.crest) + (c.speech ? "_speech" : "") +
+                                    (c.mask ? "_mask" : "") + (c.thresh ? "_thresh" : "") +
+                                    (c.noise ? "_noise" : "_nonoise");
+                         });
+
+// Noise levels the window's fields can hold (signed zeros, extremes) or that a
+// parser could let through (NaN, infinities).
+TEST(KernelExactness, EdgeNoiseLevels) {
+    const std::vector<BandValues> noise_rows = {
+        {0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0},
+        {NaN, 60.0, INF, 60.0, -INF, 50.0, 42.0},
+        {1e308, -1e308, 500.0, -500.0, 93.98, TINY, 100.0},
+    };
+    for (const BandValues& noise : noise_rows) {
+        SCOPED_TRACE(noise[0]);
+        expect_identical(AnalysisSettings{.noise_levels = noise});
+    }
+}
+
+// The terms kept per thread follow every change of the settings copy, also a
+// change back and forth between calls of one thread.
+TEST(KernelExactness, SettingsChangingBetweenTestPoints) {
+    const std::vector<TestPointBlock>& sample = blocks();
+    const std::vector<AnalysisSettings> cycle = {
+        AnalysisSettings{},
+        AnalysisSettings{.crest = 0},
+        AnalysisSettings{.apply_thresh = false},
+        AnalysisSettings{.noise_levels = {-0.0, 0.0, 10.0, 20.0, 30.0, 40.0, NaN}},
+    };
+    for (std::size_t i = 0; i < 2000; ++i) {
+        const AnalysisSettings& settings = cycle[i % cycle.size()];
+        ASSERT_EQ(bits_of(analyze_test_point(sample[i], settings)),
+                  bits_of(analyze_test_point_reference(sample[i], settings)))
+            << "test point " << i;
+    }
+}
+
+}  // namespace
+}  // namespace korax
