@@ -28,6 +28,15 @@ const char* const CLI_USAGE =
     "  --format F            text (default): the summary report; csv: one row per test\n"
     "                        point; json: settings, test points and statistics\n"
     "  --per-file            after the report, the same summary for each file on its own\n"
+    "  --sweep signal|noise FROM:TO:STEP\n"
+    "                        after the report, a table of the STIr figures with the\n"
+    "                        signal or the noise level changed by FROM, FROM + STEP, ...\n"
+    "                        up to TO dB in every band (at most 1001 offsets); with\n"
+    "                        --format csv or json the table alone\n"
+    "  --target STIR:PERCENT --change signal|noise\n"
+    "                        the least increase of the signal or decrease of the noise,\n"
+    "                        in 0.1 dB steps up to 60 dB, at which PERCENT % of the test\n"
+    "                        points reach STIr >= STIR: one line instead of the report\n"
     "  -h, --help            show this help\n"
     "  --version             show the version\n"
     "\n"
@@ -80,6 +89,7 @@ OutputFormat parse_format(const std::string& text) {
 CliOptions parse_cli_options(const std::vector<std::string>& args) {
     CliOptions options;
     bool noise_given = false, no_noise = false, options_ended = false, histogram_format_given = false;
+    std::optional<std::string> target_text, change_text;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -148,6 +158,14 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
                 throw UsageError("--histogram-format must be png or pdf, not \"" + format + "\"");
             histogram_format_given = true;
             options.histograms_as_pdf = format == "pdf";
+        } else if (name == "--sweep") {
+            const std::string change = take_value();
+            if (i + 1 >= args.size()) throw UsageError("--sweep needs signal|noise and FROM:TO:STEP");
+            options.sweep = parse_sweep_request(change, args[++i]);
+        } else if (name == "--target") {
+            target_text = take_value();
+        } else if (name == "--change") {
+            change_text = take_value();
         } else {
             throw UsageError("unknown option \"" + arg + "\"");
         }
@@ -160,6 +178,11 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
     }
     if (options.per_file && options.format != OutputFormat::text)
         throw UsageError("--per-file is for the text report (the JSON document always has per_file)");
+    if (target_text) options.target = parse_target_request(*target_text, change_text);
+    if (change_text && !target_text) throw UsageError("--change needs --target STIR:PERCENT");
+    check_level_change_options(options.sweep, options.target, options.settings);
+    if (options.target && (options.format == OutputFormat::csv || options.per_file))
+        throw UsageError("--target answers in one line of text or in JSON (--format json)");
     if (histogram_format_given && !options.histogram_prefix)
         throw UsageError("--histogram-format needs --histograms PREFIX");
     if (options.files.empty()) throw UsageError("no measurement file given");

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/level_change_options.h"
 #include "model/settings.h"
 
 namespace korax {
@@ -20,6 +21,8 @@ struct CliOptions {
     std::optional<std::string> output;            // -o FILE; standard output otherwise (also -o -)
     std::optional<std::string> histogram_prefix;  // --histograms PREFIX
     bool histograms_as_pdf = false;               // --histogram-format pdf
+    std::optional<SweepRequest> sweep;            // --sweep signal|noise FROM:TO:STEP
+    std::optional<TargetRequest> target;          // --target STIR:PERCENT --change signal|noise
     bool help = false;
     bool version = false;  // --version: print the version line and stop
     OutputFormat format = OutputFormat::text;  // --format

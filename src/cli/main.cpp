@@ -7,6 +7,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
+#include "cli/level_change_run.h"
 #include "input/measurement_file.h"
 #include "korax_version.h"
 #include "output/output_file.h"
@@ -61,9 +62,17 @@ int main(int argc, char** argv) {
 
     korax::AnalysedRun run;
     korax::SummaryReport report;
+    std::string text;
     try {
-        run = korax::batch_analysis(options);
-        report = korax::batch_report(run, options);
+        if (options.sweep || options.target) {
+            korax::LevelChangeOutput out = korax::level_change_output(options);
+            report = std::move(out.report);
+            text = std::move(out.text);
+        } else {
+            run = korax::batch_analysis(options);
+            report = korax::batch_report(run, options);
+            text = korax::batch_output(run, report, options);
+        }
     } catch (const korax::MeasurementFileError& e) {
         return fail(EXIT_FILE_ERROR, e.what());
     } catch (const std::bad_alloc&) {
@@ -71,7 +80,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        write_report(options, korax::batch_output(run, report, options));
+        write_report(options, text);
 #ifdef KORAX_CLI_HISTOGRAMS
         if (options.histogram_prefix) {
             if (report.last_ST.empty()) {

@@ -64,6 +64,11 @@ TEST_F(CliProcess, ExitStatusAndStreams) {
         {"six noise levels", {"--noise", "1,2,3,4,5,6", good}, 2, "seven"},
         {"noise and no noise", {"--no-noise", "--noise=1,2,3,4,5,6,7", good}, 2, "exclude each other"},
         {"no file", {}, 2, "no measurement file"},
+        {"sweep", {"--sweep", "noise", "-10:0:5", good}, 0, nullptr},
+        {"target", {"--target", "0.5:90", "--change", "signal", good}, 0, nullptr},
+        {"sweep range upside down", {"--sweep", "noise", "0:-10:1", good}, 2, "FROM must not be above TO"},
+        {"noise change without noise", {"--no-noise", "--target", "0.5:90", "--change", "noise", good}, 2,
+         "--change noise changes nothing with --no-noise"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

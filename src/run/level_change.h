@@ -1,0 +1,55 @@
+#pragma once
+// "What would it take?": a selection analysed again as if the speech source were
+// louder (or softer), or the background noise quieter (or louder), by a number
+// of dB in every band. Only the levels move; the measured modulation data stays,
+// and masking and hearing threshold react to the new levels as they would in a
+// new measurement.
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "model/analysis.h"
+#include "model/measurement.h"
+#include "model/settings.h"
+
+namespace korax {
+
+enum class LevelChangeKind {
+    signal,  // offset added to every band's measured SPL
+    noise,   // offset added to every band's noise level
+};
+
+// "signal" or "noise", as the command line spells them.
+std::string_view level_change_name(LevelChangeKind kind);
+std::optional<LevelChangeKind> level_change_kind(std::string_view name);
+
+// Whether `kind` can change anything under `settings`: excluded noise stays at
+// its fixed input level, so a noise change has nothing to act on.
+bool level_change_applies(LevelChangeKind kind, const RunSettings& settings);
+
+// The blocks of one selection analysed under one level change after another.
+// The blocks are read once and kept by the caller; a signal change works on a
+// scratch copy of them that is reused from one offset to the next.
+class LevelChangeAnalysis {
+public:
+    // Throws std::invalid_argument when `kind` does not apply to `settings`.
+    LevelChangeAnalysis(std::span<const TestPointBlock> blocks, const RunSettings& settings,
+                        LevelChangeKind kind);
+
+    // Every test point's result with `offset_db` added to the chosen levels. An
+    // offset of 0 (or -0) is today's analysis to the last bit: nothing is added.
+    std::vector<TestPointResult> analyse(double offset_db);
+
+    std::size_t size() const { return blocks_.size(); }
+    LevelChangeKind kind() const { return kind_; }
+
+private:
+    std::span<const TestPointBlock> blocks_;
+    AnalysisSettings settings_;
+    LevelChangeKind kind_;
+    std::vector<TestPointBlock> shifted_;
+};
+
+}  // namespace korax
