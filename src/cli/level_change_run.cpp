@@ -9,7 +9,8 @@
 namespace korax {
 namespace {
 
-std::string sweep_output(LevelChangeAnalysis& analysis, const AnalysedRun& run, const SummaryReport& report,
+// `report_text` is the ordinary output that the text table follows.
+std::string sweep_output(LevelChangeAnalysis& analysis, const std::string& report_text,
                          const CliOptions& options) {
     const std::vector<SweepRow> rows = level_sweep(analysis, options.sweep->offsets_db);
     const std::string_view change = level_change_name(options.sweep->change);
@@ -22,7 +23,7 @@ std::string sweep_output(LevelChangeAnalysis& analysis, const AnalysedRun& run, 
         break;
     }
     // The report ends in an empty line, which parts it from the table.
-    return batch_output(run, report, options) + sweep_table_text(change, rows, options.sweep->decimals);
+    return report_text + sweep_table_text(change, rows, options.sweep->decimals);
 }
 
 std::string target_output(LevelChangeAnalysis& analysis, const CliOptions& options) {
@@ -37,14 +38,20 @@ LevelChangeOutput level_change_output(const CliOptions& options) {
     const LevelChangeKind change = options.sweep ? options.sweep->change : options.target->change;
     LevelChangeAnalysis analysis(selection.blocks, options.settings, change);
 
-    AnalysedRun run;
-    run.results = analysis.analyse(0.0);
-    run.files = std::move(selection.files);
-    run.origins = std::move(selection.origins);
     LevelChangeOutput out;
-    out.report = batch_report(run, options);
-    out.text =
-        options.sweep ? sweep_output(analysis, run, out.report, options) : target_output(analysis, options);
+    std::string report_text;
+    {
+        // The ordinary results are let go before the level changes are
+        // analysed, so that only one set of results is held at a time.
+        AnalysedRun run;
+        run.results = analysis.analyse(0.0);
+        run.files = std::move(selection.files);
+        run.origins = std::move(selection.origins);
+        out.report = batch_report(run, options);
+        if (options.sweep && options.format == OutputFormat::text)
+            report_text = batch_output(run, out.report, options);
+    }
+    out.text = options.sweep ? sweep_output(analysis, report_text, options) : target_output(analysis, options);
     return out;
 }
 
