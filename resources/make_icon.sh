@@ -44,3 +44,7 @@ done
 /usr/bin/convert "$work/icon_16.png" "$work/icon_24.png" "$work/icon_32.png" \
     "$work/icon_48.png" "$work/icon_64.png" "$work/icon_256.png" \
     "$here/doviravevu.ico"
+
+# The theme icons of the installed desktop entry: the same images as PNG files.
+cp "$work/icon_48.png" "$here/../packaging/icons/korax-48.png"
+cp "$work/icon_256.png" "$here/../packaging/icons/korax-256.png"

@@ -44,7 +44,10 @@ const char* const CLI_USAGE =
     "\n"
     "Examples:\n"
     "  korax-cli examples/lecture_hall.csv examples/meeting_room.csv\n"
-    "  korax-cli --crest-factor 9 --no-noise -o hall.txt --histograms hall hall*.csv\n";
+    "      the report of both example files with the window's default settings\n"
+    "  korax-cli --crest-factor 9 --no-noise -o hall.txt --histograms hall hall*.csv\n"
+    "      crest factor 9 dB, noise excluded; the report into hall.txt and the\n"
+    "      histograms into hall-all.png and hall-best90.png\n";
 
 namespace {
 
