@@ -7,7 +7,7 @@
 namespace korax {
 
 AnalysedRun batch_analysis(const CliOptions& options) {
-    return analyse_files(options.files, options.settings.analysis);
+    return analyse_files(options.files, options.settings.analysis, options.jobs);
 }
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {

@@ -1,6 +1,8 @@
 #include "cli/cli_options.h"
 
+#include <charconv>
 #include <string_view>
+#include <system_error>
 
 #include "input/decimal_number.h"
 #include "output/output_file.h"
@@ -37,6 +39,8 @@ const char* const CLI_USAGE =
     "                        the least increase of the signal or decrease of the noise,\n"
     "                        in 0.1 dB steps up to 60 dB, at which PERCENT % of the test\n"
     "                        points reach STIr >= STIR: one line instead of the report\n"
+    "  --jobs N              analyse on N threads (default: one per core); every output\n"
+    "                        is the same for any N\n"
     "  -h, --help            show this help\n"
     "  --version             show the version\n"
     "\n"
@@ -85,6 +89,15 @@ OutputFormat parse_format(const std::string& text) {
     if (text == "csv") return OutputFormat::csv;
     if (text == "json") return OutputFormat::json;
     throw UsageError("--format must be text, csv or json, not \"" + text + "\"");
+}
+
+unsigned parse_jobs(const std::string& text) {
+    unsigned jobs = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, jobs);
+    if (text.empty() || error != std::errc() || stop != end || jobs == 0)
+        throw UsageError("--jobs must be a whole number of 1 or more, not \"" + text + "\"");
+    return jobs;
 }
 
 }  // namespace
@@ -155,6 +168,8 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         } else if (name == "--per-file") {
             no_value();
             options.per_file = true;
+        } else if (name == "--jobs") {
+            options.jobs = parse_jobs(take_value());
         } else if (name == "--histogram-format") {
             const std::string format = take_value();
             if (format != "png" && format != "pdf")

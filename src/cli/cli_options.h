@@ -27,6 +27,7 @@ struct CliOptions {
     bool version = false;  // --version: print the version line and stop
     OutputFormat format = OutputFormat::text;  // --format
     bool per_file = false;                     // --per-file: text report only
+    unsigned jobs = 0;                         // --jobs N; 0: one thread per core
 };
 
 // A command line that cannot be carried out; what() is one line for the user.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "input/selection.h"
+#include "run/parallel_batch.h"
 
 namespace korax {
 
@@ -17,19 +18,18 @@ std::size_t analyze_in_order(std::span<const TestPointBlock> blocks, std::span<T
     return blocks.size();
 }
 
-std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
-                                         const AnalysisSettings& settings) {
+std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks, const AnalysisSettings& settings,
+                                         unsigned jobs) {
     std::vector<TestPointResult> results(blocks.size());
-    InOrderHooks hooks;
-    hooks.settings = [&settings] { return settings; };
-    analyze_in_order(blocks, results, hooks);
+    analyze_batch_parallel(blocks, settings, results, jobs);
     return results;
 }
 
-AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings) {
+AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
+                          unsigned jobs) {
     Selection selection = read_selection(files);
     AnalysedRun run;
-    run.results = analyze_all(selection.blocks, settings);
+    run.results = analyze_all(selection.blocks, settings, jobs);
     run.files = std::move(selection.files);
     run.origins = std::move(selection.origins);
     return run;

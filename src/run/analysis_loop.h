@@ -30,12 +30,14 @@ struct InOrderHooks {
 std::size_t analyze_in_order(std::span<const TestPointBlock> blocks, std::span<TestPointResult> results,
                              const InOrderHooks& hooks);
 
-// Every test point with the same settings, in test-point order.
-std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
-                                         const AnalysisSettings& settings);
+// Every test point with the same settings, result i for test point i, on
+// batch_threads(jobs) threads (run/parallel_batch.h); the same results for any jobs.
+std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks, const AnalysisSettings& settings,
+                                         unsigned jobs = 1);
 
 // Reads `files` and analyses every test point with `settings`: what korax-cli
 // runs. Throws MeasurementFileError for the first file that cannot be read.
-AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings);
+AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
+                          unsigned jobs = 1);
 
 }  // namespace korax

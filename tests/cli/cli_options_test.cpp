@@ -38,6 +38,9 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     EXPECT_EQ(images.histogram_prefix, "out/hall");
     EXPECT_TRUE(images.histograms_as_pdf);
 
+    EXPECT_EQ(parse_cli_options({"x"}).jobs, 0u);  // one per core
+    EXPECT_EQ(parse_cli_options({"--jobs", "1", "x"}).jobs, 1u);
+    EXPECT_EQ(parse_cli_options({"--jobs=12", "x"}).jobs, 12u);
     EXPECT_EQ(parse_cli_options({"x"}).format, OutputFormat::text);
     EXPECT_FALSE(parse_cli_options({"x"}).per_file);
     EXPECT_EQ(parse_cli_options({"--format", "csv", "x"}).format, OutputFormat::csv);
@@ -69,6 +72,13 @@ TEST(CliOptions, UsageErrors) {
         {"--per-file=yes", "x"},
         {"--per-file", "--format", "csv", "x"},
         {"--format=json", "--per-file", "x"},
+        {"--jobs", "0", "x"},
+        {"--jobs", "-2", "x"},
+        {"--jobs", "+2", "x"},
+        {"--jobs", "2.5", "x"},
+        {"--jobs", "", "x"},
+        {"--jobs", "99999999999", "x"},
+        {"--jobs"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

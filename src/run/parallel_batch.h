@@ -1,0 +1,23 @@
+#pragma once
+// The batch analysis on several threads. Each result lands in its own slot of a
+// pre-sized array, so the results (and every sum taken over them afterwards in
+// test-point order) are the same for any number of threads.
+
+#include <cstddef>
+#include <span>
+
+#include "model/analysis.h"
+
+namespace korax {
+
+// The threads a batch runs on for a requested count: `jobs`, or one per core for
+// 0. Always 1 in a build without oneTBB.
+unsigned batch_threads(unsigned jobs);
+
+// blocks[i] into results[i], all with `settings`, on batch_threads(jobs)
+// threads; with one thread on the calling thread alone. `results` is at least
+// as long as `blocks`.
+void analyze_batch_parallel(std::span<const TestPointBlock> blocks, const AnalysisSettings& settings,
+                            std::span<TestPointResult> results, unsigned jobs);
+
+}  // namespace korax
