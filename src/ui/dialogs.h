@@ -16,6 +16,10 @@ public:
     // Multiple selection; an empty list when the user cancels.
     virtual QStringList open_file_names(QWidget* parent, const QString& title, const QString& directory,
                                         const QString& filter) = 0;
+    // One file to write, starting at `proposed` (folder and file name); `suffix`
+    // is added to a name typed without one. An empty string when the user cancels.
+    virtual QString save_file_name(QWidget* parent, const QString& title, const QString& proposed,
+                                   const QString& filter, const QString& suffix) = 0;
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
 };
@@ -24,6 +28,8 @@ class QtDialogs final : public Dialogs {
 public:
     QStringList open_file_names(QWidget* parent, const QString& title, const QString& directory,
                                 const QString& filter) override;
+    QString save_file_name(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,
+                           const QString& suffix) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
 };

@@ -68,7 +68,8 @@ RunSettings VOVIzurororApp::run_settings() const {
 }
 
 void VOVIzurororApp::display_results() {
-    SummaryReport report = build_summary_report(results, utf8_paths(selected_files), run_settings());
+    results_settings = run_settings();
+    SummaryReport report = build_summary_report(results, utf8_paths(selected_files), results_settings);
 
     result_box->clear();
     const QTextCharFormat plain;

@@ -114,6 +114,7 @@ void VOVIzurororApp::_build_results_ui() {
     result_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     result_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->addWidget(result_box);
+    _build_results_menu();
 }
 
 void VOVIzurororApp::on_close() {

@@ -24,6 +24,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
@@ -71,6 +72,13 @@ public:
     void display_results();
     // The settings as the window shows them now, as the report prints them.
     RunSettings run_settings() const;
+    // The results area's context menu: the report as shown, the test points of
+    // the last report as CSV or JSON.
+    void save_report();
+    void export_testpoints_csv();
+    void export_testpoints_json();
+    // Qt's own entries of the results area, then the three above; the caller owns it.
+    QMenu* _results_context_menu();
     void show_histograms();
     void _show_histograms(const std::vector<double>& ST, const std::vector<double>& Zs,
                           const std::vector<double>& As, const QString& title);
@@ -106,6 +114,7 @@ public:
     // Beside `results`: the files the run read and where each test point came from.
     std::vector<std::string> results_files;
     TestPointOrigins results_origins;
+    RunSettings results_settings;  // as the last report printed them
     std::vector<double> last_ST, last_Zs, last_As;
     std::vector<double> ninty_ST, ninty_Zs, ninty_As;
     bool report_written = false;
@@ -129,6 +138,7 @@ private:
     void _build_options_ui();
     void _build_analyze_ui();
     void _build_results_ui();
+    void _build_results_menu();
 
     void _step_noise(double step_db);
     void _write_noise_entries(const BandValues& levels_db);

@@ -20,6 +20,12 @@ public:
     std::vector<OpenCall> open_calls;
     std::deque<QStringList> answers;  // one per dialog; an empty list is a cancel
     std::vector<QString> informations, warnings;
+    struct SaveCall {
+        QWidget* parent;
+        QString title, proposed, filter, suffix;
+    };
+    std::vector<SaveCall> save_calls;
+    std::deque<QString> save_answers;  // one per save dialog; an empty string is a cancel
 
     QStringList open_file_names(QWidget* parent, const QString& title, const QString& directory,
                                 const QString& filter) override {
@@ -27,6 +33,14 @@ public:
         if (answers.empty()) return {};
         QStringList answer = answers.front();
         answers.pop_front();
+        return answer;
+    }
+    QString save_file_name(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,
+                           const QString& suffix) override {
+        save_calls.push_back({parent, title, proposed, filter, suffix});
+        if (save_answers.empty()) return {};
+        QString answer = save_answers.front();
+        save_answers.pop_front();
         return answer;
     }
     void information(QWidget*, const QString& title, const QString& text) override {

@@ -1,0 +1,174 @@
+// The results area's context menu: saving the report as shown and exporting the
+// last report's test points, answered by the fake save dialog.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <filesystem>
+#include <memory>
+
+#include "app_fixture.h"
+#include "platform/platform.h"
+#include "test_files.h"
+
+namespace korax::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DATA = std::string(KORAX_TEST_DATA_DIR) + "/export/";
+const QStringList FILES = {QString::fromStdString(DATA + "room_a.csv"), QString::fromStdString(DATA + "room_b.csv")};
+
+class ResultsMenu : public AppTest {
+protected:
+    ScratchDir dir{"korax-ui-export"};
+
+    // What korax-cli writes for the fixture with the settings chosen in `choose_settings`.
+    std::string cli_output(const std::string& format) {
+        const std::vector<std::string> args = {"--crest-factor", "3", "--no-speech-spectrum", "--no-noise",
+                                               "--format",       format, FILES[0].toStdString(),
+                                               FILES[1].toStdString()};
+        EXPECT_EQ(platform::run_process(KORAX_CLI_PATH, args, dir / "cli.out", dir / "cli.err"), 0)
+            << read_file(dir / "cli.err");
+        return read_file(dir / "cli.out");
+    }
+
+    void choose_settings() {
+        find<QRadioButton>("crest_0_radio")->setChecked(true);
+        find<QCheckBox>("speech_check")->setChecked(false);
+        find<QCheckBox>("noise_check")->setChecked(false);
+    }
+
+    void run_and_wait() {
+        dialogs.answers.push_back(FILES);
+        app->select_files();
+        QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
+        ASSERT_TRUE(app->report_written);
+    }
+
+    std::unique_ptr<QMenu> menu() { return std::unique_ptr<QMenu>(app->_results_context_menu()); }
+
+    // The text and enabled state of every entry after the separator.
+    static std::vector<std::pair<QString, bool>> own_entries(QMenu& m) {
+        const QList<QAction*> actions = m.actions();
+        std::vector<std::pair<QString, bool>> entries;
+        qsizetype i = actions.size();
+        while (i > 0 && !actions[i - 1]->isSeparator()) --i;
+        EXPECT_GT(i, 1) << "Qt's own entries, then a separator";
+        for (; i < actions.size(); ++i) entries.emplace_back(actions[i]->text(), actions[i]->isEnabled());
+        return entries;
+    }
+};
+
+TEST_F(ResultsMenu, QtsEntriesThenThreeThatWaitForAReport) {
+    {
+        auto m = menu();
+        const std::vector<std::pair<QString, bool>> expected = {{"Save report as...", false},
+                                                                {"Export test points as CSV...", false},
+                                                                {"Export test points as JSON...", false}};
+        EXPECT_EQ(own_entries(*m), expected);
+        // Qt's own come first: Select All among them.
+        bool select_all = false;
+        for (QAction* a : m->actions()) select_all = select_all || a->text().remove('&').startsWith("Select All");
+        EXPECT_TRUE(select_all);
+    }
+    app->save_report();
+    app->export_testpoints_csv();
+    EXPECT_TRUE(dialogs.save_calls.empty()) << "no dialog before a report";
+
+    choose_settings();
+    run_and_wait();
+    auto m = menu();
+    for (const auto& [text, enabled] : own_entries(*m)) EXPECT_TRUE(enabled) << text.toStdString();
+}
+
+TEST_F(ResultsMenu, ARightClickOpensIt) {
+    show();
+    QWidget* viewport = app->result_box->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(viewport, &click);
+    QMenu* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QMenu* m : app->result_box->findChildren<QMenu*>())
+            if (m->isVisible()) shown = m;
+        return shown != nullptr;
+    }));
+    EXPECT_EQ(own_entries(*shown).size(), 3u);
+    shown->close();
+}
+
+TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
+    choose_settings();
+    run_and_wait();
+    // Settings changed after the report: the exports still carry the report's.
+    find<QCheckBox>("noise_check")->setChecked(true);
+
+    struct Case {
+        const char* name;
+        void (VOVIzurororApp::*action)();
+        QString title, file_name, filter, suffix;
+        std::function<std::string()> expected;
+    };
+    const std::vector<Case> cases = {
+        {"report", &VOVIzurororApp::save_report, "Save report as", "report.txt", "Text files (*.txt)", "txt",
+         [this] {
+             EXPECT_EQ(app->result_box->toPlainText().toStdString(), cli_output("text"));
+             return app->result_box->toPlainText().toStdString();
+         }},
+        {"csv", &VOVIzurororApp::export_testpoints_csv, "Export test points as CSV", "testpoints.csv",
+         "CSV files (*.csv)", "csv", [this] { return cli_output("csv"); }},
+        {"json", &VOVIzurororApp::export_testpoints_json, "Export test points as JSON", "testpoints.json",
+         "JSON files (*.json)", "json", [this] { return cli_output("json"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.save_calls.clear();
+        const fs::path target = dir / (std::string("saved.") + c.name);
+        write_file(target, "an older file, replaced");
+        dialogs.save_answers.push_back(QString::fromStdString(target.string()));
+        (app.get()->*c.action)();
+        ASSERT_EQ(dialogs.save_calls.size(), 1u);
+        EXPECT_EQ(dialogs.save_calls[0].parent, app->root);
+        EXPECT_EQ(dialogs.save_calls[0].title, c.title);
+        EXPECT_TRUE(dialogs.save_calls[0].proposed.endsWith("/" + c.file_name))
+            << dialogs.save_calls[0].proposed.toStdString();
+        EXPECT_EQ(dialogs.save_calls[0].filter, c.filter);
+        EXPECT_EQ(dialogs.save_calls[0].suffix, c.suffix);
+        EXPECT_EQ(read_file(target), c.expected());
+    }
+    EXPECT_TRUE(dialogs.warnings.empty());
+    const std::string report = read_file(dir / "saved.report");
+    EXPECT_EQ(report.rfind("*** KORAX v1.08, Post processing App for ZELVANO - Summary: all testpoints ***\n", 0),
+              0u);
+    EXPECT_NE(report.find("STIr \xE2\x89\xA5 0.40: "), std::string::npos) << "UTF-8";
+
+    // A line the user typed into the results area is part of the text as shown.
+    app->result_box->append("typed by hand");
+    dialogs.save_answers.push_back(QString::fromStdString((dir / "typed.txt").string()));
+    app->save_report();
+    EXPECT_EQ(read_file(dir / "typed.txt"), report + "\ntyped by hand");
+}
+
+TEST_F(ResultsMenu, CancelWritesNothingAndAFailureNamesTheFileAndTheReason) {
+    run_and_wait();
+    dialogs.save_answers.push_back("");
+    app->export_testpoints_csv();
+    EXPECT_TRUE(dialogs.warnings.empty());
+
+    const std::string missing = (dir / "no such folder" / "points.json").string();
+    dialogs.save_answers.push_back(QString::fromStdString(missing));
+    app->export_testpoints_json();
+    ASSERT_EQ(dialogs.warnings.size(), 1u);
+    EXPECT_EQ(dialogs.warnings[0].toStdString(),
+              "Save failed: cannot write " + missing + " (No such file or directory)");
+    EXPECT_FALSE(fs::exists(dir / "no such folder"));
+}
+
+}  // namespace
+}  // namespace korax::test
