@@ -37,7 +37,8 @@ const std::vector<korax::TestPointBlock>& test_points(std::int64_t spread) {
                 const double raw =
                     room ? std::clamp(c + BAND_MTI_OFFSET[k] + mti_scatter(random), 0.0, 1.0) : any_mti(random);
                 const double spl = room ? SOURCE_SPECTRUM[k] + g + level_scatter(random) : any_level(random);
-                block[k] = {0, std::round(raw * 1000.0) / 1000.0, std::round(spl * 10.0) / 10.0};
+                block.mti_raw[k] = std::round(raw * 1000.0) / 1000.0;
+                block.SPL[k] = std::round(spl * 10.0) / 10.0;
             }
         }
         return out;

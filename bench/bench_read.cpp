@@ -1,10 +1,18 @@
-// Reading test points from text already in memory, alone and followed by the analysis.
+// Reading test points: from text in memory and from a file in the page cache, on
+// one core and on several (the argument is the number of threads), and followed
+// by the analysis.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#ifdef KORAX_BENCH_TBB
+#include <tbb/task_arena.h>
+#endif
 
 #include "input/measurement_file.h"
 #include "model/analysis.h"
@@ -36,30 +44,68 @@ const std::string& measurement_text() {
     return text;
 }
 
-void BM_ParseTestPoints(benchmark::State& state) {
+// The text as a file, written once; read again and again it comes from the page cache.
+const std::string& measurement_file() {
+    static const std::string path = [] {
+        const std::filesystem::path file = std::filesystem::temp_directory_path() / "korax_bench_read.csv";
+        std::ofstream(file, std::ios::binary) << measurement_text();
+        return file.string();
+    }();
+    return path;
+}
+
+template <typename Body>
+void on_threads(benchmark::State& state, const Body& body) {
+#ifdef KORAX_BENCH_TBB
+    tbb::task_arena arena(static_cast<int>(state.range(0)));
+    arena.execute(body);
+#else
+    if (state.range(0) != 1) state.SkipWithError("built without oneTBB");
+    body();
+#endif
+}
+
+void BM_ParseText(benchmark::State& state) {
     const std::string& text = measurement_text();
-    for (auto _ : state) {
-        auto points = korax::parse_test_points(text, "bench.csv");
-        benchmark::DoNotOptimize(points.data());
-    }
+    on_threads(state, [&] {
+        for (auto _ : state) {
+            auto points = korax::parse_test_points(text, "bench.csv");
+            benchmark::DoNotOptimize(points.data());
+        }
+    });
     state.SetItemsProcessed(state.iterations() * TEST_POINTS);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_ParseTestPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseText)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReadFile(benchmark::State& state) {
+    const std::string& path = measurement_file();
+    on_threads(state, [&] {
+        for (auto _ : state) {
+            auto points = korax::read_file_test_points(path);
+            benchmark::DoNotOptimize(points.blocks.data());
+        }
+    });
+    state.SetItemsProcessed(state.iterations() * TEST_POINTS);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(measurement_text().size()));
+}
+BENCHMARK(BM_ReadFile)->Arg(1)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ParseAndAnalyze(benchmark::State& state) {
     const std::string& text = measurement_text();
     const korax::AnalysisSettings settings;
     std::vector<korax::TestPointResult> results;
-    for (auto _ : state) {
-        const auto points = korax::parse_test_points(text, "bench.csv");
-        results.clear();
-        for (const auto& point : points) korax::_analyze_block(point, settings, results);
-        benchmark::DoNotOptimize(results.data());
-    }
+    on_threads(state, [&] {
+        for (auto _ : state) {
+            const auto points = korax::parse_test_points(text, "bench.csv");
+            results.clear();
+            for (const auto& point : points) korax::_analyze_block(point, settings, results);
+            benchmark::DoNotOptimize(results.data());
+        }
+    });
     state.SetItemsProcessed(state.iterations() * TEST_POINTS);
 }
-BENCHMARK(BM_ParseAndAnalyze)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndAnalyze)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

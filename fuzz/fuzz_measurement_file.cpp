@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.path() != "fuzz.csv") __builtin_trap();
         if (error.line() == 0 || error.line() > line_count(text)) __builtin_trap();
         const std::string& reason = error.reason();
-        if (reason.empty() || reason.size() > 100) __builtin_trap();
+        if (reason.empty() || reason.size() > 160) __builtin_trap();
         for (char c : reason) {
             if (c < 0x20 || c > 0x7E) __builtin_trap();
         }

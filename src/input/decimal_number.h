@@ -1,9 +1,18 @@
 #pragma once
 // The number syntax of measurement files, noise entries and command-line lists:
 // optional sign, digits with at most one decimal point and at least one digit,
-// optional exponent (e or E, optional sign, digits). White space at both ends is
-// ignored. No "nan", "inf", hexadecimal, decimal comma or thousands separator.
+// optional exponent (e or E, optional sign, digits). Spaces and tabs at both ends
+// are ignored, and no other blank. No "nan", "inf", hexadecimal, decimal comma or
+// thousands separator.
+//
+// parse_decimal and parse_whole_number are the only judges of this syntax; each
+// tries a fast form for the common short numbers first and gives exactly what its
+// general form gives.
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -11,21 +20,180 @@ namespace korax {
 
 enum class DecimalStatus {
     ok,
-    empty,         // nothing but white space
+    empty,         // nothing but spaces and tabs
     not_a_number,  // text outside the syntax
-    out_of_range,  // magnitude beyond the range of a double
+    out_of_range,  // magnitude beyond the range of the result type
 };
 
 struct DecimalParse {
     DecimalStatus status = DecimalStatus::empty;
-    double value = 0.0;  // meaningful only when status is ok
+    double value = 0.0;  // meaningful only when status is ok; the correctly rounded double
+    friend bool operator==(const DecimalParse&, const DecimalParse&) = default;
 };
 
-DecimalParse parse_decimal(std::string_view text);
+struct WholeNumberParse {
+    DecimalStatus status = DecimalStatus::empty;
+    std::int64_t value = 0;  // meaningful only when status is ok
+    friend bool operator==(const WholeNumberParse&, const WholeNumberParse&) = default;
+};
+
+inline bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_blanks(std::string_view text);  // spaces and tabs only
+
+// The two forms inside the parsers, apart, so that tests and the fuzz target can
+// hold them against each other. A fast form answers only for the shapes it knows
+// (nothing otherwise); the general forms take any text. The fast forms are inline
+// for the reader, which calls them for every field of a file.
+namespace decimal_forms {
+
+DecimalParse general_decimal(std::string_view text);
+WholeNumberParse general_whole_number(std::string_view text);
+
+// Up to 2^53 and up to 22 decimals both the digits and the power of ten are exact
+// doubles, so the one correctly rounded division is the correctly rounded value.
+inline constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr std::uint64_t EXACT_DOUBLE_LIMIT = std::uint64_t{1} << 53;
+
+// Reads digits at `p`, up to `end`; wraps beyond 64 bits, so callers bound the count.
+// Eight bytes at a time where eight can be read: a field's digits in one step.
+inline const char* read_digits(const char* p, const char* end, std::uint64_t& digits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, p, 8);
+            // Non-zero in every byte that is not a digit: high nibble not 3, or low nibble above 9.
+            // A carry out of a byte >= 0xFA only touches the bytes after that non-digit.
+            constexpr std::uint64_t HIGH = 0xF0F0F0F0F0F0F0F0, THREES = 0x3030303030303030;
+            const std::uint64_t not_digit =
+                ((bytes & HIGH) ^ THREES) | (((bytes + 0x0606060606060606) & HIGH) ^ THREES);
+            const int count = not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8;
+            if (count == 0) return p;
+            // The first byte is the first digit; bytes past `count` are shifted out, zeros shifted in.
+            std::uint64_t value = (bytes - THREES) << (8 * (8 - count));
+            value = value * 10 + (value >> 8);
+            value = (((value & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+                     (((value >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+                    32;
+            static constexpr std::uint64_t SCALE[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+            digits = digits * SCALE[count] + value;
+            p += count;
+            if (count < 8) return p;
+        }
+    }
+    for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+        digits = digits * 10 + static_cast<unsigned char>(*p - '0');
+    }
+    return p;
+}
+
+// Where a field of a measurement file ends: a comma, a line end or the end of the text.
+inline bool is_field_end(const char* p, const char* end) {
+    return p == end || *p == ',' || *p == '\n' || *p == '\r';
+}
+
+// The shapes the fast forms know, read from `p` with the blanks around them; the
+// position after the trailing blanks, or nullptr for any other shape.
+
+// [sign] digits [. digits], at most 19 digits, at most 2^53 as an integer, at most 22 decimals.
+inline const char* scan_fast_decimal(const char* p, const char* end, double& value) {
+    while (p < end && is_space_or_tab(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    std::uint64_t digits = 0;
+    const char* start = p;
+    p = read_digits(p, end, digits);
+    std::ptrdiff_t digit_count = p - start, decimals = 0;
+    if (p < end && *p == '.') {
+        start = ++p;
+        p = read_digits(p, end, digits);
+        decimals = p - start;
+        digit_count += decimals;
+    }
+    if (digit_count == 0 || digit_count > 19 || decimals > 22 || digits > EXACT_DOUBLE_LIMIT) return nullptr;
+    while (p < end && is_space_or_tab(*p)) ++p;
+    const double magnitude = static_cast<double>(digits) / POWERS_OF_TEN[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
+// [sign] 1 to 18 digits: cannot overflow int64.
+inline const char* scan_fast_whole_number(const char* p, const char* end, std::int64_t& value) {
+    while (p < end && is_space_or_tab(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* const first = p;
+    std::uint64_t magnitude = 0;
+    p = read_digits(p, end, magnitude);
+    if (p == first || p - first > 18) return nullptr;
+    while (p < end && is_space_or_tab(*p)) ++p;
+    const auto whole = static_cast<std::int64_t>(magnitude);
+    value = negative ? -whole : whole;
+    return p;
+}
+
+inline std::optional<DecimalParse> fast_decimal(std::string_view text) {
+    double value = 0.0;
+    const char* const end = text.data() + text.size();
+    if (scan_fast_decimal(text.data(), end, value) != end) return std::nullopt;
+    return DecimalParse{DecimalStatus::ok, value};
+}
+
+inline std::optional<WholeNumberParse> fast_whole_number(std::string_view text) {
+    std::int64_t value = 0;
+    const char* const end = text.data() + text.size();
+    if (scan_fast_whole_number(text.data(), end, value) != end) return std::nullopt;
+    return WholeNumberParse{DecimalStatus::ok, value};
+}
+
+inline const char* field_end(const char* p, const char* end) {
+    while (!is_field_end(p, end)) ++p;
+    return p;
+}
+
+}  // namespace decimal_forms
+
+inline DecimalParse parse_decimal(std::string_view text) {
+    if (const auto fast = decimal_forms::fast_decimal(text)) return *fast;
+    return decimal_forms::general_decimal(text);
+}
+
+// The exact value with its fraction dropped towards zero ("3.7" is 3,
+// "9.223372036854775807e18" is 2^63 - 1); out of range beyond int64.
+inline WholeNumberParse parse_whole_number(std::string_view text) {
+    if (const auto fast = decimal_forms::fast_whole_number(text)) return *fast;
+    return decimal_forms::general_whole_number(text);
+}
+
+// The same for a field of a measurement file that begins at `p` and ends at the
+// next comma or line end (or `end`); `p` is left there. The reader's form: the
+// common numbers are read in one pass, in place.
+inline DecimalParse parse_decimal_field(const char*& p, const char* end) {
+    double value = 0.0;
+    if (const char* q = decimal_forms::scan_fast_decimal(p, end, value); q && decimal_forms::is_field_end(q, end)) {
+        p = q;
+        return {DecimalStatus::ok, value};
+    }
+    const char* const begin = p;
+    p = decimal_forms::field_end(p, end);
+    return decimal_forms::general_decimal(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+}
+
+inline WholeNumberParse parse_whole_number_field(const char*& p, const char* end) {
+    std::int64_t value = 0;
+    if (const char* q = decimal_forms::scan_fast_whole_number(p, end, value);
+        q && decimal_forms::is_field_end(q, end)) {
+        p = q;
+        return {DecimalStatus::ok, value};
+    }
+    const char* const begin = p;
+    p = decimal_forms::field_end(p, end);
+    return decimal_forms::general_whole_number(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+}
 
 // The number, or nothing for anything that is not one (empty and out of range included).
 std::optional<double> decimal_value(std::string_view text);
-
-std::string_view trim_blanks(std::string_view text);
 
 }  // namespace korax

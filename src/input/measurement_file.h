@@ -2,9 +2,10 @@
 // Measurement files: comma-separated rows "key,mti_raw,SPL", seven rows per test
 // point in band order, no header line. The project README has the format in short.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,19 +32,55 @@ private:
     std::string reason_;
 };
 
+// A read given up because the caller's cancel flag was set.
+class ReadCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "reading cancelled"; }
+};
+
+// What a file held besides its test points, for a front end to mention: rows
+// that make no complete test point and value fields that were left empty.
+struct FileReadNotes {
+    std::size_t rows = 0;            // data rows; blank lines are none
+    std::size_t left_over_rows = 0;  // after the last complete test point, 0 to 6
+    std::uint64_t left_over_first_line = 0, left_over_last_line = 0;
+    // Empty or missing mti_raw and SPL fields in the rows of test points.
+    std::size_t empty_fields = 0;
+    std::uint64_t first_empty_line = 0;
+    std::string_view first_empty_field = {};  // "mti_raw" or "SPL"
+};
+
 // The test points of one file and the physical line of each one's first row.
 struct FileTestPoints {
     std::vector<TestPointBlock> blocks;      // file order
     std::vector<std::uint64_t> first_lines;  // parallel to blocks, 1-based
+    FileReadNotes notes;
+};
+
+// The name that stands for standard input in a list of files.
+inline constexpr std::string_view STANDARD_INPUT = "-";
+
+struct ReadOptions {
+    // When set, a read that waits for a pipe or a device gives up with
+    // ReadCancelled soon after it becomes true.
+    const std::atomic<bool>* cancel = nullptr;
+    // The text is taken in pieces of about this many bytes (whole lines), so that
+    // the text and its test points are never both held whole. A piece of two or
+    // more chunks is parsed in parallel on the current oneTBB arena, one chunk per
+    // task; tests make both small to cut small texts into many pieces and chunks.
+    std::size_t piece_bytes = std::size_t{8} << 20;
+    std::size_t chunk_bytes = std::size_t{512} << 10;
 };
 
 // Reads one file into its test points, in file order. Throws MeasurementFileError.
-// `path_text` is the path as the user gave it, as UTF-8; errors quote it unchanged.
-FileTestPoints read_file_test_points(const std::string& path_text);
+// `path_text` is the path as the user gave it, as UTF-8; errors quote it unchanged;
+// STANDARD_INPUT reads standard input.
+FileTestPoints read_file_test_points(const std::string& path_text, const ReadOptions& options = {});
 std::vector<TestPointBlock> read_test_points(const std::string& path_text);
 
 // The same on text already in memory; `name` stands for the file in errors.
-FileTestPoints parse_file_test_points(std::string_view text, const std::string& name);
+FileTestPoints parse_file_test_points(std::string_view text, const std::string& name,
+                                      const ReadOptions& options = {});
 std::vector<TestPointBlock> parse_test_points(std::string_view text, const std::string& name);
 
 }  // namespace korax

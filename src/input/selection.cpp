@@ -7,12 +7,13 @@
 
 namespace korax {
 
-Selection read_selection(const std::vector<std::string>& files) {
+Selection read_selection(const std::vector<std::string>& files, const ReadOptions& options) {
     Selection selection;
     selection.files = files;
+    selection.file_notes.reserve(files.size());
     for (const std::string& path : files) {
         try {
-            FileTestPoints points = read_file_test_points(path);
+            FileTestPoints points = read_file_test_points(path, options);
             // A selection is mostly one file: take its blocks without a copy.
             if (selection.blocks.empty()) {
                 selection.blocks = std::move(points.blocks);
@@ -20,6 +21,7 @@ Selection read_selection(const std::vector<std::string>& files) {
                 selection.blocks.insert(selection.blocks.end(), points.blocks.begin(), points.blocks.end());
             }
             selection.origins.add_file(points.first_lines);
+            selection.file_notes.push_back(points.notes);
         } catch (const std::bad_alloc&) {
             throw MeasurementFileError(path, 0, "too large to hold in memory");
         }

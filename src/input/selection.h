@@ -4,19 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "input/measurement_file.h"
 #include "model/measurement.h"
 #include "model/test_point_origin.h"
 
 namespace korax {
 
 struct Selection {
-    std::vector<std::string> files;      // as given, in list order
-    std::vector<TestPointBlock> blocks;  // run order: files in list order, each in file order
-    TestPointOrigins origins;            // parallel to blocks
+    std::vector<std::string> files;        // as given, in list order
+    std::vector<TestPointBlock> blocks;    // run order: files in list order, each in file order
+    TestPointOrigins origins;              // parallel to blocks
+    std::vector<FileReadNotes> file_notes;  // parallel to files
 };
 
 // Reads every file before it returns, each grouped on its own; the first file
-// that cannot be read throws MeasurementFileError.
-Selection read_selection(const std::vector<std::string>& files);
+// that cannot be read throws MeasurementFileError, a cancel ReadCancelled.
+Selection read_selection(const std::vector<std::string>& files, const ReadOptions& options = {});
 
 }  // namespace korax

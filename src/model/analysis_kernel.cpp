@@ -164,7 +164,7 @@ TestPointResult analyze_avx2(const TestPointBlock& block, const SettingsTerms& t
 
     BandValues Is{}, signal_and_noise{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
-        double level = block[k].SPL - terms.crest_db;
+        double level = block.SPL[k] - terms.crest_db;
         if (s.apply_speech) level += SPEECH_LEVEL_REDUCTION[k];
         r.SPLs[k] = level;
         Is[k] = memo.intensity(level);
@@ -180,7 +180,7 @@ TestPointResult analyze_avx2(const TestPointBlock& block, const SettingsTerms& t
     Lanes base_s{}, corr{}, mti{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
         corr[k] = Is[k] / (signal_and_noise[k] + terms.threshold_intensity[k] + Imasklo[k]);
-        base_s[k] = memo.decay_time(block[k].mti_raw);
+        base_s[k] = memo.decay_time(block.mti_raw[k]);
     }
     band_mtis_avx2(base_s, corr, mti);
     for (std::size_t k = 0; k < BAND_COUNT; ++k) r.MTI_unw[k] = mti[k];

@@ -47,7 +47,7 @@ TestPointResult analyze_test_point_reference(const TestPointBlock& block, const 
 
     BandValues Is{}, In{}, Irs{}, Imasklo{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
-        double level = block[k].SPL - settings.crest;
+        double level = block.SPL[k] - settings.crest;
         if (settings.apply_speech) level += SPEECH_LEVEL_REDUCTION[k];
         r.SPLs[k] = level;
         Is[k] = level_to_intensity(level);
@@ -66,7 +66,7 @@ TestPointResult analyze_test_point_reference(const TestPointBlock& block, const 
 
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
         const double corr = Is[k] / (Is[k] + In[k] + Irs[k] + Imasklo[k]);
-        r.MTI_unw[k] = band_mti(transform_mti(block[k].mti_raw), corr);
+        r.MTI_unw[k] = band_mti(transform_mti(block.mti_raw[k]), corr);
     }
 
     r.STIr = weighted_sti(r.MTI_unw);

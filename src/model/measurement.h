@@ -1,7 +1,6 @@
 #pragma once
 // One data row of a measurement file and one test point (seven rows, band order).
 
-#include <array>
 #include <cstdint>
 
 #include "model/bands.h"
@@ -14,7 +13,12 @@ struct MeasurementRow {
     double SPL = 0.0;      // dB SPL as measured; NaN when the field is empty
 };
 
-// Element k is band k; the band follows from the row's position alone.
-using TestPointBlock = std::array<MeasurementRow, BAND_COUNT>;
+// The seven rows of one test point as per-band arrays: index k is band k, the band
+// of a row following from its position in its group of seven alone. The keys are
+// checked when the file is read and not kept, as nothing reads them.
+struct TestPointBlock {
+    BandValues mti_raw{};
+    BandValues SPL{};
+};
 
 }  // namespace korax

@@ -1,5 +1,6 @@
 #include "run/analysis_run.h"
 
+#include <atomic>
 #include <utility>
 
 #include "input/measurement_file.h"
@@ -13,14 +14,20 @@ std::string progress_text(std::size_t k, std::size_t n) {
     return "Progress: " + std::to_string(k) + " / " + std::to_string(n);
 }
 
+enum class ReadOutcome { read, failed, cancelled };
+
 // Reads every file before anything is analysed; the first failure ends the run.
-bool read_all(const std::vector<std::string>& files, Selection& selection, RunFailure& failure) {
+// "Cancel" also ends a read that waits for a pipe or a device.
+ReadOutcome read_all(const std::vector<std::string>& files, const std::atomic<bool>& cancel,
+                     Selection& selection, RunFailure& failure) {
     try {
-        selection = read_selection(files);
-        return true;
+        selection = read_selection(files, {.cancel = &cancel});
+        return ReadOutcome::read;
     } catch (const MeasurementFileError& e) {
         failure = {e.path(), e.line(), e.reason()};
-        return false;
+        return ReadOutcome::failed;
+    } catch (const ReadCancelled&) {
+        return ReadOutcome::cancelled;
     }
 }
 
@@ -38,8 +45,16 @@ void process(const std::vector<std::string>& files, const std::shared_ptr<Shared
              const PostToGui& post, const AnalyzeTestPoint& analyze) {
     Selection selection;
     RunFailure failure;
-    if (!read_all(files, selection, failure)) {
+    switch (read_all(files, shared->cancel_requested, selection, failure)) {
+    case ReadOutcome::read:
+        break;
+    case ReadOutcome::failed:
         post([failure](RunView& view) { view.show_run_failure(failure); });
+        post([](RunView& view) { view.run_ended(); });
+        return;
+    case ReadOutcome::cancelled:
+        post([](RunView& view) { view.set_progress_text("Calculation aborted!"); });
+        post([](RunView& view) { view.set_progress_value(0); });
         post([](RunView& view) { view.run_ended(); });
         return;
     }

@@ -41,7 +41,7 @@ std::vector<TestPointResult> LevelChangeAnalysis::analyse(double offset_db) {
     shifted_.resize(blocks_.size());
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
         shifted_[i] = blocks_[i];
-        for (MeasurementRow& row : shifted_[i]) row.SPL += offset_db;
+        for (double& level : shifted_[i].SPL) level += offset_db;
     }
     return analyze_all(shifted_, settings_);
 }

@@ -20,22 +20,16 @@ namespace korax {
 namespace {
 
 const std::string DATA_DIR = std::string(KORAX_TEST_DATA_DIR) + "/input/";
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // Row i of the fixtures reads "i,0.5+i/100,50+i".
-MeasurementRow fixture_row(int i) { return {i, 0.5 + i / 100.0, 50.0 + i}; }
-
-void expect_row(const MeasurementRow& row, const MeasurementRow& expected) {
-    EXPECT_EQ(row.key, expected.key);
-    EXPECT_DOUBLE_EQ(row.mti_raw, expected.mti_raw);
-    EXPECT_DOUBLE_EQ(row.SPL, expected.SPL);
-}
-
-// Test point `point` (0-based) holds the fixture rows first_row .. first_row + 6.
 void expect_fixture_rows(const std::vector<TestPointBlock>& points, std::size_t point, int first_row) {
     ASSERT_LT(point, points.size());
     for (std::size_t band = 0; band < BAND_COUNT; ++band) {
         SCOPED_TRACE("band " + std::to_string(band));
-        expect_row(points[point][band], fixture_row(first_row + static_cast<int>(band)));
+        const int i = first_row + static_cast<int>(band);
+        EXPECT_DOUBLE_EQ(points[point].mti_raw[band], 0.5 + i / 100.0);
+        EXPECT_DOUBLE_EQ(points[point].SPL[band], 50.0 + i);
     }
 }
 
@@ -72,15 +66,15 @@ std::string seven_rows_with(std::size_t index, const std::string& row) {
 }
 
 // Seven valid rows with `row` in place of row `index` (0-based). Without a
-// `reason` they must read, and `check` looks at the replaced row; with one they
-// must fail on that row's line with exactly that reason.
+// `reason` they must read, and `check` looks at the replaced row's band; with one
+// they must fail on that row's line with exactly that reason.
 template <typename Check>
 void expect_row_outcome(std::size_t index, const std::string& row, const char* reason, Check check) {
     const std::string text = seven_rows_with(index, row);
     if (reason == nullptr) {
         const auto points = parse_test_points(text, "t.csv");
         ASSERT_EQ(points.size(), 1u);
-        check(points[0][index]);
+        check(points[0], index);
     } else {
         const auto failure = failure_of(text);
         ASSERT_TRUE(failure);
@@ -105,11 +99,17 @@ TEST(MeasurementFile, FixtureFiles) {
         {"empty_spl_row_3.csv", 1, 0, ""},
         {"two_fields.csv", 1, 0, ""},
         {"keys_any_order.csv", 1, 0, ""},
+        {"trailing_empty_fields.csv", 1, 0, ""},
         {"bad_key_in_dropped_row.csv", 0, 15, "key \"x\" is not a number"},
-        {"header_line.csv", 0, 1, "key \"Band\" is not a number"},
+        {"header_line.csv", 0, 1,
+         "key \"Band\" is not a number (a header line? measurement files start with the first row of values)"},
         {"key_out_of_range.csv", 0, 2, "key \"9223372036854775808\" is outside the 64-bit range"},
         {"bad_spl.csv", 0, 5, "SPL \"--60\" is not a number"},
         {"invalid_utf8.csv", 0, 4, "not valid UTF-8 text"},
+        {"decimal_commas.csv", 0, 1, "5 fields, but KORAX files have three (key, mti_raw, SPL)"},
+        {"semicolons.csv", 0, 1,
+         "key \"1;0\" is not a number (semicolons: KORAX files are comma-separated with a decimal point)"},
+        {"utf16le.csv", 0, 1, "not valid UTF-8 text (UTF-16: save the file as UTF-8)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -148,100 +148,71 @@ TEST(MeasurementFile, EachFileIsGroupedOnItsOwn) {
 }
 
 TEST(MeasurementFile, LineEndsBomAndBlankLinesChangeNothing) {
-    const auto reference = read_test_points(DATA_DIR + "line_ends_lf.csv");
-    ASSERT_EQ(reference.size(), 2u);
-    expect_fixture_rows(reference, 0, 1);
-    expect_fixture_rows(reference, 1, 8);
-    for (const char* file :
-         {"line_ends_crlf.csv", "line_ends_cr.csv", "bom_lf.csv", "bom_crlf.csv", "blank_lines_around.csv"}) {
+    for (const char* file : {"line_ends_lf.csv", "line_ends_crlf.csv", "line_ends_cr.csv", "bom_lf.csv",
+                             "bom_crlf.csv", "blank_lines_around.csv"}) {
         SCOPED_TRACE(file);
         const auto points = read_test_points(DATA_DIR + file);
-        ASSERT_EQ(points.size(), reference.size());
-        for (std::size_t p = 0; p < points.size(); ++p) {
-            for (std::size_t band = 0; band < BAND_COUNT; ++band) {
-                expect_row(points[p][band], reference[p][band]);
-            }
-        }
+        ASSERT_EQ(points.size(), 2u);
+        expect_fixture_rows(points, 0, 1);
+        expect_fixture_rows(points, 1, 8);
     }
 }
 
 TEST(MeasurementFile, EmptyValueFieldsReadAsNaN) {
     const auto empty_spl = read_test_points(DATA_DIR + "empty_spl_row_3.csv");
     ASSERT_EQ(empty_spl.size(), 1u);
-    EXPECT_EQ(empty_spl[0][2].key, 3);
-    EXPECT_DOUBLE_EQ(empty_spl[0][2].mti_raw, 0.53);
-    EXPECT_TRUE(std::isnan(empty_spl[0][2].SPL));
-    EXPECT_DOUBLE_EQ(empty_spl[0][3].SPL, 54.0);
+    EXPECT_DOUBLE_EQ(empty_spl[0].mti_raw[2], 0.53);
+    EXPECT_TRUE(std::isnan(empty_spl[0].SPL[2]));
+    EXPECT_DOUBLE_EQ(empty_spl[0].SPL[3], 54.0);
 
     const auto two_fields = read_test_points(DATA_DIR + "two_fields.csv");
     ASSERT_EQ(two_fields.size(), 1u);
-    EXPECT_EQ(two_fields[0][4].key, 5);
-    EXPECT_DOUBLE_EQ(two_fields[0][4].mti_raw, 0.52);
-    EXPECT_TRUE(std::isnan(two_fields[0][4].SPL));
+    EXPECT_DOUBLE_EQ(two_fields[0].mti_raw[4], 0.52);
+    EXPECT_TRUE(std::isnan(two_fields[0].SPL[4]));
 }
 
-TEST(MeasurementFile, KeysAreKeptAsWrittenWhateverTheirOrder) {
+TEST(MeasurementFile, KeysInAnyOrderAndFormDoNotMoveTheBands) {
     const auto points = read_test_points(DATA_DIR + "keys_any_order.csv");
     ASSERT_EQ(points.size(), 1u);
-    const std::int64_t keys[] = {7, 3, 3, 3, -2, 1000, 0};
     for (std::size_t band = 0; band < BAND_COUNT; ++band) {
-        EXPECT_EQ(points[0][band].key, keys[band]) << "band " << band;
-        EXPECT_DOUBLE_EQ(points[0][band].SPL, 51.0 + static_cast<double>(band));
+        EXPECT_DOUBLE_EQ(points[0].SPL[band], 51.0 + static_cast<double>(band)) << "band " << band;
     }
 }
 
-TEST(MeasurementFile, KeyConversion) {
-    constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t MIN = std::numeric_limits<std::int64_t>::min();
+// The key's value is the number syntax's (decimal_number_test); here: which keys a row may have.
+TEST(MeasurementFile, KeyChecks) {
     struct Case {
         const char* key;
-        std::int64_t value;
         const char* reason;  // nullptr when the key converts
     };
     const Case cases[] = {
-        {"3.7", 3, nullptr},
-        {"-3.7", -3, nullptr},
-        {"-0.5", 0, nullptr},
-        {".5", 0, nullptr},
-        {"5.", 5, nullptr},
-        {"+12", 12, nullptr},
-        {"007", 7, nullptr},
-        {" \t42 \t", 42, nullptr},
-        {"1e3", 1000, nullptr},
-        {"2.5E1", 25, nullptr},
-        {"1e-400", 0, nullptr},
-        {"9223372036854775807", MAX, nullptr},
-        {"-9223372036854775808", MIN, nullptr},
-        {"9223372036854775807.99", MAX, nullptr},         // exact: a double would round it to 2^63
-        {"9007199254740993", 9007199254740993, nullptr},  // not a double
-        {"1234567890123456789", 1234567890123456789, nullptr},
-        {"0000000000000000000000007", 7, nullptr},
-        {"9223372036854775808", 0, "key \"9223372036854775808\" is outside the 64-bit range"},
-        {"-9223372036854775809", 0, "key \"-9223372036854775809\" is outside the 64-bit range"},
-        {"99999999999999999999.5", 0, "key \"99999999999999999999.5\" is outside the 64-bit range"},
-        {"1e19", 0, "key \"1e19\" is outside the 64-bit range"},
-        {"-1e400", 0, "key \"-1e400\" is outside the 64-bit range"},
-        {"", 0, "key is empty"},
-        {" \t ", 0, "key is empty"},
-        {"Band", 0, "key \"Band\" is not a number"},
-        {"\"5\"", 0, "key \"\"5\"\" is not a number"},
-        {"5e", 0, "key \"5e\" is not a number"},
-        {"0x10", 0, "key \"0x10\" is not a number"},
-        {"nan", 0, "key \"nan\" is not a number"},
-        {"inf", 0, "key \"inf\" is not a number"},
-        {"1 2", 0, "key \"1 2\" is not a number"},
-        {"+", 0, "key \"+\" is not a number"},
-        {"--1", 0, "key \"--1\" is not a number"},
+        {"3.7", nullptr},
+        {" \t42 \t", nullptr},
+        {"1e-400", nullptr},
+        {"9223372036854775807", nullptr},
+        {"-9223372036854775808", nullptr},
+        {"9.223372036854775807e18", nullptr},
+        {"92233720368547758070e-1", nullptr},
+        {"9223372036854775808", "key \"9223372036854775808\" is outside the 64-bit range"},
+        {"9223372036854775808e0", "key \"9223372036854775808e0\" is outside the 64-bit range"},
+        {"-1e400", "key \"-1e400\" is outside the 64-bit range"},
+        {"", "key is empty"},
+        {" \t ", "key is empty"},
+        {"Band", "key \"Band\" is not a number"},
+        {"\"5\"", "key \"\\\"5\\\"\" is not a number"},
+        {"5e", "key \"5e\" is not a number"},
+        {"nan", "key \"nan\" is not a number"},
+        {"1 2", "key \"1 2\" is not a number"},
+        {"\f5", "key \"\\x0C5\" is not a number"},
+        {"5\v", "key \"5\\x0B\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("key [") + c.key + "]");
-        expect_row_outcome(5, std::string(c.key) + ",0.5,60", c.reason,
-                           [&](const MeasurementRow& row) { EXPECT_EQ(row.key, c.value); });
+        expect_row_outcome(5, std::string(c.key) + ",0.5,60", c.reason, [](const TestPointBlock&, std::size_t) {});
     }
 }
 
 TEST(MeasurementFile, ValueFields) {
-    const double NaN = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* row;
         double mti_raw, SPL;
@@ -256,51 +227,41 @@ TEST(MeasurementFile, ValueFields) {
         {"1", NaN, NaN, nullptr},
         {"1,0.52", 0.52, NaN, nullptr},
         {"1,,64.5", NaN, 64.5, nullptr},
-        {"1,0.52,64.5,extra,\"words\"", 0.52, 64.5, nullptr},  // fields after the third are ignored
-        {"1,0.52,64.5,\xC3\xA9", 0.52, 64.5, nullptr},
         {"1,1e-400,0", 0.0, 0.0, nullptr},
+        {"1,0.52,64.5,", 0.52, 64.5, nullptr},  // spreadsheets add empty fields
+        {"1,0.52,64.5,,", 0.52, 64.5, nullptr},
+        {"1,0.52,64.5, \t,", 0.52, 64.5, nullptr},
+        {"1,0,735,90,5", 0, 0, "5 fields, but KORAX files have three (key, mti_raw, SPL)"},
+        {"1,0.52,64.5,x", 0, 0, "4 fields, but KORAX files have three (key, mti_raw, SPL)"},
+        {"1,0.52,64.5,,,x,", 0, 0, "7 fields, but KORAX files have three (key, mti_raw, SPL)"},
+        {"1,0.52,64.5,\xC3\xA9", 0, 0, "4 fields, but KORAX files have three (key, mti_raw, SPL)"},
         {"1,abc,64.5", 0, 0, "mti_raw \"abc\" is not a number"},
-        {"1,\"0.52\",64.5", 0, 0, "mti_raw \"\"0.52\"\" is not a number"},
+        {"1,\"0.52\",64.5", 0, 0, "mti_raw \"\\\"0.52\\\"\" is not a number"},
         {"1,0.52,64.5 dB", 0, 0, "SPL \"64.5 dB\" is not a number"},
         {"1,0.52,64;5", 0, 0, "SPL \"64;5\" is not a number"},
+        {"1,0.52,C:\\x", 0, 0, "SPL \"C:\\\\x\" is not a number"},
         {"1,0.52,nan", 0, 0, "SPL \"nan\" is not a number"},
-        {"1,0.52,NA", 0, 0, "SPL \"NA\" is not a number"},
+        {"1,\v0.52,60", 0, 0, "mti_raw \"\\x0B0.52\" is not a number"},
+        {"1,0.52,60\f", 0, 0, "SPL \"60\\x0C\" is not a number"},
         {"1,1e400,64.5", 0, 0, "mti_raw \"1e400\" is out of range"},
         {"1,0.52,-1e400", 0, 0, "SPL \"-1e400\" is out of range"},
         {"x,abc,def", 0, 0, "key \"x\" is not a number"},  // the first bad field is the one named
+        {"1,abc,64.5,x", 0, 0, "mti_raw \"abc\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("row [") + c.row + "]");
-        expect_row_outcome(2, c.row, c.reason, [&](const MeasurementRow& row) {
-            expect_same_or_both_nan(row.mti_raw, c.mti_raw);
-            expect_same_or_both_nan(row.SPL, c.SPL);
+        expect_row_outcome(2, c.row, c.reason, [&](const TestPointBlock& block, std::size_t band) {
+            expect_same_or_both_nan(block.mti_raw[band], c.mti_raw);
+            expect_same_or_both_nan(block.SPL[band], c.SPL);
         });
     }
 }
 
 TEST(MeasurementFile, ValuesAreBitForBitThoseOfTheNumberSyntax) {
-    // Common forms are read in place; they must give exactly what parse_decimal gives.
     std::vector<std::string> texts = {
-        "0.1",
-        "-0.0",
-        "+0",
-        "0.000000000000000000001",
-        "0.0000000000000000000001",
-        "9007199254740992",
-        "9007199254740993",
-        "900719925474099.3",
-        "123456789012345678.9",
-        "1234567890123456789",
-        "12345678901234567890",
-        "1.7976931348623157",
-        "4.9406564584124654",
-        "0.30000000000000004",
-        "64.50",
-        " 5 ",
-        "\t-12.125\t",
-        "1e-5",
-        "2.5E+3",
-        "00000000000000000000001.5",
+        "0.1",       "-0.0",       "+0",         "0.000000000000000000001", "0.0000000000000000000001",
+        "64.50",     " 5 ",        "\t-12.125\t", "1e-5",                   "2.5E+3",
+        "9007199254740993",        "1234567890123456789",                   "00000000000000000000001.5",
     };
     std::mt19937_64 random(7);
     for (int i = 0; i < 3000; ++i) {
@@ -316,9 +277,9 @@ TEST(MeasurementFile, ValuesAreBitForBitThoseOfTheNumberSyntax) {
     const auto points = parse_test_points(text, "t.csv");
     ASSERT_EQ(points.size(), (texts.size() + BAND_COUNT - 1) / BAND_COUNT);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const DecimalParse expected = parse_decimal(texts[i]);
+        const DecimalParse expected = decimal_forms::general_decimal(texts[i]);
         ASSERT_EQ(expected.status, DecimalStatus::ok) << texts[i];
-        const double read = points[i / BAND_COUNT][i % BAND_COUNT].SPL;
+        const double read = points[i / BAND_COUNT].SPL[i % BAND_COUNT];
         EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected.value))
             << "[" << texts[i] << "] read " << read << ", expected " << expected.value;
     }
@@ -340,7 +301,7 @@ TEST(MeasurementFile, FailuresNameThePhysicalLine) {
         {"a bad value in a dropped row", seven_rows_with(9, "") + "8,0.5,60\n9,?,60\n", 9,
          "mti_raw \"?\" is not a number"},
         {"a row of commas only", "1,0.5,60\n,,\n", 2, "key is empty"},
-        {"a form feed is no blank", "1,0.5,60\n\f\n", 2, "key is empty"},
+        {"a form feed is no blank", "1,0.5,60\n\f\n", 2, "key \"\\x0C\" is not a number"},
         {"BOM skipped once only",
          "\xEF\xBB\xBF\xEF\xBB\xBF"
          "1,0.5,60\n",
@@ -349,6 +310,40 @@ TEST(MeasurementFile, FailuresNameThePhysicalLine) {
          "\n\xEF\xBB\xBF"
          "1,0.5,60\n",
          2, "key \"\\xEF\\xBB\\xBF1\" is not a number"},
+        {"invalid UTF-8 after a row error wins", "1,0.5,60\n2,x,60\n3,0.5,60\n4,0.5,\xFF\n", 4,
+         "not valid UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failure = failure_of(c.text);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->line, c.line);
+        EXPECT_EQ(failure->reason, c.reason);
+    }
+}
+
+TEST(MeasurementFile, HintsWhenTheFirstRowLooksLikeAnotherFormat) {
+    const std::string HEADER = " (a header line? measurement files start with the first row of values)";
+    const std::string SEMICOLONS = " (semicolons: KORAX files are comma-separated with a decimal point)";
+    const std::string TABS = " (tabs: KORAX files are comma-separated)";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t line;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"header", "Band,MTI,SPL\n1,0.5,60\n", 1, "key \"Band\" is not a number" + HEADER},
+        {"header after blank lines", "\n \nkey,mti_raw,SPL\n", 3, "key \"key\" is not a number" + HEADER},
+        {"quoted header", "\"Key\",\"MTI\"\n", 1, "key \"\\\"Key\\\"\" is not a number" + HEADER},
+        {"header in a later field", "1,MTI,SPL\n", 1, "mti_raw \"MTI\" is not a number" + HEADER},
+        {"semicolons", "1;0.5;60\n", 1, "key \"1;0.5;60\" is not a number" + SEMICOLONS},
+        {"semicolons, decimal commas", "1;0,5;60\n", 1, "key \"1;0\" is not a number" + SEMICOLONS},
+        {"tabs", "1\t0.5\t60\n", 1, "key \"1\\x090.5\\x0960\" is not a number" + TABS},
+        {"UTF-16 BE", "\xFE\xFF\x00\x31\x00,", 1, "not valid UTF-8 text (UTF-16: save the file as UTF-8)"},
+        {"a later row gets no hint", "1,0.5,60\nBand,MTI,SPL\n", 2, "key \"Band\" is not a number"},
+        {"a plain bad first row gets none", "1,0.5,6x0\n", 1, "SPL \"6x0\" is not a number"},
+        {"other bad bytes get none", "\xEF\xBB\xBF\xFF\xFE", 1, "not valid UTF-8 text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,7 +357,7 @@ TEST(MeasurementFile, FailuresNameThePhysicalLine) {
 TEST(MeasurementFile, Utf8Validation) {
     struct Case {
         const char* name;
-        std::string bytes;  // placed in an ignored fourth field of row 2
+        std::string bytes;  // placed in a fourth field of row 2, which fails the row when valid
         bool valid;
     };
     const Case cases[] = {
@@ -390,15 +385,11 @@ TEST(MeasurementFile, Utf8Validation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string text = seven_rows_with(1, "2,0.5,60," + c.bytes);
-        const auto failure = failure_of(text);
-        if (c.valid) {
-            EXPECT_FALSE(failure) << failure->reason;
-        } else {
-            ASSERT_TRUE(failure);
-            EXPECT_EQ(failure->line, 2u);
-            EXPECT_EQ(failure->reason, "not valid UTF-8 text");
-        }
+        const auto failure = failure_of(seven_rows_with(1, "2,0.5,60," + c.bytes));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->line, 2u);
+        EXPECT_EQ(failure->reason, c.valid ? "4 fields, but KORAX files have three (key, mti_raw, SPL)"
+                                           : "not valid UTF-8 text");
     }
     // Cut off by the end of the text, after more than eight ASCII bytes.
     const auto at_end = failure_of("1,0.5,60\r\n\r\n2,0.5,60,\xE2\x82");
@@ -425,12 +416,14 @@ TEST(MeasurementFile, MessageText) {
          "key \"abcdefghijklmnopqrstuvwxyzabcdefghijklmn\" is not a number"},
         {"control and non-ASCII bytes escaped", "a\tb\x01\x7F\xC3\xA9",
          "key \"a\\x09b\\x01\\x7F\\xC3\\xA9\" is not a number"},
+        {"quotes and backslashes escaped", "a\"b\\c", "key \"a\\\"b\\\\c\" is not a number"},
         {"escapes are never split by the cut", "abcdefghijklmnopqrstuvwxyzabcdefghi\x01\x02",
          "key \"abcdefghijklmnopqrstuvwxyzabcdefghi...\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto failure = failure_of(c.field + ",0.5,60\n");
+        // On row 2, so that no first-row hint is added.
+        const auto failure = failure_of("1,0.5,60\n" + c.field + ",0.5,60\n");
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->reason, c.reason);
     }

@@ -32,7 +32,7 @@ TEST(Selection, EveryTestPointKeepsFileIndexPositionAndFirstLine) {
     const Selection s = read_selection(
         {DATA_DIR + "file_a.csv", DATA_DIR + "rows_6.csv", DATA_DIR + "file_b.csv", DATA_DIR + "rows_6.csv"});
     ASSERT_EQ(s.blocks.size(), 3u);
-    EXPECT_EQ(s.blocks[1][0].key, 8);  // the row after the empty line 8
+    EXPECT_EQ(s.blocks[1].SPL[0], 58.0);  // row 8, after the empty line 8
     expect_origins(s.origins, {{0, 1, 1}, {0, 2, 9}, {2, 1, 1}});
     EXPECT_EQ(s.origins.file_count(), 4u);
     const std::vector<std::size_t> per_file = {s.origins.file_testpoints(0), s.origins.file_testpoints(1),

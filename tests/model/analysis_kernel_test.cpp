@@ -42,12 +42,14 @@ std::vector<TestPointBlock> sample_blocks() {
         // Every other test point as an export writes it, three and one decimals,
         // so that values repeat as they do in long series.
         const bool rounded = i % 2 == 0;
-        for (MeasurementRow& row : blocks[i]) {
-            row.mti_raw = unit(random) < 0.1 ? EDGE_RAW[pick_raw(random)] : raw(random);
-            row.SPL = unit(random) < 0.1 ? EDGE_LEVEL[pick_level(random)] : level(random);
+        for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+            double& mti_raw = blocks[i].mti_raw[k];
+            double& SPL = blocks[i].SPL[k];
+            mti_raw = unit(random) < 0.1 ? EDGE_RAW[pick_raw(random)] : raw(random);
+            SPL = unit(random) < 0.1 ? EDGE_LEVEL[pick_level(random)] : level(random);
             if (rounded) {
-                row.mti_raw = std::round(row.mti_raw * 1000.0) / 1000.0;
-                row.SPL = std::round(row.SPL * 10.0) / 10.0;
+                mti_raw = std::round(mti_raw * 1000.0) / 1000.0;
+                SPL = std::round(SPL * 10.0) / 10.0;
             }
         }
     }

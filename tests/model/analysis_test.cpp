@@ -12,11 +12,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 BandValues all(double v) { return {v, v, v, v, v, v, v}; }
 
-TestPointBlock make_block(const BandValues& raw, const BandValues& spl) {
-    TestPointBlock block{};
-    for (std::size_t k = 0; k < BAND_COUNT; ++k) block[k] = {static_cast<std::int64_t>(k), raw[k], spl[k]};
-    return block;
-}
+TestPointBlock make_block(const BandValues& raw, const BandValues& spl) { return {raw, spl}; }
 
 const BandValues RAW_A = {0.55, 0.60, 0.62, 0.65, 0.68, 0.70, 0.72};
 const BandValues SPL_A = {75, 78, 80, 78, 74, 68, 60};
@@ -245,15 +241,6 @@ TEST(AnalyzeTestPoint, MtiFollowsRawValueWhenSignalIsClean) {
         for (double mti : r.MTI_unw) EXPECT_NEAR(mti, c.mti, 5e-4);
         EXPECT_LT(r.MTI_unw[0], 0.8451);
     }
-}
-
-TEST(AnalyzeTestPoint, KeysDoNotMatter) {
-    TestPointBlock block = make_block(RAW_A, SPL_A);
-    const TestPointResult before = analyze_test_point(block, AnalysisSettings{});
-    for (auto& row : block) row.key = -123456789;
-    const TestPointResult after = analyze_test_point(block, AnalysisSettings{});
-    EXPECT_EQ(before.STIr, after.STIr);
-    EXPECT_EQ(before.MTI_unw, after.MTI_unw);
 }
 
 TEST(AnalyzeBlock, AppendsOneRecord) {

@@ -2,12 +2,15 @@
 
 #include "test_files.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <queue>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "run/analysis_run.h"
 
@@ -188,6 +191,18 @@ TEST_F(AnalysisRun, FailedReadEndsBeforeAnyAnalysis) {
     const std::string missing = (dir / "missing.csv").string();
     ASSERT_EQ(run({missing}).size(), 2u);
     EXPECT_EQ(view.calls[0].rfind("failure Could not read " + missing + ": ", 0), 0u) << view.calls[0];
+}
+
+TEST_F(AnalysisRun, CancelEndsAWaitForAPipeWithoutWriter) {
+    const std::string pipe = (dir / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread cancel([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        shared->cancel_requested = true;
+    });
+    const std::vector<std::string> calls = run({file_with_test_points("before.csv", 2), pipe});
+    cancel.join();
+    EXPECT_EQ(calls, (std::vector<std::string>{"\"Calculation aborted!\"", "value 0", "end"}));
 }
 
 TEST_F(AnalysisRun, SettingChangedDuringRunAppliesFromNextTestPoint) {

@@ -17,11 +17,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 const BandValues RAW_A = {0.55, 0.60, 0.62, 0.65, 0.68, 0.70, 0.72};
 const BandValues SPL_A = {75, 78, 80, 78, 74, 68, 60};
 
-TestPointBlock make_block(const BandValues& raw, const BandValues& spl) {
-    TestPointBlock block{};
-    for (std::size_t k = 0; k < BAND_COUNT; ++k) block[k] = {static_cast<std::int64_t>(k), raw[k], spl[k]};
-    return block;
-}
+TestPointBlock make_block(const BandValues& raw, const BandValues& spl) { return {raw, spl}; }
 
 BandValues plus(BandValues levels, double db) {
     for (double& v : levels) v += db;

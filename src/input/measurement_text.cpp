@@ -1,0 +1,251 @@
+#include "input/measurement_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#ifdef KORAX_INPUT_PARALLEL
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#endif
+
+#include "input/decimal_number.h"
+#include "input/text_checks.h"
+
+namespace korax::reading {
+
+namespace {
+
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+
+bool starts_with_utf16_bom(std::string_view text) {
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+}
+
+// What the first pass over a chunk finds: enough to know where its lines and rows
+// begin in the file before any chunk is parsed.
+struct ChunkCount {
+    std::size_t first_invalid_utf8 = std::string_view::npos;
+    std::uint64_t line_ends = 0;
+    std::size_t rows = 0;
+};
+
+ChunkCount count_chunk(std::string_view text) {
+    ChunkCount count;
+    count.first_invalid_utf8 = first_invalid_utf8(text);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        while (p < end && is_space_or_tab(*p)) ++p;
+        if (p < end && !is_line_end(*p)) ++count.rows;
+        while (p < end && !is_line_end(*p)) ++p;
+        if (p == end) break;
+        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+        ++count.line_ends;
+    }
+    return count;
+}
+
+// Chunk boundaries of `piece`: each one just after a line feed, about equally far apart.
+std::vector<std::size_t> chunk_bounds(std::string_view piece, std::size_t chunk_count) {
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t i = 1; i < chunk_count; ++i) {
+        const std::size_t target = std::max(bounds.back(), piece.size() / chunk_count * i);
+        const std::size_t lf = piece.find('\n', target);
+        if (lf == std::string_view::npos) break;
+        if (lf + 1 > bounds.back() && lf + 1 < piece.size()) bounds.push_back(lf + 1);
+    }
+    bounds.push_back(piece.size());
+    return bounds;
+}
+
+std::size_t parallel_threads() {
+#ifdef KORAX_INPUT_PARALLEL
+    return static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+#else
+    return 1;
+#endif
+}
+
+template <typename Body>
+void for_each_chunk(std::size_t count, const Body& body) {
+#ifdef KORAX_INPUT_PARALLEL
+    tbb::parallel_for(std::size_t{0}, count, body);
+#else
+    for (std::size_t i = 0; i < count; ++i) body(i);
+#endif
+}
+
+// Rows in the first part of `text`, if no line were blank: enough to size the
+// test points of a whole file from its first piece.
+std::size_t estimated_rows(std::string_view text) {
+    constexpr std::size_t SAMPLE_BYTES = std::size_t{1} << 16;
+    const std::string_view sample = text.substr(0, SAMPLE_BYTES);
+    const auto line_feeds = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\n'));
+    const auto returns = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\r'));
+    const std::size_t lines = std::max(line_feeds, returns) + 1;
+    if (sample.size() == text.size()) return lines;
+    return static_cast<std::size_t>(static_cast<double>(lines) * static_cast<double>(text.size()) /
+                                    static_cast<double>(sample.size()));
+}
+
+std::size_t blocks_for_rows(std::size_t rows) { return (rows + BAND_COUNT - 1) / BAND_COUNT; }
+
+}  // namespace
+
+MeasurementText::MeasurementText(const std::string& name, const ReadOptions& options, std::uint64_t size_hint)
+    : name_(name), options_(options), size_hint_(size_hint) {}
+
+std::size_t MeasurementText::piece_bytes() const {
+    const std::size_t threads = parallel_threads();
+    const std::size_t least = std::max<std::size_t>(options_.piece_bytes, 1);
+    if (threads < 2 || options_.chunk_bytes == 0) return least;
+    return std::max(least, threads * 4 * options_.chunk_bytes);
+}
+
+void MeasurementText::take(std::string_view piece) {
+    if (at_start_) {
+        at_start_ = false;
+        utf16_ = starts_with_utf16_bom(piece);
+        if (piece.starts_with(UTF8_BOM)) piece.remove_prefix(UTF8_BOM.size());
+    }
+    const std::size_t chunks = options_.chunk_bytes == 0 ? 1 : piece.size() / options_.chunk_bytes;
+    if (chunks >= 2 && parallel_threads() >= 2) {
+        take_in_chunks(piece, chunks);
+    } else {
+        take_in_order(piece);
+    }
+    bytes_ += piece.size();
+}
+
+void MeasurementText::take_in_order(std::string_view piece) {
+    if (const std::size_t bad = first_invalid_utf8(piece); bad != std::string_view::npos) {
+        fail_utf8(next_line_ + count_line_ends(piece.substr(0, bad)));
+    }
+    if (error_) {
+        next_line_ += count_line_ends(piece);
+        return;
+    }
+    if (!reserved_) reserve_for(estimated_rows(piece), piece.size());
+    const std::size_t first_row = rows_;
+    StretchOutcome outcome = parse_rows(piece, next_line_, first_row, store_, StoreMode::append);
+    if (outcome.error) {
+        next_line_ += count_line_ends(piece);
+    } else {
+        next_line_ = outcome.last_line + 1;
+    }
+    fold(std::move(outcome), first_row);
+}
+
+void MeasurementText::take_in_chunks(std::string_view piece, std::size_t chunk_count) {
+    const std::vector<std::size_t> bounds = chunk_bounds(piece, chunk_count);
+    const std::size_t chunks = bounds.size() - 1;
+    const auto chunk = [&](std::size_t i) { return piece.substr(bounds[i], bounds[i + 1] - bounds[i]); };
+
+    std::vector<ChunkCount> counts(chunks);
+    for_each_chunk(chunks, [&](std::size_t i) { counts[i] = count_chunk(chunk(i)); });
+
+    // Where each chunk's lines and rows begin in the file.
+    std::vector<std::uint64_t> first_lines(chunks);
+    std::vector<std::size_t> first_rows(chunks);
+    std::uint64_t line = next_line_;
+    std::size_t row = rows_;
+    for (std::size_t i = 0; i < chunks; ++i) {
+        if (counts[i].first_invalid_utf8 != std::string_view::npos) {
+            fail_utf8(line + count_line_ends(chunk(i).substr(0, counts[i].first_invalid_utf8)));
+        }
+        first_lines[i] = line;
+        first_rows[i] = row;
+        line += counts[i].line_ends;
+        row += counts[i].rows;
+    }
+    next_line_ = line;
+    if (error_) return;
+
+    if (!reserved_) reserve_for(row, bytes_ + piece.size());
+    store_.blocks.resize(blocks_for_rows(row));
+    store_.first_lines.resize(store_.blocks.size());
+    std::vector<StretchOutcome> outcomes(chunks);
+    for_each_chunk(chunks, [&](std::size_t i) {
+        outcomes[i] = parse_rows(chunk(i), first_lines[i], first_rows[i], store_, StoreMode::presized);
+    });
+    for (std::size_t i = 0; i < chunks && !error_; ++i) fold(std::move(outcomes[i]), first_rows[i]);
+}
+
+void MeasurementText::fold(StretchOutcome&& outcome, std::size_t first_row) {
+    if (outcome.error) {
+        if (!error_) error_ = std::move(outcome.error);
+        return;
+    }
+    rows_ = first_row + outcome.rows;
+    if (outcome.empty_fields != 0 && empty_fields_ == 0) {
+        first_empty_row_ = outcome.first_empty_row;
+        first_empty_line_ = outcome.first_empty_line;
+        first_empty_field_ = outcome.first_empty_field;
+    }
+    empty_fields_ += outcome.empty_fields;
+    const std::size_t kept = recent_lines_.size();
+    for (std::size_t r = rows_ - std::min(outcome.rows, kept); r < rows_; ++r) {
+        recent_lines_[r % kept] = outcome.recent_lines[r % kept];
+    }
+}
+
+// One allocation for the test points of the whole text, estimated from the part
+// already seen; a wrong guess costs a reallocation or the spare room trimmed at the end.
+void MeasurementText::reserve_for(std::size_t rows, std::uint64_t bytes) {
+    if (size_hint_ == 0 || bytes == 0) return;
+    reserved_ = true;
+    const double expected_rows = static_cast<double>(rows) * static_cast<double>(size_hint_) / static_cast<double>(bytes);
+    const auto blocks = static_cast<std::size_t>(std::ceil(expected_rows * 1.02 / BAND_COUNT)) + 16;
+    store_.blocks.reserve(blocks);
+    store_.first_lines.reserve(blocks);
+}
+
+void MeasurementText::fail_utf8(std::uint64_t line) const {
+    std::string reason = "not valid UTF-8 text";
+    if (utf16_ && line == 1) reason += " (UTF-16: save the file as UTF-8)";
+    throw MeasurementFileError(name_, line, std::move(reason));
+}
+
+FileTestPoints MeasurementText::finish() {
+    if (error_) throw MeasurementFileError(name_, error_->line, std::move(error_->reason));
+
+    FileTestPoints points;
+    FileReadNotes& notes = points.notes;
+    notes.rows = rows_;
+    const std::size_t complete = rows_ / BAND_COUNT;
+    notes.left_over_rows = rows_ % BAND_COUNT;
+    notes.empty_fields = empty_fields_;
+    if (notes.left_over_rows != 0) {
+        const std::size_t kept = recent_lines_.size();
+        notes.left_over_first_line = recent_lines_[(rows_ - notes.left_over_rows) % kept];
+        notes.left_over_last_line = recent_lines_[(rows_ - 1) % kept];
+        // Empty fields of left-over rows are not analysed, so not counted.
+        if (first_empty_row_ >= complete * BAND_COUNT) {
+            notes.empty_fields = 0;
+        } else {
+            const TestPointBlock& partial = store_.blocks[complete];
+            for (std::size_t band = 0; band < notes.left_over_rows; ++band) {
+                notes.empty_fields -= std::isnan(partial.mti_raw[band]) + std::isnan(partial.SPL[band]);
+            }
+        }
+    }
+    if (notes.empty_fields != 0) {
+        notes.first_empty_line = first_empty_line_;
+        notes.first_empty_field = first_empty_field_;
+    }
+
+    store_.blocks.resize(complete);
+    store_.first_lines.resize(complete);
+    // Blank lines, a wrong estimate or dense rows leave spare room that would live as long as the run.
+    if (store_.blocks.capacity() - complete > complete / 8) {
+        store_.blocks.shrink_to_fit();
+        store_.first_lines.shrink_to_fit();
+    }
+    points.blocks = std::move(store_.blocks);
+    points.first_lines = std::move(store_.first_lines);
+    return points;
+}
+
+}  // namespace korax::reading

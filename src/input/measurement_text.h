@@ -1,0 +1,57 @@
+#pragma once
+// A measurement text taken piece by piece, as it is read, into test points.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "input/measurement_file.h"
+#include "input/measurement_rows.h"
+
+namespace korax::reading {
+
+class MeasurementText {
+public:
+    // `size_hint` is the size of the whole text when known (0 otherwise): it lets
+    // the test points be held in one allocation.
+    MeasurementText(const std::string& name, const ReadOptions& options, std::uint64_t size_hint);
+
+    // The next piece: whole lines (whole_lines_length), or the rest of the text
+    // at its end. Throws MeasurementFileError for text that is not UTF-8; a row
+    // error is kept until finish, as a later ill-formed byte still wins over it.
+    void take(std::string_view piece);
+
+    // The test points, or the first row error.
+    FileTestPoints finish();
+
+    // How large the pieces should be: enough chunks for every thread of the arena.
+    std::size_t piece_bytes() const;
+
+private:
+    void take_in_order(std::string_view piece);
+    void take_in_chunks(std::string_view piece, std::size_t chunk_count);
+    void fold(StretchOutcome&& outcome, std::size_t first_row);
+    void reserve_for(std::size_t rows, std::uint64_t bytes);
+    [[noreturn]] void fail_utf8(std::uint64_t line) const;
+
+    const std::string& name_;
+    const ReadOptions options_;
+    const std::uint64_t size_hint_;
+    bool at_start_ = true;
+    bool utf16_ = false;  // began with a UTF-16 byte-order mark
+    bool reserved_ = false;
+    std::uint64_t next_line_ = 1;
+    std::uint64_t bytes_ = 0;
+    std::size_t rows_ = 0;
+    std::optional<RowError> error_;
+    RowStore store_;
+    std::size_t empty_fields_ = 0;
+    std::size_t first_empty_row_ = 0;
+    std::uint64_t first_empty_line_ = 0;
+    std::string_view first_empty_field_;
+    RecentRowLines recent_lines_{};
+};
+
+}  // namespace korax::reading

@@ -1,0 +1,247 @@
+// How a file is read: what it notes besides its test points, the chunked parallel
+// reader against the reader in one pass, and pipes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef KORAX_TEST_TBB
+#include <tbb/task_arena.h>
+#endif
+
+#include "input/measurement_file.h"
+#include "test_files.h"
+
+namespace korax {
+namespace {
+
+std::string rows(int from, int count, const char* line_end = "\n") {
+    std::string text;
+    for (int i = from; i < from + count; ++i) {
+        text += std::to_string(i) + ",0." + std::to_string(10 + i % 90) + "," + std::to_string(40 + i % 50) + "." +
+                std::to_string(i % 10) + line_end;
+    }
+    return text;
+}
+
+TEST(ReadNotes, LeftOverRowsAndEmptyFields) {
+    struct Case {
+        const char* name;
+        std::string text;
+        FileReadNotes notes;  // first_empty_field as text below
+    };
+    const std::vector<Case> cases = {
+        {"nothing to note", rows(1, 14), {.rows = 14}},
+        {"empty file", "", {}},
+        {"three rows left over after a blank line",
+         rows(1, 7) + "\n" + rows(8, 3),
+         {.rows = 10, .left_over_rows = 3, .left_over_first_line = 9, .left_over_last_line = 11}},
+        {"fewer than seven rows", "\n" + rows(1, 6), {.rows = 6, .left_over_rows = 6, .left_over_first_line = 2,
+                                                       .left_over_last_line = 7}},
+        {"empty and missing value fields",
+         rows(1, 2) + "3,0.5,\n" + rows(4, 1) + "5\n" + rows(6, 2),
+         {.rows = 7, .empty_fields = 3, .first_empty_line = 3, .first_empty_field = "SPL"}},
+        {"mti_raw first in its row", rows(1, 5) + "6,,\n" + rows(7, 1),
+         {.rows = 7, .empty_fields = 2, .first_empty_line = 6, .first_empty_field = "mti_raw"}},
+        {"empty fields in left-over rows are not counted",
+         rows(1, 7) + "8,,60\n9,0.5,\n",
+         {.rows = 9, .left_over_rows = 2, .left_over_first_line = 8, .left_over_last_line = 9}},
+        {"some counted, some left over",
+         "1,0.5,\n" + rows(2, 6) + "8,,60\n",
+         {.rows = 8, .left_over_rows = 1, .left_over_first_line = 8, .left_over_last_line = 8, .empty_fields = 1,
+          .first_empty_line = 1, .first_empty_field = "SPL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileReadNotes n = parse_file_test_points(c.text, "t.csv").notes;
+        EXPECT_EQ(n.rows, c.notes.rows);
+        EXPECT_EQ(n.left_over_rows, c.notes.left_over_rows);
+        EXPECT_EQ(n.left_over_first_line, c.notes.left_over_first_line);
+        EXPECT_EQ(n.left_over_last_line, c.notes.left_over_last_line);
+        EXPECT_EQ(n.empty_fields, c.notes.empty_fields);
+        EXPECT_EQ(n.first_empty_line, c.notes.first_empty_line);
+        EXPECT_EQ(n.first_empty_field, c.notes.first_empty_field);
+    }
+}
+
+// The outcome of a read in a form that two readers can be compared by.
+struct Outcome {
+    std::vector<std::uint64_t> bits;  // every value of every block, bit for bit
+    std::vector<std::uint64_t> first_lines;
+    std::vector<std::uint64_t> notes;
+    std::string error;  // "line: reason"
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+Outcome outcome_of(const std::function<FileTestPoints()>& read) {
+    Outcome o;
+    try {
+        const FileTestPoints points = read();
+        for (const TestPointBlock& b : points.blocks) {
+            for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+                o.bits.push_back(std::bit_cast<std::uint64_t>(b.mti_raw[k]));
+                o.bits.push_back(std::bit_cast<std::uint64_t>(b.SPL[k]));
+            }
+        }
+        o.first_lines = points.first_lines;
+        const FileReadNotes& n = points.notes;
+        o.notes = {n.rows,         n.left_over_rows,   n.left_over_first_line,           n.left_over_last_line,
+                   n.empty_fields, n.first_empty_line, n.first_empty_field.size()};
+    } catch (const MeasurementFileError& e) {
+        o.error = std::to_string(e.line()) + ": " + e.reason();
+    }
+    return o;
+}
+
+void in_arena(int threads, const std::function<void()>& body) {
+#ifdef KORAX_TEST_TBB
+    tbb::task_arena arena(threads);
+    arena.execute(body);
+#else
+    (void)threads;
+    body();
+#endif
+}
+
+// File shapes, each big enough for several pieces and chunks at the small sizes below.
+std::vector<std::pair<std::string, std::string>> file_shapes() {
+    std::mt19937 random(99);
+    std::string blank_lines, empty_fields, mixed_ends, long_line;
+    for (int i = 1; i <= 700; ++i) {
+        if (random() % 5 == 0) blank_lines += random() % 2 ? "\n" : " \t\n";
+        blank_lines += rows(i, 1);
+        empty_fields += std::to_string(i) + (random() % 4 == 0 ? ",," : ",0.5,") + (random() % 3 ? "60" : "") + "\n";
+        mixed_ends += rows(i, 1, random() % 2 ? "\r\n" : "\n");
+    }
+    long_line = rows(1, 20) + std::string(3000, ' ') + rows(21, 30);
+    const std::string plain = rows(1, 703);
+    const auto with_row = [&](int at, const std::string& row) {
+        return rows(1, at - 1) + row + "\n" + rows(at + 1, 703 - at);
+    };
+    return {
+        {"LF, three rows left over", plain},
+        {"CR LF", rows(1, 700, "\r\n")},
+        {"lone CR", rows(1, 700, "\r")},
+        {"mixed line ends, BOM", "\xEF\xBB\xBF" + mixed_ends},
+        {"blank lines everywhere", "\n\n" + blank_lines + "\n \n"},
+        {"empty fields", empty_fields},
+        {"no final line end", rows(1, 699) + "700,0.5,60"},
+        {"a line longer than a piece", long_line},
+        {"empty", ""},
+        {"blank lines only", std::string(500, '\n')},
+        {"bad key late", with_row(650, "x,0.5,60")},
+        {"bad value early", with_row(3, "3,0.5,6o")},
+        {"two bad rows: the first wins", with_row(100, "100,?,60").substr(0, 5000) + "7,x,\n" + rows(1, 300)},
+        {"bad UTF-8 after a bad row wins", with_row(40, "40,?,60") + "1,0.5,\xC3\n"},
+        {"too many fields", with_row(500, "500,0,5,60,1")},
+        {"header line", "Band,MTI,SPL\n" + plain},
+        {"left-over rows with empty fields", rows(1, 693) + "1,,\n2,0.5,\n"},
+    };
+}
+
+TEST(ChunkedReading, GivesWhatTheOnePassReaderGivesForEveryShapeAndThreadCount) {
+    ReadOptions small;
+    small.piece_bytes = 700;
+    small.chunk_bytes = 64;
+    for (const auto& [name, text] : file_shapes()) {
+        SCOPED_TRACE(name);
+        Outcome one_pass;
+        in_arena(1, [&] { one_pass = outcome_of([&] { return parse_file_test_points(text, "t.csv"); }); });
+        ASSERT_TRUE(!one_pass.error.empty() || !one_pass.notes.empty());
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            in_arena(threads, [&] {
+                EXPECT_EQ(outcome_of([&] { return parse_file_test_points(text, "t.csv", small); }), one_pass);
+            });
+        }
+    }
+}
+
+TEST(ChunkedReading, AFileReadInPiecesGivesWhatItsTextGives) {
+    const test::ScratchDir dir("korax_reading");
+    ReadOptions small;
+    small.piece_bytes = 300;
+    small.chunk_bytes = 64;
+    int index = 0;
+    for (const auto& [name, text] : file_shapes()) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / ("f" + std::to_string(index++) + ".csv")).string();
+        test::write_file(path, text);
+        const Outcome from_text = outcome_of([&] { return parse_file_test_points(text, path); });
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            in_arena(threads, [&] {
+                EXPECT_EQ(outcome_of([&] { return read_file_test_points(path, small); }), from_text);
+            });
+        }
+    }
+}
+
+class NamedPipe : public ::testing::Test {
+protected:
+    NamedPipe() : dir("korax_pipe"), path((dir / "pipe.csv").string()) {
+        if (::mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+    }
+    test::ScratchDir dir;
+    std::string path;
+};
+
+TEST_F(NamedPipe, WithoutAWriterACancelEndsTheWait) {
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        cancel = true;
+    });
+    ReadOptions options;
+    options.cancel = &cancel;
+    EXPECT_THROW(read_file_test_points(path, options), ReadCancelled);
+    canceller.join();
+}
+
+TEST_F(NamedPipe, AWriterThatComesLateIsReadToItsEnd) {
+    const std::string text = rows(1, 14);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        for (std::size_t at = 0; at < text.size(); at += 10) {  // in small writes with pauses
+            ASSERT_GT(::write(fd, text.data() + at, std::min<std::size_t>(10, text.size() - at)), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::close(fd);
+    });
+    std::atomic<bool> cancel{false};
+    ReadOptions options;
+    options.cancel = &cancel;
+    const FileTestPoints points = read_file_test_points(path, options);
+    writer.join();
+    EXPECT_EQ(points.blocks.size(), 2u);
+    EXPECT_EQ(points.first_lines, (std::vector<std::uint64_t>{1, 8}));
+}
+
+TEST_F(NamedPipe, AWriterThatClosesAtOnceLeavesAnEmptyFile) {
+    std::thread writer([&] {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ::close(fd);
+    });
+    // Without a cancel flag the reader waits for the writer as long as it takes.
+    const FileTestPoints points = read_file_test_points(path);
+    writer.join();
+    EXPECT_TRUE(points.blocks.empty());
+}
+
+}  // namespace
+}  // namespace korax
