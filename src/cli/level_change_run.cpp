@@ -36,7 +36,7 @@ std::string target_output(LevelChangeAnalysis& analysis, const CliOptions& optio
 LevelChangeOutput level_change_output(const CliOptions& options) {
     Selection selection = read_selection(options.files);
     const LevelChangeKind change = options.sweep ? options.sweep->change : options.target->change;
-    LevelChangeAnalysis analysis(selection.blocks, options.settings, change);
+    LevelChangeAnalysis analysis(selection.blocks, options.settings, change, options.jobs);
 
     LevelChangeOutput out;
     std::string report_text;
@@ -51,7 +51,8 @@ LevelChangeOutput level_change_output(const CliOptions& options) {
         if (options.sweep && options.format == OutputFormat::text)
             report_text = batch_output(run, out.report, options);
     }
-    out.text = options.sweep ? sweep_output(analysis, report_text, options) : target_output(analysis, options);
+    out.text =
+        options.sweep ? sweep_output(analysis, report_text, options) : target_output(analysis, options);
     return out;
 }
 

@@ -21,8 +21,8 @@ bool level_change_applies(LevelChangeKind kind, const RunSettings& settings) {
 }
 
 LevelChangeAnalysis::LevelChangeAnalysis(std::span<const TestPointBlock> blocks, const RunSettings& settings,
-                                         LevelChangeKind kind)
-    : blocks_(blocks), settings_(settings.analysis), kind_(kind) {
+                                         LevelChangeKind kind, unsigned jobs)
+    : blocks_(blocks), settings_(settings.analysis), kind_(kind), jobs_(jobs) {
     if (!level_change_applies(kind, settings))
         throw std::invalid_argument("a noise change needs the noise included");
 }
@@ -30,12 +30,12 @@ LevelChangeAnalysis::LevelChangeAnalysis(std::span<const TestPointBlock> blocks,
 std::vector<TestPointResult> LevelChangeAnalysis::analyse(double offset_db) {
     // Adding 0.0 is not a no-op: -0.0 + 0.0 is +0.0. Offset 0 takes the
     // untouched path so that it is the ordinary analysis exactly.
-    if (offset_db == 0.0) return analyze_all(blocks_, settings_);
+    if (offset_db == 0.0) return analyze_all(blocks_, settings_, jobs_);
 
     if (kind_ == LevelChangeKind::noise) {
         AnalysisSettings changed = settings_;
         for (double& level : changed.noise_levels) level += offset_db;
-        return analyze_all(blocks_, changed);
+        return analyze_all(blocks_, changed, jobs_);
     }
 
     shifted_.resize(blocks_.size());
@@ -43,7 +43,7 @@ std::vector<TestPointResult> LevelChangeAnalysis::analyse(double offset_db) {
         shifted_[i] = blocks_[i];
         for (double& level : shifted_[i].SPL) level += offset_db;
     }
-    return analyze_all(shifted_, settings_);
+    return analyze_all(shifted_, settings_, jobs_);
 }
 
 }  // namespace korax

@@ -35,8 +35,9 @@ bool level_change_applies(LevelChangeKind kind, const RunSettings& settings);
 class LevelChangeAnalysis {
 public:
     // Throws std::invalid_argument when `kind` does not apply to `settings`.
+    // Each analysis runs on batch_threads(jobs) threads (run/parallel_batch.h).
     LevelChangeAnalysis(std::span<const TestPointBlock> blocks, const RunSettings& settings,
-                        LevelChangeKind kind);
+                        LevelChangeKind kind, unsigned jobs = 1);
 
     // Every test point's result with `offset_db` added to the chosen levels. An
     // offset of 0 (or -0) is today's analysis to the last bit: nothing is added.
@@ -49,6 +50,7 @@ private:
     std::span<const TestPointBlock> blocks_;
     AnalysisSettings settings_;
     LevelChangeKind kind_;
+    unsigned jobs_;
     std::vector<TestPointBlock> shifted_;
 };
 

@@ -137,6 +137,33 @@ TEST(LevelChange, TestPointAAtTenDecibelsMoreSignalAndLessNoise) {
     }
 }
 
+// The level change rides on the parallel batch: any number of threads gives
+// the results of one thread, to the bit.
+TEST(LevelChange, TheSameResultsOnAnyNumberOfThreads) {
+    std::vector<TestPointBlock> blocks;
+    for (int i = 0; i < 3000; ++i) {
+        BandValues raw = RAW_A, spl = SPL_A;
+        for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+            raw[k] = 0.05 + 0.9 * ((i * 7 + static_cast<int>(k) * 13) % 101) / 100.0;
+            spl[k] = 35.0 + (i * 11 + static_cast<int>(k) * 5) % 50;
+        }
+        blocks.push_back(make_block(raw, spl));
+    }
+    for (const auto& [kind, offset] :
+         {std::pair{LevelChangeKind::signal, 7.5}, {LevelChangeKind::noise, -3.2}}) {
+        SCOPED_TRACE(level_change_name(kind));
+        const std::vector<TestPointResult> one =
+            LevelChangeAnalysis(blocks, RunSettings{}, kind, 1).analyse(offset);
+        for (unsigned jobs : {2u, 3u, 8u}) {
+            SCOPED_TRACE(jobs);
+            const std::vector<TestPointResult> many =
+                LevelChangeAnalysis(blocks, RunSettings{}, kind, jobs).analyse(offset);
+            ASSERT_EQ(many.size(), one.size());
+            for (std::size_t i = 0; i < one.size(); ++i) expect_same_bits(many[i], one[i]);
+        }
+    }
+}
+
 TEST(LevelChange, ANoiseChangeNeedsTheNoiseIncluded) {
     const std::vector<TestPointBlock> blocks = {make_block(RAW_A, SPL_A)};
     EXPECT_THROW(LevelChangeAnalysis(blocks, noise_excluded(), LevelChangeKind::noise),
