@@ -15,7 +15,16 @@ struct TestPointResult {
     double STIr = 0.0;     // neither clamped nor rounded
     double Z = 0.0;        // dB(Z) of SPLs
     double A = 0.0;        // dB(A) of SPLs
-    double S125 = 0.0, S250 = 0.0, S500 = 0.0, S1k = 0.0, S2k = 0.0, S4k = 0.0, S8k = 0.0;
+
+    // The band levels by their names; SPLs holds them once (a million test
+    // points would otherwise carry 56 MB of copies).
+    double S125() const { return SPLs[0]; }
+    double S250() const { return SPLs[1]; }
+    double S500() const { return SPLs[2]; }
+    double S1k() const { return SPLs[3]; }
+    double S2k() const { return SPLs[4]; }
+    double S4k() const { return SPLs[5]; }
+    double S8k() const { return SPLs[6]; }
 };
 
 // Equivalent decay time in seconds for a raw modulation value.

@@ -194,13 +194,6 @@ TestPointResult analyze_avx2(const TestPointBlock& block, const SettingsTerms& t
     double a_sum = 0.0;
     for (std::size_t k = 0; k < BAND_COUNT; ++k) a_sum += memo.intensity(r.SPLs[k] + A_WEIGHTING[k]);
     r.A = intensity_to_level(a_sum);
-    r.S125 = r.SPLs[0];
-    r.S250 = r.SPLs[1];
-    r.S500 = r.SPLs[2];
-    r.S1k = r.SPLs[3];
-    r.S2k = r.SPLs[4];
-    r.S4k = r.SPLs[5];
-    r.S8k = r.SPLs[6];
     return r;
 }
 

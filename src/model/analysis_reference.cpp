@@ -72,13 +72,6 @@ TestPointResult analyze_test_point_reference(const TestPointBlock& block, const 
     r.STIr = weighted_sti(r.MTI_unw);
     r.Z = total_level(r.SPLs);
     r.A = total_level(r.SPLs, A_WEIGHTING);
-    r.S125 = r.SPLs[0];
-    r.S250 = r.SPLs[1];
-    r.S500 = r.SPLs[2];
-    r.S1k = r.SPLs[3];
-    r.S2k = r.SPLs[4];
-    r.S4k = r.SPLs[5];
-    r.S8k = r.SPLs[6];
     return r;
 }
 

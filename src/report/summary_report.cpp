@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "korax_version.h"
 #include "model/levels.h"
@@ -40,7 +43,7 @@ private:
 };
 
 BandValues band_levels(const TestPointResult& r) {
-    return {r.S125, r.S250, r.S500, r.S1k, r.S2k, r.S4k, r.S8k};
+    return {r.S125(), r.S250(), r.S500(), r.S1k(), r.S2k(), r.S4k(), r.S8k()};
 }
 
 SetStats empty_set_stats() {
@@ -222,24 +225,50 @@ constexpr std::string_view NO_TESTPOINT_IN_FILE = "No complete test point (seven
 
 }  // namespace
 
+namespace {
+
+// An unsigned key in the comparator's order: every NaN lowest and equal to the
+// others, -0.0 equal to +0.0, then the numbers ascending.
+std::uint64_t stir_order_key(double v) {
+    constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
+    if (std::isnan(v)) return 0;
+    if (v == 0.0) v = 0.0;
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    return (bits & SIGN) != 0 ? ~bits : bits | SIGN;  // -inf becomes 0x000f..., above NaN's 0
+}
+
+}  // namespace
+
 std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
     const std::size_t n = stir.size();
     // N x 0.1 truncated, which equals N / 10 for every N.
     const auto cutoff = static_cast<std::size_t>(static_cast<double>(n) * 0.1);
 
-    // Value beside its index keeps the sort cache-friendly for large runs.
+    // A least-significant-digit radix sort on the key, 11 bits a pass: stable, so
+    // equal values stay in test-point order, and linear, where a comparison
+    // sort of a million values took most of the report's time.
     struct Entry {
-        double stir;
+        std::uint64_t key;
         std::size_t index;
     };
-    std::vector<Entry> entries;
-    entries.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) entries.push_back({stir[i], i});
-    // NaN sorts below every number so that the order stays a strict weak ordering.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
-        if (std::isnan(x.stir)) return !std::isnan(y.stir);
-        return x.stir < y.stir;
-    });
+    constexpr unsigned DIGIT_BITS = 11;
+    constexpr std::size_t BUCKETS = std::size_t{1} << DIGIT_BITS;
+    constexpr unsigned PASSES = (64 + DIGIT_BITS - 1) / DIGIT_BITS;
+    std::vector<Entry> entries(n), scratch(n);
+    std::vector<std::array<std::size_t, PASSES>> counts(BUCKETS);
+    for (std::size_t i = 0; i < n; ++i) {
+        entries[i] = {stir_order_key(stir[i]), i};
+        for (unsigned p = 0; p < PASSES; ++p) ++counts[(entries[i].key >> (p * DIGIT_BITS)) & (BUCKETS - 1)][p];
+    }
+    for (unsigned p = 0; p < PASSES; ++p) {
+        const unsigned shift = p * DIGIT_BITS;
+        // A digit that all keys share leaves the order as it is.
+        if (n == 0 || counts[(entries[0].key >> shift) & (BUCKETS - 1)][p] == n) continue;
+        std::size_t start = 0;
+        for (auto& count : counts) start += std::exchange(count[p], start);
+        for (const Entry& e : entries) scratch[counts[(e.key >> shift) & (BUCKETS - 1)][p]++] = e;
+        entries.swap(scratch);
+    }
 
     std::vector<std::size_t> best;
     best.reserve(n - cutoff);
@@ -258,8 +287,12 @@ SummaryStats summary_stats(std::span<const TestPointResult> results, const BandV
         results.size(), [&](std::size_t i) -> const TestPointResult& { return results[i]; }, noise_levels);
     // Summed in test-point order, so that a best set from which nothing was
     // dropped (N < 10) gives block 1's numbers to the last bit.
-    std::vector<std::size_t> kept = stats.best_set;
-    std::sort(kept.begin(), kept.end());
+    std::vector<bool> in_best(results.size());
+    for (std::size_t i : stats.best_set) in_best[i] = true;
+    std::vector<std::size_t> kept;
+    kept.reserve(stats.best_set.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (in_best[i]) kept.push_back(i);
     stats.best90 = set_stats(
         kept.size(), [&](std::size_t i) -> const TestPointResult& { return results[kept[i]]; }, noise_levels);
     return stats;

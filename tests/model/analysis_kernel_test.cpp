@@ -65,7 +65,7 @@ std::vector<std::uint64_t> bits_of(const TestPointResult& r) {
     std::vector<std::uint64_t> out;
     for (double v : r.SPLs) out.push_back(std::bit_cast<std::uint64_t>(v));
     for (double v : r.MTI_unw) out.push_back(std::bit_cast<std::uint64_t>(v));
-    for (double v : {r.STIr, r.Z, r.A, r.S125, r.S250, r.S500, r.S1k, r.S2k, r.S4k, r.S8k})
+    for (double v : {r.STIr, r.Z, r.A})
         out.push_back(std::bit_cast<std::uint64_t>(v));
     return out;
 }

@@ -209,7 +209,7 @@ TEST(AnalyzeTestPoint, CorrectedLevelsAndTotals) {
     const TestPointResult a = analyze_test_point(make_block(RAW_A, SPL_A), AnalysisSettings{});
     const BandValues expected = {63.5, 69.5, 71.0, 63.0, 53.0, 41.0, 27.0};
     EXPECT_EQ(a.SPLs, expected);
-    const BandValues fields = {a.S125, a.S250, a.S500, a.S1k, a.S2k, a.S4k, a.S8k};
+    const BandValues fields = {a.S125(), a.S250(), a.S500(), a.S1k(), a.S2k(), a.S4k(), a.S8k()};
     EXPECT_EQ(fields, expected);
 
     const TestPointResult quiet = analyze_test_point(make_block(RAW_A, all(40.0)), AnalysisSettings{});

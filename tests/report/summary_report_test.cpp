@@ -27,8 +27,6 @@ TestPointResult point(const BandValues& levels, const BandValues& mti, double st
     r.STIr = stir;
     r.Z = z;
     r.A = a;
-    r.S125 = levels[0], r.S250 = levels[1], r.S500 = levels[2], r.S1k = levels[3];
-    r.S2k = levels[4], r.S4k = levels[5], r.S8k = levels[6];
     return r;
 }
 
@@ -174,6 +172,26 @@ TEST(BestSet, NaNSortsLowestAndIsDroppedFirst) {
     EXPECT_EQ(best_set_indices(stir), (std::vector<std::size_t>{3, 7, 9, 2, 5, 4, 0, 8, 6}));
 }
 
+TEST(BestSet, SignedZerosAreEqualAndInfinitiesAtTheEnds) {
+    // Whatever the bits: a NaN with its sign set is a NaN like any other, and
+    // -0.0 equals 0.0, so both keep test-point order among themselves.
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    const std::vector<double> stir = {0.0, -0.0, -NaN, 0.5, -INF, INF, -0.25, 0.0, NaN, -0.0, 0.5, 1.0};
+    // Ascending: NaN 2 8, -inf 4, -0.25 6, zeros 0 1 7 9, 0.5 3 10, 1.0 11, inf 5; the first dropped.
+    EXPECT_EQ(best_set_indices(stir), (std::vector<std::size_t>{8, 4, 6, 0, 1, 7, 9, 3, 10, 11, 5}));
+}
+
+TEST(BestSet, ValuesThatDifferInTheLastBitsOnly) {
+    // Neighbouring doubles differ in the lowest bits, the ones a radix sort sorts first.
+    std::vector<double> stir;
+    double v = 0.5;
+    for (int i = 0; i < 20; ++i) stir.push_back(v = std::nextafter(v, 1.0));
+    std::reverse(stir.begin(), stir.end());
+    // The two lowest, indices 19 and 18, dropped; then ascending.
+    EXPECT_EQ(best_set_indices(stir),
+              (std::vector<std::size_t>{17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+}
+
 TEST(SummaryReport, SettingsLinesInBothBlocks) {
     const RunSettings excluded{.analysis = {.noise_levels = all(-20.0)}, .apply_noise = false};
     const RunSettings crest0{
@@ -271,7 +289,7 @@ TEST(SummaryReport, NotANumberShowsNanWhereverItStands) {
     for (std::size_t position = 0; position < 3; ++position) {
         SCOPED_TRACE(position);
         std::vector<TestPointResult> results = example_results();
-        results[position].S500 = results[position].SPLs[2] = NaN;
+        results[position].SPLs[2] = NaN;
         results[position].Z = results[position].A = NaN;
         const std::vector<std::string> lines =
             texts(build_summary_report(results, EXAMPLE_FILES, RunSettings{}));

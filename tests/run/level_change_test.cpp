@@ -31,7 +31,7 @@ void expect_same_bits(const TestPointResult& got, const TestPointResult& want) {
         std::vector<std::uint64_t> out;
         for (double v : r.SPLs) out.push_back(std::bit_cast<std::uint64_t>(v));
         for (double v : r.MTI_unw) out.push_back(std::bit_cast<std::uint64_t>(v));
-        for (double v : {r.STIr, r.Z, r.A, r.S125, r.S250, r.S500, r.S1k, r.S2k, r.S4k, r.S8k})
+        for (double v : {r.STIr, r.Z, r.A})
             out.push_back(std::bit_cast<std::uint64_t>(v));
         return out;
     };
@@ -88,7 +88,7 @@ TEST(LevelChange, OffsetZeroIsTheOrdinaryAnalysisToTheBit) {
     // adding an offset of +0.0 would have made it +0.0.
     LevelChangeAnalysis analysis(blocks, plain_settings(), LevelChangeKind::signal);
     EXPECT_TRUE(std::signbit(analysis.analyse(0.0)[1].SPLs[2]));
-    EXPECT_TRUE(std::signbit(analysis.analyse(-0.0)[1].S500));
+    EXPECT_TRUE(std::signbit(analysis.analyse(-0.0)[1].S500()));
 }
 
 // Test point A under the default settings, worked by hand from the formulas of
