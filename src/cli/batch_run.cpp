@@ -1,13 +1,25 @@
 #include "cli/batch_run.h"
 
+#include <iostream>
+
+#include "cli/read_notes.h"
+
 #include "report/results_json.h"
 #include "report/testpoint_csv.h"
 #include "run/analysis_loop.h"
 
 namespace korax {
 
+Selection read_batch_selection(const CliOptions& options) {
+    Selection selection = read_selection(options.files, {.threads = options.jobs});
+    if (!options.quiet) {
+        for (const std::string& line : read_note_lines(selection)) std::cerr << "korax-cli: " << line << '\n';
+    }
+    return selection;
+}
+
 AnalysedRun batch_analysis(const CliOptions& options) {
-    return analyse_files(options.files, options.settings.analysis, options.jobs);
+    return analyse_selection(read_batch_selection(options), options.settings.analysis, options.jobs);
 }
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {

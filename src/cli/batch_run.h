@@ -5,10 +5,16 @@
 #include <string>
 
 #include "cli/cli_options.h"
+#include "input/selection.h"
 #include "model/test_point_origin.h"
 #include "report/summary_report.h"
 
 namespace korax {
+
+// Reads the files on options.jobs threads and, unless --quiet, says on standard
+// error what was read but not used or filled in. Throws MeasurementFileError for
+// the first file that cannot be read.
+Selection read_batch_selection(const CliOptions& options);
 
 // Throws MeasurementFileError for the first file that cannot be read.
 AnalysedRun batch_analysis(const CliOptions& options);

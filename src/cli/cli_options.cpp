@@ -11,7 +11,8 @@ namespace korax {
 
 const char* const CLI_USAGE =
     "Usage: korax-cli [options] FILE...\n"
-    "Analyses measurement files and prints the summary report.\n"
+    "Analyses measurement files and prints the summary report. A FILE of - is\n"
+    "standard input (listed as - in the report).\n"
     "\n"
     "  --crest-factor DB     crest factor of the input signal: 3, 9 or 12 (default 12)\n"
     "  --no-speech-spectrum  no speech-spectrum level correction\n"
@@ -41,6 +42,8 @@ const char* const CLI_USAGE =
     "                        points reach STIr >= STIR: one line instead of the report\n"
     "  --jobs N              analyse on N threads (default: one per core); every output\n"
     "                        is the same for any N\n"
+    "  -q, --quiet           no notes on standard error about rows after the last\n"
+    "                        complete test point, empty fields or files without one\n"
     "  -h, --help            show this help\n"
     "  --version             show the version\n"
     "\n"
@@ -170,6 +173,9 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             options.per_file = true;
         } else if (name == "--jobs") {
             options.jobs = parse_jobs(take_value());
+        } else if (name == "-q" || name == "--quiet") {
+            no_value();
+            options.quiet = true;
         } else if (name == "--histogram-format") {
             const std::string format = take_value();
             if (format != "png" && format != "pdf")

@@ -28,6 +28,7 @@ struct CliOptions {
     OutputFormat format = OutputFormat::text;  // --format
     bool per_file = false;                     // --per-file: text report only
     unsigned jobs = 0;                         // --jobs N; 0: one thread per core
+    bool quiet = false;                        // --quiet: no read notes on standard error
 };
 
 // A command line that cannot be carried out; what() is one line for the user.

@@ -34,7 +34,7 @@ std::string target_output(LevelChangeAnalysis& analysis, const CliOptions& optio
 }  // namespace
 
 LevelChangeOutput level_change_output(const CliOptions& options) {
-    Selection selection = read_selection(options.files);
+    Selection selection = read_batch_selection(options);
     const LevelChangeKind change = options.sweep ? options.sweep->change : options.target->change;
     LevelChangeAnalysis analysis(selection.blocks, options.settings, change, options.jobs);
 

@@ -9,6 +9,10 @@
 #include "input/measurement_text.h"
 #include "input/text_checks.h"
 
+#ifdef KORAX_INPUT_PARALLEL
+#include <tbb/task_arena.h>
+#endif
+
 #ifdef _WIN32
 #include <cstdio>
 #include <filesystem>
@@ -162,7 +166,22 @@ MeasurementFileError::MeasurementFileError(std::string path, std::size_t line, s
       line_(line),
       reason_(std::move(reason)) {}
 
-FileTestPoints read_file_test_points(const std::string& path_text, const ReadOptions& options) {
+namespace {
+
+// Runs `read` on an arena of the requested threads, or where it is called.
+template <typename Read>
+FileTestPoints with_threads(const ReadOptions& options, const Read& read) {
+#ifdef KORAX_INPUT_PARALLEL
+    if (options.threads > 1) {
+        tbb::task_arena arena(static_cast<int>(options.threads));
+        return arena.execute(read);
+    }
+#endif
+    (void)options;
+    return read();
+}
+
+FileTestPoints read_file(const std::string& path_text, const ReadOptions& options) {
     Input input(path_text);
     reading::MeasurementText text(path_text, options, input.size_hint());
 
@@ -196,11 +215,7 @@ FileTestPoints read_file_test_points(const std::string& path_text, const ReadOpt
     return text.finish();
 }
 
-std::vector<TestPointBlock> read_test_points(const std::string& path_text) {
-    return read_file_test_points(path_text).blocks;
-}
-
-FileTestPoints parse_file_test_points(std::string_view text, const std::string& name, const ReadOptions& options) {
+FileTestPoints parse_text(std::string_view text, const std::string& name, const ReadOptions& options) {
     reading::MeasurementText parser(name, options, text.size());
     const std::size_t piece = parser.piece_bytes();
     do {
@@ -214,6 +229,20 @@ FileTestPoints parse_file_test_points(std::string_view text, const std::string& 
         text.remove_prefix(whole);
     } while (!text.empty());
     return parser.finish();
+}
+
+}  // namespace
+
+FileTestPoints read_file_test_points(const std::string& path_text, const ReadOptions& options) {
+    return with_threads(options, [&] { return read_file(path_text, options); });
+}
+
+std::vector<TestPointBlock> read_test_points(const std::string& path_text) {
+    return read_file_test_points(path_text).blocks;
+}
+
+FileTestPoints parse_file_test_points(std::string_view text, const std::string& name, const ReadOptions& options) {
+    return with_threads(options, [&] { return parse_text(text, name, options); });
 }
 
 std::vector<TestPointBlock> parse_test_points(std::string_view text, const std::string& name) {

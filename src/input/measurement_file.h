@@ -64,6 +64,9 @@ struct ReadOptions {
     // When set, a read that waits for a pipe or a device gives up with
     // ReadCancelled soon after it becomes true.
     const std::atomic<bool>* cancel = nullptr;
+    // Threads for parsing: 1 parses on the calling thread alone, N on an arena of
+    // N oneTBB threads, 0 on the current arena (all cores unless the caller chose).
+    unsigned threads = 0;
     // The text is taken in pieces of about this many bytes (whole lines), so that
     // the text and its test points are never both held whole. A piece of two or
     // more chunks is parsed in parallel on the current oneTBB arena, one chunk per

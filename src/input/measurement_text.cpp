@@ -60,10 +60,12 @@ std::vector<std::size_t> chunk_bounds(std::string_view piece, std::size_t chunk_
     return bounds;
 }
 
-std::size_t parallel_threads() {
+std::size_t parallel_threads(const ReadOptions& options) {
 #ifdef KORAX_INPUT_PARALLEL
+    if (options.threads == 1) return 1;
     return static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
 #else
+    (void)options;
     return 1;
 #endif
 }
@@ -98,7 +100,7 @@ MeasurementText::MeasurementText(const std::string& name, const ReadOptions& opt
     : name_(name), options_(options), size_hint_(size_hint) {}
 
 std::size_t MeasurementText::piece_bytes() const {
-    const std::size_t threads = parallel_threads();
+    const std::size_t threads = parallel_threads(options_);
     const std::size_t least = std::max<std::size_t>(options_.piece_bytes, 1);
     if (threads < 2 || options_.chunk_bytes == 0) return least;
     return std::max(least, threads * 4 * options_.chunk_bytes);
@@ -111,7 +113,7 @@ void MeasurementText::take(std::string_view piece) {
         if (piece.starts_with(UTF8_BOM)) piece.remove_prefix(UTF8_BOM.size());
     }
     const std::size_t chunks = options_.chunk_bytes == 0 ? 1 : piece.size() / options_.chunk_bytes;
-    if (chunks >= 2 && parallel_threads() >= 2) {
+    if (chunks >= 2 && parallel_threads(options_) >= 2) {
         take_in_chunks(piece, chunks);
     } else {
         take_in_order(piece);

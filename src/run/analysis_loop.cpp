@@ -27,7 +27,10 @@ std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
 
 AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
                           unsigned jobs) {
-    Selection selection = read_selection(files);
+    return analyse_selection(read_selection(files, {.threads = jobs}), settings, jobs);
+}
+
+AnalysedRun analyse_selection(Selection&& selection, const AnalysisSettings& settings, unsigned jobs) {
     AnalysedRun run;
     run.results = analyze_all(selection.blocks, settings, jobs);
     run.files = std::move(selection.files);

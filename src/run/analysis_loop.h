@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "input/selection.h"
 #include "model/analysis.h"
 #include "model/test_point_origin.h"
 
@@ -35,8 +36,12 @@ std::size_t analyze_in_order(std::span<const TestPointBlock> blocks, std::span<T
 std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks, const AnalysisSettings& settings,
                                          unsigned jobs = 1);
 
-// Reads `files` and analyses every test point with `settings`: what korax-cli
-// runs. Throws MeasurementFileError for the first file that cannot be read.
+// Analyses every test point of a selection already read, which it takes over.
+AnalysedRun analyse_selection(Selection&& selection, const AnalysisSettings& settings, unsigned jobs = 1);
+
+// Reads `files` and analyses every test point with `settings`, both on `jobs`
+// threads (0: one per core). Throws MeasurementFileError for the first file that
+// cannot be read.
 AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
                           unsigned jobs = 1);
 

@@ -48,6 +48,11 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     const CliOptions per_file = parse_cli_options({"--per-file", "--format", "text", "x"});
     EXPECT_TRUE(per_file.per_file);
     EXPECT_EQ(per_file.format, OutputFormat::text);
+
+    EXPECT_FALSE(parse_cli_options({"x"}).quiet);
+    EXPECT_TRUE(parse_cli_options({"-q", "x"}).quiet);
+    EXPECT_TRUE(parse_cli_options({"--quiet", "x"}).quiet);
+    EXPECT_EQ(parse_cli_options({"-", "x", "-"}).files, (std::vector<std::string>{"-", "x", "-"}));
 }
 
 TEST(CliOptions, UsageErrors) {

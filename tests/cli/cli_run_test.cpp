@@ -210,7 +210,49 @@ TEST_F(CliProcess, NoTestPointGivesTheOneLineReport) {
     const CliRun r = run({six_rows});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "No complete test point (seven rows) was found in the chosen files.\n");
+    EXPECT_EQ(r.err, "korax-cli: " + six_rows + ": no complete test point (6 rows; a test point has seven)\n");
 }
+
+// What was read but not used or filled in goes to standard error, never into the
+// report, one line per file and kind; --quiet silences it; the status stays 0.
+TEST_F(CliProcess, NotesOnWhatWasNotUsed) {
+    const std::string a = DATA + "point_a.csv";
+    const std::string extra = write_file("extra.csv", test::read_file(a) + "\n8,0.5,60\n9,0.5,60\n");
+    const std::string empty = write_file("empty.csv", "1,0.5,\n2,,60\n3\n4,0.5,60\n5,0.5,60\n6,0.5,60\n7,0.5,60\n");
+    const std::string reference = run({a, a, a}).out;
+    const std::string quiet = run({"--quiet", a, a, a}).out;
+
+    const CliRun r = run({extra, empty, a});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "korax-cli: " + extra + ": 2 rows after the last complete test point were not used (lines 9-10)\n" +
+                         "korax-cli: " + empty + ": 4 empty fields, first at line 1 (SPL), analysed as no value (NaN)\n");
+    EXPECT_EQ(r.out.find("were not used"), std::string::npos);
+    EXPECT_EQ(r.out.find("empty field"), std::string::npos);
+    const CliRun silent = run({"-q", extra, empty, a});
+    EXPECT_EQ(silent.status, 0);
+    EXPECT_EQ(silent.err, "");
+    EXPECT_EQ(silent.out, r.out);
+    EXPECT_EQ(quiet, reference);
+}
+
+#ifndef _WIN32
+// A lone "-" is standard input, listed as "-" in the report.
+TEST_F(CliProcess, ADashIsStandardInput) {
+    const std::string a = DATA + "point_a.csv";
+    const fs::path out = dir / "out.txt", err = dir / "err.txt";
+    const std::string command = std::string(KORAX_CLI_PATH) + " - " + a + " < " + a + " > " + out.string() +
+                                " 2> " + err.string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(slurp(err), "");
+    // The report of the file twice, with "-" first in both Files lists.
+    std::string expected = run({a, a}).out;
+    const std::string listed = "Files:\n  - " + a + "\n";
+    for (std::size_t at = 0; (at = expected.find(listed, at)) != std::string::npos;) {
+        expected.replace(at, listed.size(), "Files:\n  - -\n");
+    }
+    EXPECT_EQ(slurp(out), expected);
+}
+#endif
 
 TEST_F(CliProcess, VersionIsOneLineAndTheHelpEndsWithExamples) {
     const CliRun version = run({"--version"});

@@ -1,0 +1,16 @@
+#pragma once
+// What korax-cli says on standard error about what it read but did not use or
+// had to fill in: rows after the last complete test point, empty value fields,
+// a file without any test point. At most one line per file and kind.
+
+#include <string>
+#include <vector>
+
+#include "input/selection.h"
+
+namespace korax {
+
+// The lines in file order, each without the program's prefix and line end.
+std::vector<std::string> read_note_lines(const Selection& selection);
+
+}  // namespace korax
