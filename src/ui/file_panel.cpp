@@ -47,6 +47,7 @@ void VOVIzurororApp::_build_file_ui() {
 
     file_listbox = new QListWidget(frame);
     file_listbox->setObjectName("file_listbox");
+    file_listbox->setAccessibleName("Chosen files");
     file_listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     file_listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     file_listbox->setFixedHeight(listbox_height(file_listbox, 4));

@@ -69,12 +69,14 @@ void VOVIzurororApp::_build_noise_ui() {
 
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
         const int column = static_cast<int>(k);
-        auto* band = new QLabel(
-            QString::fromLatin1(FREQ_BANDS[k].data(), static_cast<qsizetype>(FREQ_BANDS[k].size())), frame);
+        const QString band_text =
+            QString::fromLatin1(FREQ_BANDS[k].data(), static_cast<qsizetype>(FREQ_BANDS[k].size()));
+        auto* band = new QLabel(band_text, frame);
         grid->addWidget(band, 1, column, Qt::AlignHCenter);
 
         auto* entry = new QLineEdit(frame);
         entry->setObjectName(QStringLiteral("noise_entry_%1").arg(k));
+        entry->setAccessibleName(QStringLiteral("Noise level ") + band_text);
         entry->setFixedWidth(entry_width(entry, NOISE_ENTRY_CHARS));
         // Written before the change hook exists, so it triggers no update.
         entry->setText(start_text(noise_levels[k]));

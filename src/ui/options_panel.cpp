@@ -10,6 +10,25 @@
 
 namespace korax {
 
+namespace {
+
+// When a button of an exclusive group takes the focus, Qt removes the Tab stop of
+// the others, so Tab would reach one crest factor only. Each stays a Tab stop,
+// in table order; the arrow keys still move within the group.
+class TabStopRadioButton final : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QRadioButton::focusInEvent(event);
+        if (QButtonGroup* buttons = group())
+            for (QAbstractButton* button : buttons->buttons()) button->setFocusPolicy(Qt::StrongFocus);
+    }
+};
+
+}  // namespace
+
 void VOVIzurororApp::_build_options_ui() {
     QGridLayout* grid = add_grid_row(root, "options_panel", 6);
     QWidget* frame = grid->parentWidget();
@@ -48,7 +67,7 @@ void VOVIzurororApp::_build_options_ui() {
     };
     int row = 1;
     for (const auto& choice : crest_choices) {
-        auto* radio = new QRadioButton(choice.text, frame);
+        auto* radio = new TabStopRadioButton(choice.text, frame);
         radio->setObjectName(choice.name);
         radio->setChecked(choice.crest == crest_var);
         crest_group->addButton(radio, choice.crest);

@@ -1,7 +1,9 @@
 // "Import and analyze", "Cancel" and the report: the window side of a run.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <system_error>
 #include <thread>
@@ -48,6 +50,7 @@ void VOVIzurororApp::start_process_thread() {
         std::thread([files = std::move(files), shared = shared, poster = poster_] {
             process(files, shared, [&poster](GuiCall call) { poster->post(std::move(call)); });
         }).detach();
+        _show_reading_cursor(true);
     } catch (const std::system_error& e) {
         run_active = false;
         dialogs.warning(
@@ -71,17 +74,22 @@ void VOVIzurororApp::display_results() {
     results_settings = run_settings();
     SummaryReport report = build_summary_report(results, utf8_paths(selected_files), results_settings);
 
+    // The report is not an edit of the user's: writing it leaves nothing to undo
+    // (one Ctrl+Z would take it away), while what the user types next can be undone.
+    QTextDocument* document = result_box->document();
+    document->setUndoRedoEnabled(false);
     result_box->clear();
     const QTextCharFormat plain;
     QTextCharFormat underline;  // the heading style: underlined, nothing else changed
     underline.setFontUnderline(true);
-    QTextCursor cursor(result_box->document());
+    QTextCursor cursor(document);
     cursor.beginEditBlock();
     for (const ReportLine& line : report.lines) {
         cursor.insertText(QString::fromStdString(line.text), line.underlined ? underline : plain);
         cursor.insertText(QStringLiteral("\n"), plain);
     }
     cursor.endEditBlock();
+    document->setUndoRedoEnabled(true);
     result_box->moveCursor(QTextCursor::Start);
 
     last_ST = std::move(report.last_ST);
@@ -91,6 +99,16 @@ void VOVIzurororApp::display_results() {
     ninty_Zs = std::move(report.ninty_Zs);
     ninty_As = std::move(report.ninty_As);
     report_written = true;
+}
+
+// The override cursor is a stack: one entry at the most, and only while reading.
+void VOVIzurororApp::_show_reading_cursor(bool reading) {
+    if (reading == reading_cursor_shown_) return;
+    reading_cursor_shown_ = reading;
+    if (reading)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void VOVIzurororApp::_stop_posting() {

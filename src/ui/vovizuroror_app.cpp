@@ -60,6 +60,7 @@ VOVIzurororApp::VOVIzurororApp(QWidget* root_window, Dialogs& dialog_seam)
 
 VOVIzurororApp::~VOVIzurororApp() {
     _stop_posting();
+    _show_reading_cursor(false);
     delete root;
 }
 
@@ -107,6 +108,7 @@ void VOVIzurororApp::_build_results_ui() {
     auto* area = add_row<QHBoxLayout>(root, "results_area", 8, 4, 8, 4, /*grows=*/true);
     result_box = new QTextEdit(area->parentWidget());
     result_box->setObjectName("result_box");
+    result_box->setAccessibleName("Report");
     result_box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     result_box->setLineWrapMode(QTextEdit::NoWrap);
     // Pasted rich text would bring its own fonts into the report's columns.

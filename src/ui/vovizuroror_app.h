@@ -144,6 +144,9 @@ private:
     void _write_noise_entries(const BandValues& levels_db);
 
     void _stop_posting();
+    // The busy cursor over the window while a run's worker reads its files.
+    void _show_reading_cursor(bool reading);
+    bool reading_cursor_shown_ = false;
 
     // The window side of a run; created at the first press.
     std::unique_ptr<WindowRunView> run_view_;

@@ -16,7 +16,9 @@ int progress_units(std::size_t n) { return n > INT_MAX ? INT_MAX : static_cast<i
 
 }  // namespace
 
+// The first call a worker posts once its files are read.
 void WindowRunView::set_progress_maximum(std::size_t maximum) {
+    app_._show_reading_cursor(false);
     // A maximum of 0 would turn the bar into a busy indicator.
     app_.progress->setMaximum(std::max(progress_units(maximum), 1));
 }
@@ -51,9 +53,13 @@ void WindowRunView::display_results(AnalysedRun run) {
 
 void WindowRunView::show_run_failure(const RunFailure& failure) {
     app_.run_active = false;  // usable again while the box is open
+    app_._show_reading_cursor(false);
     app_.dialogs.warning(app_.root, "Import failed", QString::fromStdString(run_failure_message(failure)));
 }
 
-void WindowRunView::run_ended() { app_.run_active = false; }
+void WindowRunView::run_ended() {
+    app_.run_active = false;
+    app_._show_reading_cursor(false);
+}
 
 }  // namespace korax

@@ -1,83 +1,17 @@
+#include <gmock/gmock.h>
+
+#include <QCursor>
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <filesystem>
 #include <fstream>
 
-#include "app_fixture.h"
-#include "input/measurement_file.h"
-#include "report/summary_report.h"
-#include "test_files.h"
+#include "run_fixture.h"
 
 namespace korax::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-class RunInWindow : public AppTest {
-protected:
-    ScratchDir dir{"korax-ui-run"};
-
-    QString write_test_points(const std::string& name, std::size_t n, std::size_t extra_rows = 0) {
-        std::ofstream out(dir / name, std::ios::binary);
-        for (std::size_t i = 0; i < 7 * n + extra_rows; ++i)
-            out << i << ',' << 0.4 + 0.05 * (i % 7) + 0.001 * (i / 7 % 50) << ',' << 60 + (i * 7) % 23
-                << '\n';
-        return QString::fromStdString((dir / name).string());
-    }
-
-    void choose(const QStringList& files) {
-        dialogs.answers.push_back(files);
-        app->select_files();
-    }
-
-    void press_and_wait() {
-        QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
-    }
-
-    // A finished run over `file`: what a later run that ends without a report must leave.
-    struct Shown {
-        QString report;
-        std::vector<double> stored_ST;
-    };
-    Shown finished_run(const QString& file) {
-        choose({file});
-        press_and_wait();
-        return {app->result_box->toPlainText(), app->last_ST};
-    }
-
-    // The report the core builds for these files with the window's current settings.
-    std::vector<ReportLine> expected_report(const QStringList& files) {
-        std::vector<std::string> paths;
-        std::vector<TestPointResult> results;
-        for (const QString& f : files) {
-            paths.push_back(f.toStdString());
-            for (const TestPointBlock& b : read_test_points(f.toStdString()))
-                _analyze_block(b, app->settings_copy(), results);
-        }
-        const RunSettings s{.analysis = {.crest = app->crest_var,
-                                         .apply_speech = app->apply_speech,
-                                         .apply_mask = app->apply_mask,
-                                         .apply_thresh = app->apply_thresh,
-                                         .noise_levels = app->noise_levels},
-                            .apply_noise = app->apply_noise};
-        return build_summary_report(results, paths, s).lines;
-    }
-
-    // Each line of the results area with whether all of its text is underlined.
-    std::vector<std::pair<std::string, bool>> shown_lines() const {
-        std::vector<std::pair<std::string, bool>> lines;
-        for (QTextBlock b = app->result_box->document()->begin(); b.isValid(); b = b.next()) {
-            bool underlined = !b.text().isEmpty();
-            for (auto it = b.begin(); !it.atEnd(); ++it)
-                underlined = underlined && it.fragment().charFormat().fontUnderline();
-            lines.emplace_back(b.text().toStdString(), underlined);
-        }
-        return lines;
-    }
-};
 
 TEST_F(RunInWindow, FinishedRunShowsTheCoreReportWithUnderlinedHeadings) {
     const QStringList files = {write_test_points("hall.csv", 12, 3), write_test_points("room.csv", 4)};
@@ -100,6 +34,63 @@ TEST_F(RunInWindow, FinishedRunShowsTheCoreReportWithUnderlinedHeadings) {
     EXPECT_EQ(app->last_ST.size(), 16u);
     EXPECT_EQ(app->ninty_ST.size(), 15u);
     EXPECT_TRUE(dialogs.warnings.empty());
+}
+
+// Writing a report leaves nothing to undo; what the user types afterwards can be undone.
+TEST_F(RunInWindow, UndoNeverTakesTheReportAway) {
+    QTextEdit* box = app->result_box;
+    const auto undo = [box] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); };
+    const auto shown = [box] { return box->toPlainText().toStdString(); };
+    box->setPlainText("typed before the run");
+
+    choose({write_test_points("hall.csv", 3)});
+    press_and_wait();
+    const std::string report = shown();
+    ASSERT_NE(report.find("\nFiles:\n"), std::string::npos) << report;
+    EXPECT_FALSE(box->document()->isUndoAvailable());
+    undo();
+    EXPECT_EQ(shown(), report);
+
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box, "note");
+    EXPECT_EQ(shown(), report + "note");
+    undo();
+    EXPECT_EQ(shown(), report);
+    undo();
+    EXPECT_EQ(shown(), report);
+
+    // The next report also forgets the typing before it.
+    QTest::keyClicks(box, "more");
+    press_and_wait();
+    EXPECT_EQ(shown(), report);
+    EXPECT_FALSE(box->document()->isUndoAvailable());
+}
+
+// The busy cursor shows from the press until the files are read, or the read fails.
+TEST_F(RunInWindow, BusyCursorWhileTheFilesAreRead) {
+    const auto busy = [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor && cursor->shape() == Qt::BusyCursor;
+    };
+    QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);  // no files: a warning only
+    EXPECT_FALSE(busy());
+
+    choose({write_test_points("large.csv", 20000)});
+    QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
+    EXPECT_TRUE(busy());
+    EXPECT_EQ(app->progress_label->text(), "Progress:") << "no text of its own";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busy(); }, 60000));
+    EXPECT_EQ(app->progress->maximum(), 20000) << "restored by the first progress update";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    std::ofstream(dir / "bad.csv") << "1,0.5,60\nBand,0.5,60\n";
+    choose({QString::fromStdString((dir / "bad.csv").string())});
+    QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
+    EXPECT_TRUE(busy());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
+    EXPECT_EQ(dialogs.warnings.size(), 2u);  // "No files", then the failed read
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(RunInWindow, NoFilesChosenWarnsAndStartsNothing) {
@@ -192,20 +183,27 @@ TEST_F(RunInWindow, HistogramButtonOpensTwoWindowsPerPress) {
 }
 
 // The close request during a long run ends the process at once with status 0,
-// although the worker is still analysing.
+// whether the worker is still reading or analysing, and (under the sanitizers)
+// without a report of freed memory touched on the way out.
 TEST_F(RunInWindow, CloseDuringARunEndsTheProcessWithZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString large = write_test_points("large.csv", 200000);
-    EXPECT_EXIT(
-        {
-            app->end_process = end_process_now;
-            choose({large});
-            QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
-            if (!QTest::qWaitFor([this] { return app->progress->value() > 0; }, 60000)) std::_Exit(4);
-            app->root->close();
-            std::_Exit(3);  // not reached when the close ends the process
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const bool analysing : {false, true}) {
+        SCOPED_TRACE(analysing ? "while analysing" : "while reading");
+        EXPECT_EXIT(
+            {
+                app->end_process = end_process_now;
+                choose({large});
+                QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
+                if (analysing && !QTest::qWaitFor([this] { return app->progress->value() > 0; }, 60000))
+                    std::_Exit(4);
+                app->root->close();
+                std::_Exit(3);  // not reached when the close ends the process
+            },
+            ::testing::ExitedWithCode(0),
+            ::testing::AllOf(::testing::Not(::testing::HasSubstr("Sanitizer")),
+                             ::testing::Not(::testing::HasSubstr("runtime error"))));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// A window whose runs read real files from a scratch folder, with helpers that
+// press its buttons and wait for the run to end.
+
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app_fixture.h"
+#include "input/measurement_file.h"
+#include "report/summary_report.h"
+#include "test_files.h"
+
+namespace korax::test {
+
+class RunInWindow : public AppTest {
+protected:
+    ScratchDir dir{"korax-ui-run"};
+
+    QString write_test_points(const std::string& name, std::size_t n, std::size_t extra_rows = 0) {
+        std::ofstream out(dir / name, std::ios::binary);
+        for (std::size_t i = 0; i < 7 * n + extra_rows; ++i)
+            out << i << ',' << 0.4 + 0.05 * (i % 7) + 0.001 * (i / 7 % 50) << ',' << 60 + (i * 7) % 23
+                << '\n';
+        return QString::fromStdString((dir / name).string());
+    }
+
+    void choose(const QStringList& files) {
+        dialogs.answers.push_back(files);
+        app->select_files();
+    }
+
+    void press_and_wait() {
+        QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
+    }
+
+    // A finished run over `file`: what a later run that ends without a report must leave.
+    struct Shown {
+        QString report;
+        std::vector<double> stored_ST;
+    };
+    Shown finished_run(const QString& file) {
+        choose({file});
+        press_and_wait();
+        return {app->result_box->toPlainText(), app->last_ST};
+    }
+
+    // The report the core builds for these files with the window's current settings.
+    std::vector<ReportLine> expected_report(const QStringList& files) {
+        std::vector<std::string> paths;
+        std::vector<TestPointResult> results;
+        for (const QString& f : files) {
+            paths.push_back(f.toStdString());
+            for (const TestPointBlock& b : read_test_points(f.toStdString()))
+                _analyze_block(b, app->settings_copy(), results);
+        }
+        const RunSettings s{.analysis = {.crest = app->crest_var,
+                                         .apply_speech = app->apply_speech,
+                                         .apply_mask = app->apply_mask,
+                                         .apply_thresh = app->apply_thresh,
+                                         .noise_levels = app->noise_levels},
+                            .apply_noise = app->apply_noise};
+        return build_summary_report(results, paths, s).lines;
+    }
+
+    // Each line of the results area with whether all of its text is underlined.
+    std::vector<std::pair<std::string, bool>> shown_lines() const {
+        std::vector<std::pair<std::string, bool>> lines;
+        for (QTextBlock b = app->result_box->document()->begin(); b.isValid(); b = b.next()) {
+            bool underlined = !b.text().isEmpty();
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                underlined = underlined && it.fragment().charFormat().fontUnderline();
+            lines.emplace_back(b.text().toStdString(), underlined);
+        }
+        return lines;
+    }
+};
+
+}  // namespace korax::test
