@@ -95,22 +95,13 @@ private:
         return p;
     }
 
-    // The field at `p`, which is left at its end.
+    // The field at `p`, which is left at its end. The common case stays small, so
+    // that it is inlined into the row loop; messages are built out of line.
     bool key(const char*& p, const char* end) {
         const char* const begin = p;
         const WholeNumberParse key = parse_whole_number_field(p, end);
         if (key.status == DecimalStatus::ok) return true;
-        const std::string_view field(begin, static_cast<std::size_t>(p - begin));
-        switch (key.status) {
-        case DecimalStatus::empty:
-            fail("key is empty", field);
-            break;
-        case DecimalStatus::out_of_range:
-            fail("key " + quoted(field) + " is outside the 64-bit range", field);
-            break;
-        default:
-            fail("key " + quoted(field) + " is not a number", field);
-        }
+        bad_key(key.status, std::string_view(begin, static_cast<std::size_t>(p - begin)));
         return false;
     }
 
@@ -125,11 +116,24 @@ private:
             empty_field(name);
             return true;
         }
-        const std::string_view field(begin, static_cast<std::size_t>(p - begin));
-        fail(std::string(name) + ' ' + quoted(field) +
-                 (parsed.status == DecimalStatus::out_of_range ? " is out of range" : " is not a number"),
-             field);
+        bad_value(parsed.status, name, std::string_view(begin, static_cast<std::size_t>(p - begin)));
         return false;
+    }
+
+    [[gnu::noinline]] void bad_key(DecimalStatus status, std::string_view field) {
+        if (status == DecimalStatus::empty) {
+            fail("key is empty", field);
+        } else if (status == DecimalStatus::out_of_range) {
+            fail("key " + quoted(field) + " is outside the 64-bit range", field);
+        } else {
+            fail("key " + quoted(field) + " is not a number", field);
+        }
+    }
+
+    [[gnu::noinline]] void bad_value(DecimalStatus status, std::string_view name, std::string_view field) {
+        fail(std::string(name) + ' ' + quoted(field) +
+                 (status == DecimalStatus::out_of_range ? " is out of range" : " is not a number"),
+             field);
     }
 
     // Fields after the third, from the comma at `p`: spreadsheets add empty ones, but

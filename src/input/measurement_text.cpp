@@ -79,17 +79,12 @@ void for_each_chunk(std::size_t count, const Body& body) {
 #endif
 }
 
-// Rows in the first part of `text`, if no line were blank: enough to size the
-// test points of a whole file from its first piece.
+// Rows in `text` if no line were blank: enough to size the test points of a
+// whole file from its first piece.
 std::size_t estimated_rows(std::string_view text) {
-    constexpr std::size_t SAMPLE_BYTES = std::size_t{1} << 16;
-    const std::string_view sample = text.substr(0, SAMPLE_BYTES);
-    const auto line_feeds = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\n'));
-    const auto returns = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), '\r'));
-    const std::size_t lines = std::max(line_feeds, returns) + 1;
-    if (sample.size() == text.size()) return lines;
-    return static_cast<std::size_t>(static_cast<double>(lines) * static_cast<double>(text.size()) /
-                                    static_cast<double>(sample.size()));
+    const auto line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (line_feeds != 0) return line_feeds + 1;
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1;
 }
 
 std::size_t blocks_for_rows(std::size_t rows) { return (rows + BAND_COUNT - 1) / BAND_COUNT; }
