@@ -24,7 +24,7 @@ std::vector<std::string> split_arguments(std::string_view bytes) {
 }
 
 bool consistent(const korax::CliOptions& o, const std::vector<std::string>& args) {
-    if (o.help) return true;
+    if (o.help || o.version) return true;
     if (o.files.empty()) return false;
     for (const std::string& file : o.files)
         if (std::find(args.begin(), args.end(), file) == args.end()) return false;
@@ -37,6 +37,20 @@ bool consistent(const korax::CliOptions& o, const std::vector<std::string>& args
     if (o.output && (o.output->empty() || *o.output == "-")) return false;
     if (o.histogram_prefix && o.histogram_prefix->empty()) return false;
     if (o.histograms_as_pdf && !o.histogram_prefix) return false;
+    if (o.sweep && o.target) return false;
+    if (o.sweep) {
+        const std::vector<double>& offsets = o.sweep->offsets_db;
+        if (offsets.empty() || offsets.size() > korax::MAX_SWEEP_OFFSETS) return false;
+        if (!std::is_sorted(offsets.begin(), offsets.end()) ||
+            std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end())
+            return false;
+        if (!korax::level_change_applies(o.sweep->change, o.settings)) return false;
+    }
+    if (o.target) {
+        const korax::LevelTarget& t = o.target->target;
+        if (!(t.stir >= 0.0 && t.stir <= 1.0 && t.percent >= 0.0 && t.percent <= 100.0)) return false;
+        if (!korax::level_change_applies(o.target->change, o.settings)) return false;
+    }
     return true;
 }
 
