@@ -1,5 +1,13 @@
 # Shared compile flags for every KORAX target.
 function(korax_target_defaults target)
+    if(MSVC)
+        # Sources are UTF-8 (the report has a dash and other non-ASCII text).
+        target_compile_options(${target} PRIVATE /W4 /utf-8 /permissive-)
+        if(KORAX_WARNINGS_AS_ERRORS)
+            target_compile_options(${target} PRIVATE /WX)
+        endif()
+        return()
+    endif()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         # GCC 12 reports std::string concatenation at -O2 as overlapping memcpy
@@ -20,9 +28,18 @@ function(korax_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE
         KORAX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-    gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    if(CMAKE_CROSSCOMPILING)
+        # One CTest test per binary, run through CMAKE_CROSSCOMPILING_EMULATOR:
+        # an emulator start per test case would take minutes.
+        add_test(NAME ${name} COMMAND ${name})
+        if(ARG_ENVIRONMENT)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        endif()
+    else()
+        gtest_discover_tests(${name}
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+    endif()
 endfunction()
 
 # korax_layer_library(name FOLDER folder SOURCES ... [LINKS lib ...])

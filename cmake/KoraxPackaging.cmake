@@ -88,10 +88,21 @@ if(NOT WIN32)
     # Qt loads its platform plugin at run time; no library that shlibdeps sees needs it.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 else()
-    # The Windows window build (MSVC preset): a ZIP with the programs and the
-    # Qt libraries that windeployqt lays beside them.
+    # The Windows window build (MSVC preset, untested here): a ZIP with the
+    # programs and the Qt libraries and plugins that windeployqt lays beside
+    # them, after the build in the build tree and again in the installed tree.
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME korax_${PROJECT_VERSION}_windows)
+    if(TARGET korax)
+        find_program(KORAX_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" REQUIRED)
+        add_custom_command(TARGET korax POST_BUILD
+            COMMAND ${KORAX_WINDEPLOYQT} --no-translations --no-compiler-runtime $<TARGET_FILE:korax>
+            VERBATIM)
+        install(CODE "execute_process(COMMAND \"${KORAX_WINDEPLOYQT}\" --no-translations --no-compiler-runtime
+                      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/korax.exe\" COMMAND_ERROR_IS_FATAL ANY)")
+    endif()
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
+    include(InstallRequiredSystemLibraries)
 endif()
 
 include(CPack)
