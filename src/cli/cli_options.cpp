@@ -22,7 +22,7 @@ const char* const CLI_USAGE =
     "  --noise LIST          seven band noise levels in dB SPL, 125 Hz to 8 kHz,\n"
     "                        comma-separated (default 60,62,65,60,55,50,42);\n"
     "                        write --noise=LIST for a list that begins with a minus sign\n"
-    "  -o FILE               write the report to FILE instead of standard output; FILE is\n"
+    "  -o FILE               write the output to FILE instead of standard output; FILE is\n"
     "                        replaced only when complete and may not be an input file;\n"
     "                        -o - is standard output\n"
     "  --histograms PREFIX   also draw the histograms of all test points and of the best\n"
