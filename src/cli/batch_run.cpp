@@ -10,16 +10,24 @@
 
 namespace korax {
 
+namespace {
+
+void say_read_notes(const Selection& selection, const CliOptions& options) {
+    if (options.quiet) return;
+    for (const std::string& line : read_note_lines(selection)) std::cerr << "korax-cli: " << line << '\n';
+}
+
+}  // namespace
+
 Selection read_batch_selection(const CliOptions& options) {
     Selection selection = read_selection(options.files, {.threads = options.jobs});
-    if (!options.quiet) {
-        for (const std::string& line : read_note_lines(selection)) std::cerr << "korax-cli: " << line << '\n';
-    }
+    say_read_notes(selection, options);
     return selection;
 }
 
 AnalysedRun batch_analysis(const CliOptions& options) {
-    return analyse_selection(read_batch_selection(options), options.settings.analysis, options.jobs);
+    return analyse_files(options.files, options.settings.analysis, options.jobs,
+                         [&](const Selection& selection) { say_read_notes(selection, options); });
 }
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,6 +58,19 @@ struct FileTestPoints {
     FileReadNotes notes;
 };
 
+// Takes the test points of a file as they are read, for a caller that needs each
+// one only once: the reader then keeps none of them, only their first lines.
+class TestPointSink {
+public:
+    virtual ~TestPointSink() = default;
+    // About how many test points the file holds in all, once that can be guessed
+    // from its size; before its first test points, and not at all for a pipe.
+    virtual void expect(std::size_t test_points) = 0;
+    // The next complete test points of the file, in file order. A file that fails
+    // later still fails: the caller then drops what it was given.
+    virtual void take(std::span<const TestPointBlock> blocks) = 0;
+};
+
 // The name that stands for standard input in a list of files.
 inline constexpr std::string_view STANDARD_INPUT = "-";
 
@@ -73,6 +87,8 @@ struct ReadOptions {
     // task; tests make both small to cut small texts into many pieces and chunks.
     std::size_t piece_bytes = std::size_t{8} << 20;
     std::size_t chunk_bytes = std::size_t{512} << 10;
+    // When set, the test points go there as they are read and none are returned.
+    TestPointSink* sink = nullptr;
 };
 
 // Reads one file into its test points, in file order. Throws MeasurementFileError.

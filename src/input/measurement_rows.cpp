@@ -171,7 +171,7 @@ private:
                 store_.first_lines[index] = line_;
             }
         }
-        TestPointBlock& block = store_.blocks[index];
+        TestPointBlock& block = store_.blocks[index - store_.handed_on];
         block.mti_raw[band] = mti_raw;
         block.SPL[band] = SPL;
     }

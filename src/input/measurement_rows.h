@@ -15,9 +15,11 @@ namespace korax::reading {
 
 // Where parsed rows go: row r of the file (0-based, blank lines not counted) is
 // band r % 7 of block r / 7, and the line of every block's first row is kept.
+// Blocks handed on already are gone from the front: block b is blocks[b - handed_on].
 struct RowStore {
     std::vector<TestPointBlock> blocks;
     std::vector<std::uint64_t> first_lines;
+    std::size_t handed_on = 0;
 };
 
 struct RowError {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,15 @@ void MeasurementText::take(std::string_view piece) {
         take_in_order(piece);
     }
     bytes_ += piece.size();
+    if (options_.sink != nullptr && !error_) hand_on_complete_blocks();
+}
+
+void MeasurementText::hand_on_complete_blocks() {
+    const std::size_t complete = rows_ / BAND_COUNT - store_.handed_on;
+    if (complete == 0) return;
+    options_.sink->take(std::span<const TestPointBlock>(store_.blocks.data(), complete));
+    store_.blocks.erase(store_.blocks.begin(), store_.blocks.begin() + static_cast<std::ptrdiff_t>(complete));
+    store_.handed_on += complete;
 }
 
 void MeasurementText::take_in_order(std::string_view piece) {
@@ -161,8 +171,8 @@ void MeasurementText::take_in_chunks(std::string_view piece, std::size_t chunk_c
     if (error_) return;
 
     if (!reserved_) reserve_for(row, bytes_ + piece.size());
-    store_.blocks.resize(blocks_for_rows(row));
-    store_.first_lines.resize(store_.blocks.size());
+    store_.blocks.resize(blocks_for_rows(row) - store_.handed_on);
+    store_.first_lines.resize(blocks_for_rows(row));
     std::vector<StretchOutcome> outcomes(chunks);
     for_each_chunk(chunks, [&](std::size_t i) {
         outcomes[i] = parse_rows(chunk(i), first_lines[i], first_rows[i], store_, StoreMode::presized);
@@ -195,8 +205,12 @@ void MeasurementText::reserve_for(std::size_t rows, std::uint64_t bytes) {
     reserved_ = true;
     const double expected_rows = static_cast<double>(rows) * static_cast<double>(size_hint_) / static_cast<double>(bytes);
     const auto blocks = static_cast<std::size_t>(std::ceil(expected_rows * 1.02 / BAND_COUNT)) + 16;
-    store_.blocks.reserve(blocks);
     store_.first_lines.reserve(blocks);
+    if (options_.sink != nullptr) {
+        options_.sink->expect(blocks);
+    } else {
+        store_.blocks.reserve(blocks);
+    }
 }
 
 void MeasurementText::fail_utf8(std::uint64_t line) const {
@@ -222,7 +236,7 @@ FileTestPoints MeasurementText::finish() {
         if (first_empty_row_ >= complete * BAND_COUNT) {
             notes.empty_fields = 0;
         } else {
-            const TestPointBlock& partial = store_.blocks[complete];
+            const TestPointBlock& partial = store_.blocks[complete - store_.handed_on];
             for (std::size_t band = 0; band < notes.left_over_rows; ++band) {
                 notes.empty_fields -= std::isnan(partial.mti_raw[band]) + std::isnan(partial.SPL[band]);
             }
@@ -233,10 +247,11 @@ FileTestPoints MeasurementText::finish() {
         notes.first_empty_field = first_empty_field_;
     }
 
-    store_.blocks.resize(complete);
+    if (options_.sink != nullptr) hand_on_complete_blocks();
+    store_.blocks.resize(complete - store_.handed_on);
     store_.first_lines.resize(complete);
     // Blank lines, a wrong estimate or dense rows leave spare room that would live as long as the run.
-    if (store_.blocks.capacity() - complete > complete / 8) {
+    if (store_.first_lines.capacity() - complete > complete / 8) {
         store_.blocks.shrink_to_fit();
         store_.first_lines.shrink_to_fit();
     }

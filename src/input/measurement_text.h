@@ -34,6 +34,7 @@ private:
     void take_in_chunks(std::string_view piece, std::size_t chunk_count);
     void fold(StretchOutcome&& outcome, std::size_t first_row);
     void reserve_for(std::size_t rows, std::uint64_t bytes);
+    void hand_on_complete_blocks();
     [[noreturn]] void fail_utf8(std::uint64_t line) const;
 
     const std::string& name_;

@@ -1,5 +1,6 @@
 #include "run/analysis_loop.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "input/selection.h"
@@ -25,14 +26,43 @@ std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
     return results;
 }
 
-AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
-                          unsigned jobs) {
-    return analyse_selection(read_selection(files, {.threads = jobs}), settings, jobs);
-}
+namespace {
 
-AnalysedRun analyse_selection(Selection&& selection, const AnalysisSettings& settings, unsigned jobs) {
+// Analyses test points as the reader hands them on, into one growing result array.
+class AnalysingSink final : public TestPointSink {
+public:
+    AnalysingSink(const AnalysisSettings& settings, unsigned jobs) : settings_(settings), jobs_(jobs) {}
+
+    void expect(std::size_t test_points) override {
+        const std::size_t wanted = results.size() + test_points;
+        // A quarter more for further files, so that many files cost few reallocations.
+        if (wanted > results.capacity()) results.reserve(std::max(wanted, results.capacity() / 4 * 5));
+    }
+
+    void take(std::span<const TestPointBlock> blocks) override {
+        const std::size_t at = results.size();
+        results.resize(at + blocks.size());
+        analyze_batch_parallel(blocks, settings_, std::span<TestPointResult>(results).subspan(at), jobs_);
+    }
+
+    std::vector<TestPointResult> results;
+
+private:
+    const AnalysisSettings& settings_;
+    const unsigned jobs_;
+};
+
+}  // namespace
+
+AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
+                          unsigned jobs, const std::function<void(const Selection&)>& read) {
+    AnalysingSink sink(settings, jobs);
+    Selection selection = read_selection(files, {.threads = jobs, .sink = &sink});
+    if (read) read(selection);
     AnalysedRun run;
-    run.results = analyze_all(selection.blocks, settings, jobs);
+    run.results = std::move(sink.results);
+    // Spare room from the estimates would live as long as the run.
+    if (run.results.capacity() - run.results.size() > run.results.size() / 8) run.results.shrink_to_fit();
     run.files = std::move(selection.files);
     run.origins = std::move(selection.origins);
     return run;

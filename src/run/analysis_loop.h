@@ -36,13 +36,13 @@ std::size_t analyze_in_order(std::span<const TestPointBlock> blocks, std::span<T
 std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks, const AnalysisSettings& settings,
                                          unsigned jobs = 1);
 
-// Analyses every test point of a selection already read, which it takes over.
-AnalysedRun analyse_selection(Selection&& selection, const AnalysisSettings& settings, unsigned jobs = 1);
-
 // Reads `files` and analyses every test point with `settings`, both on `jobs`
-// threads (0: one per core). Throws MeasurementFileError for the first file that
-// cannot be read.
+// threads (0: one per core): what korax-cli runs. Each test point is analysed as
+// soon as it is read and then let go, so that the test points are never all held
+// beside their results. `read` sees the selection (files, origins and notes, no
+// blocks) once everything is read. Throws MeasurementFileError for the first file
+// that cannot be read.
 AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
-                          unsigned jobs = 1);
+                          unsigned jobs = 1, const std::function<void(const Selection&)>& read = {});
 
 }  // namespace korax

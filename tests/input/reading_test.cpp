@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -165,6 +166,46 @@ TEST(ChunkedReading, GivesWhatTheOnePassReaderGivesForEveryShapeAndThreadCount) 
             SCOPED_TRACE(std::to_string(threads) + " threads");
             in_arena(threads, [&] {
                 EXPECT_EQ(outcome_of([&] { return parse_file_test_points(text, "t.csv", small); }), one_pass);
+            });
+        }
+    }
+}
+
+// Collects what a reader hands on, for comparison with what it returns otherwise.
+class CollectingSink final : public TestPointSink {
+public:
+    void expect(std::size_t) override {}
+    void take(std::span<const TestPointBlock> blocks) override {
+        taken.insert(taken.end(), blocks.begin(), blocks.end());
+        ++calls;
+    }
+    std::vector<TestPointBlock> taken;
+    std::size_t calls = 0;
+};
+
+TEST(ChunkedReading, TestPointsHandedOnAsReadAreThoseReturnedOtherwise) {
+    ReadOptions small;
+    small.piece_bytes = 700;
+    small.chunk_bytes = 64;
+    for (const auto& [name, text] : file_shapes()) {
+        SCOPED_TRACE(name);
+        const Outcome kept = outcome_of([&] { return parse_file_test_points(text, "t.csv"); });
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            in_arena(threads, [&] {
+                CollectingSink sink;
+                ReadOptions options = small;
+                options.sink = &sink;
+                EXPECT_EQ(outcome_of([&] {
+                              FileTestPoints points = parse_file_test_points(text, "t.csv", options);
+                              EXPECT_TRUE(points.blocks.empty());
+                              points.blocks = sink.taken;
+                              return points;
+                          }),
+                          kept);
+                if (text.size() > 2000 && kept.error.empty()) {
+                    EXPECT_GT(sink.calls, 1u);
+                }
             });
         }
     }
