@@ -1,12 +1,15 @@
 // Times one run of the window over the given files, from the press of
-// "Import and analyze" until the last posted call has run, offscreen.
-// Compare with `time korax-cli FILE...` on the same files.
+// "Import and analyze" until the last posted call has run, offscreen, and the
+// longest the GUI thread was away: the longest gap between two ticks of a 5 ms
+// timer during the run. Compare with `time korax-cli --jobs 1 FILE...`.
 //
 //   window_run_timing FILE...
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "fake_dialogs.h"
@@ -30,11 +33,21 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(root)) return 1;
     app.select_files();
 
-    QElapsedTimer timer;
+    QElapsedTimer timer, since_tick;
+    qint64 longest_gap_ms = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest_gap_ms = std::max(longest_gap_ms, since_tick.restart());
+    });
     timer.start();
+    since_tick.start();
+    ticker.start(5);
     app.start_process_thread();
     while (app.run_active) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    std::printf("window run: %.3f s, %zu test points\n", timer.elapsed() / 1000.0, app.last_ST.size());
+    longest_gap_ms = std::max(longest_gap_ms, since_tick.elapsed());
+    std::printf("window run: %.3f s, %zu test points, GUI thread away at most %lld ms\n", timer.elapsed() / 1000.0,
+                app.last_ST.size(), static_cast<long long>(longest_gap_ms));
     for (const QString& text : dialogs.warnings) std::fprintf(stderr, "%s\n", qPrintable(text));
     return 0;
 }
