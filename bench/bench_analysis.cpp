@@ -34,8 +34,8 @@ const std::vector<korax::TestPointBlock>& test_points(std::int64_t spread) {
         for (auto& block : out) {
             const double c = clarity(random), g = gain(random);
             for (std::size_t k = 0; k < korax::BAND_COUNT; ++k) {
-                const double raw =
-                    room ? std::clamp(c + BAND_MTI_OFFSET[k] + mti_scatter(random), 0.0, 1.0) : any_mti(random);
+                const double raw = room ? std::clamp(c + BAND_MTI_OFFSET[k] + mti_scatter(random), 0.0, 1.0)
+                                        : any_mti(random);
                 const double spl = room ? SOURCE_SPECTRUM[k] + g + level_scatter(random) : any_level(random);
                 block.mti_raw[k] = std::round(raw * 1000.0) / 1000.0;
                 block.SPL[k] = std::round(spl * 10.0) / 10.0;
@@ -50,9 +50,9 @@ const std::vector<korax::TestPointBlock>& test_points(std::int64_t spread) {
 
 void per_point_counter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TEST_POINTS));
-    state.counters["per_point"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(TEST_POINTS),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_point"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(TEST_POINTS),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_AnalyzeBlock(benchmark::State& state) {

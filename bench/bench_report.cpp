@@ -40,7 +40,8 @@ BENCHMARK(BM_BestSet)->Unit(benchmark::kMillisecond);
 void BM_SummaryReport(benchmark::State& state) {
     const std::vector<std::string> files = {"room.csv"};
     for (auto _ : state)
-        benchmark::DoNotOptimize(korax::build_summary_report(results(), files, korax::RunSettings{}).lines.data());
+        benchmark::DoNotOptimize(
+            korax::build_summary_report(results(), files, korax::RunSettings{}).lines.data());
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TEST_POINTS));
 }
 BENCHMARK(BM_SummaryReport)->Unit(benchmark::kMillisecond);

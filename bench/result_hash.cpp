@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
             if (batch) {
                 analyze_batch(blocks, settings, results);
             } else {
-                for (std::size_t i = 0; i < blocks.size(); ++i) results[i] = analyze_test_point(blocks[i], settings);
+                for (std::size_t i = 0; i < blocks.size(); ++i)
+                    results[i] = analyze_test_point(blocks[i], settings);
             }
             for (const TestPointResult& r : results) {
                 hash.add(r.SPLs);

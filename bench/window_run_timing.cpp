@@ -37,17 +37,16 @@ int main(int argc, char** argv) {
     qint64 longest_gap_ms = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest_gap_ms = std::max(longest_gap_ms, since_tick.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longest_gap_ms = std::max(longest_gap_ms, since_tick.restart()); });
     timer.start();
     since_tick.start();
     ticker.start(5);
     app.start_process_thread();
     while (app.run_active) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     longest_gap_ms = std::max(longest_gap_ms, since_tick.elapsed());
-    std::printf("window run: %.3f s, %zu test points, GUI thread away at most %lld ms\n", timer.elapsed() / 1000.0,
-                app.last_ST.size(), static_cast<long long>(longest_gap_ms));
+    std::printf("window run: %.3f s, %zu test points, GUI thread away at most %lld ms\n",
+                timer.elapsed() / 1000.0, app.last_ST.size(), static_cast<long long>(longest_gap_ms));
     for (const QString& text : dialogs.warnings) std::fprintf(stderr, "%s\n", qPrintable(text));
     return 0;
 }

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -59,7 +59,7 @@ constexpr std::array<double, FMOD_VALUES.size()> OMEGA = [] {
 __attribute__((target("avx2"))) void band_mtis_avx2(const Lanes& base_s, const Lanes& corr, Lanes& mti) {
     constexpr std::size_t F = FMOD_VALUES.size();
     alignas(32) double ti[F][LANES];
-    alignas(32) double value[F][LANES];     // the ratio m / (1 - m), then its log10
+    alignas(32) double value[F][LANES];      // the ratio m / (1 - m), then its log10
     alignas(32) double needs_log[F][LANES];  // all bits set where the index comes from log10
 
     const __m256d one = _mm256_set1_pd(1.0);
@@ -74,8 +74,8 @@ __attribute__((target("avx2"))) void band_mtis_avx2(const Lanes& base_s, const L
         for (std::size_t f = 0; f < F; ++f) {
             const __m256d x = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(OMEGA[f]), b), mtf);
             // min(v, 1) gives 1 for v >= 1 and for NaN, as std::min(1.0, v) does.
-            const __m256d m_oct =
-                _mm256_min_pd(_mm256_div_pd(one, _mm256_sqrt_pd(_mm256_add_pd(one, _mm256_mul_pd(x, x)))), one);
+            const __m256d m_oct = _mm256_min_pd(
+                _mm256_div_pd(one, _mm256_sqrt_pd(_mm256_add_pd(one, _mm256_mul_pd(x, x)))), one);
             const __m256d m = _mm256_mul_pd(m_oct, c);
             const __m256d below_one = _mm256_cmp_pd(m, one, _CMP_LT_OQ);  // false for NaN
             const __m256d r = _mm256_div_pd(m, _mm256_sub_pd(one, m));

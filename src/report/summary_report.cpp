@@ -58,13 +58,22 @@ SetStats empty_set_stats() {
     return s;
 }
 
+// What a set's statistics take from the noise levels the report prints.
+void set_noise_terms(SetStats& s, const BandValues& noise_levels) {
+    s.noise_z = total_level(noise_levels);
+    s.noise_a = total_level(noise_levels, A_WEIGHTING);
+    if (s.n == 0) return;
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) s.snr[k] = s.level_mean[k] - noise_levels[k];
+}
+
 // Statistics of the n test points at(0) .. at(n - 1).
 template <typename At>
 SetStats set_stats(std::size_t n, At at, const BandValues& noise_levels) {
     SetStats s = empty_set_stats();
-    s.noise_z = total_level(noise_levels);
-    s.noise_a = total_level(noise_levels, A_WEIGHTING);
-    if (n == 0) return s;
+    if (n == 0) {
+        set_noise_terms(s, noise_levels);
+        return s;
+    }
     s.n = n;
     BandValues level_sum{};
     BandValues mti_sum{};
@@ -87,8 +96,8 @@ SetStats set_stats(std::size_t n, At at, const BandValues& noise_levels) {
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
         s.level_mean[k] = level_sum[k] / count;
         s.mti_mean[k] = mti_sum[k] / count;
-        s.snr[k] = s.level_mean[k] - noise_levels[k];
     }
+    set_noise_terms(s, noise_levels);
     s.z_min = z.min(), s.z_max = z.max(), s.z_mean = z.mean(n);
     s.a_min = a.min(), s.a_max = a.max(), s.a_mean = a.mean(n);
     s.st_min = st.min(), s.st_max = st.max(), s.st_mean = st.mean(n);
@@ -258,7 +267,8 @@ std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
     std::vector<std::array<std::size_t, PASSES>> counts(BUCKETS);
     for (std::size_t i = 0; i < n; ++i) {
         entries[i] = {stir_order_key(stir[i]), i};
-        for (unsigned p = 0; p < PASSES; ++p) ++counts[(entries[i].key >> (p * DIGIT_BITS)) & (BUCKETS - 1)][p];
+        for (unsigned p = 0; p < PASSES; ++p)
+            ++counts[(entries[i].key >> (p * DIGIT_BITS)) & (BUCKETS - 1)][p];
     }
     for (unsigned p = 0; p < PASSES; ++p) {
         const unsigned shift = p * DIGIT_BITS;
@@ -298,14 +308,11 @@ SummaryStats summary_stats(std::span<const TestPointResult> results, const BandV
     return stats;
 }
 
-SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
-                                   const std::vector<std::string>& files, const RunSettings& settings) {
-    SummaryReport report;
+PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
+    PreparedSummary prepared;
+    SummaryReport& report = prepared.report;
     const std::size_t n = results.size();
-    if (n == 0) {
-        report.lines.push_back({std::string(NO_TESTPOINT_IN_RUN), false});
-        return report;
-    }
+    if (n == 0) return prepared;
 
     report.last_ST.reserve(n);
     report.last_Zs.reserve(n);
@@ -316,7 +323,8 @@ SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
         report.last_As.push_back(r.A);
     }
 
-    const SummaryStats stats = summary_stats(results, settings.analysis.noise_levels);
+    prepared.stats = summary_stats(results, DEFAULT_NOISE_LEVELS);  // restated when written
+    const SummaryStats& stats = prepared.stats;
     report.ninty_ST.reserve(stats.best_set.size());
     report.ninty_Zs.reserve(stats.best_set.size());
     report.ninty_As.reserve(stats.best_set.size());
@@ -325,8 +333,26 @@ SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
         report.ninty_Zs.push_back(results[i].Z);
         report.ninty_As.push_back(results[i].A);
     }
+    return prepared;
+}
+
+SummaryReport write_summary_report(PreparedSummary prepared, const std::vector<std::string>& files,
+                                   const RunSettings& settings) {
+    SummaryReport report = std::move(prepared.report);
+    if (report.last_ST.empty()) {
+        report.lines.push_back({std::string(NO_TESTPOINT_IN_RUN), false});
+        return report;
+    }
+    SummaryStats& stats = prepared.stats;
+    set_noise_terms(stats.all, settings.analysis.noise_levels);
+    set_noise_terms(stats.best90, settings.analysis.noise_levels);
     append_two_blocks(report.lines, stats, shared_texts(files, settings));
     return report;
+}
+
+SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
+                                   const std::vector<std::string>& files, const RunSettings& settings) {
+    return write_summary_report(prepare_summary(results), files, settings);
 }
 
 std::vector<ReportLine> per_file_report(const std::vector<TestPointResult>& results,

@@ -56,6 +56,18 @@ SummaryStats summary_stats(std::span<const TestPointResult> results, const BandV
 SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
                                    const std::vector<std::string>& files, const RunSettings& settings);
 
+// The report in two steps, so that the part that takes time for a long run (the
+// value lists, the best set and both sets' statistics) can be done where the
+// results are made, and only the lines where the settings are known: the noise
+// terms are taken from the settings the report is written with.
+struct PreparedSummary {
+    SummaryReport report;  // the six value lists; no lines yet
+    SummaryStats stats;
+};
+PreparedSummary prepare_summary(const std::vector<TestPointResult>& results);
+SummaryReport write_summary_report(PreparedSummary prepared, const std::vector<std::string>& files,
+                                   const RunSettings& settings);
+
 // The same two blocks for each file of the run on its own, in selection order,
 // each pair after a heading that names the file.
 std::vector<ReportLine> per_file_report(const std::vector<TestPointResult>& results,

@@ -95,7 +95,10 @@ void process(const std::vector<std::string>& files, const std::shared_ptr<Shared
         run->results.resize(analysed);
         run->files = std::move(selection.files);
         run->origins = std::move(selection.origins);
-        post([run](RunView& view) { view.display_results(std::move(*run)); });
+        // Prepared here: for a million test points it takes a few hundred
+        // milliseconds, which the window would otherwise stand still for.
+        auto summary = std::make_shared<PreparedSummary>(prepare_summary(run->results));
+        post([run, summary](RunView& view) { view.display_results(std::move(*run), std::move(*summary)); });
     }
     post([](RunView& view) { view.set_progress_value(0); });
     if (!cancelled) post([](RunView& view) { view.set_progress_text(progress_text(0, 0)); });

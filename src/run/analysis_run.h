@@ -11,6 +11,7 @@
 
 #include "model/analysis.h"
 #include "model/test_point_origin.h"
+#include "report/summary_report.h"
 #include "run/analysis_loop.h"
 #include "run/shared_run_state.h"
 
@@ -34,8 +35,9 @@ public:
     virtual void set_progress_value(std::size_t value) = 0;
     virtual void set_progress_text(const std::string& text) = 0;
     virtual void redraw() = 0;
-    // Hands over the run's records with their origins; the worker no longer touches them.
-    virtual void display_results(AnalysedRun run) = 0;
+    // Hands over the run's records with their origins, and the report's parts that
+    // take time for a long run, prepared on the worker; the worker no longer touches them.
+    virtual void display_results(AnalysedRun run, PreparedSummary summary) = 0;
     virtual void show_run_failure(const RunFailure& failure) = 0;
     // The last call of every run, however it ended.
     virtual void run_ended() = 0;

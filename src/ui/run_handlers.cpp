@@ -70,9 +70,10 @@ RunSettings VOVIzurororApp::run_settings() const {
             .apply_noise = apply_noise};
 }
 
-void VOVIzurororApp::display_results() {
+void VOVIzurororApp::display_results(PreparedSummary summary) {
     results_settings = run_settings();
-    SummaryReport report = build_summary_report(results, utf8_paths(selected_files), results_settings);
+    SummaryReport report =
+        write_summary_report(std::move(summary), utf8_paths(selected_files), results_settings);
 
     // The report is not an edit of the user's: writing it leaves nothing to undo
     // (one Ctrl+Z would take it away), while what the user types next can be undone.

@@ -19,6 +19,7 @@
 #include "model/analysis.h"
 #include "model/bands.h"
 #include "model/test_point_origin.h"
+#include "report/summary_report.h"
 #include "run/shared_run_state.h"
 
 class QLabel;
@@ -69,7 +70,7 @@ public:
     // Run bar and results.
     void start_process_thread();
     void cancel_process();
-    void display_results();
+    void display_results(PreparedSummary summary);
     // The settings as the window shows them now, as the report prints them.
     RunSettings run_settings() const;
     // The results area's context menu: the report as shown, the test points of

@@ -44,11 +44,11 @@ void WindowRunView::redraw() {
     }
 }
 
-void WindowRunView::display_results(AnalysedRun run) {
+void WindowRunView::display_results(AnalysedRun run, PreparedSummary summary) {
     app_.results = std::move(run.results);
     app_.results_files = std::move(run.files);
     app_.results_origins = std::move(run.origins);
-    app_.display_results();
+    app_.display_results(std::move(summary));
 }
 
 void WindowRunView::show_run_failure(const RunFailure& failure) {

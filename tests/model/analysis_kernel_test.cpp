@@ -26,17 +26,18 @@ constexpr std::size_t SAMPLE = 100000;
 
 // Raw values at and around every bound of the decay-time transform, and values no
 // instrument writes but a file may hold.
-const std::vector<double> EDGE_RAW = {NaN,   INF,    -INF,    -1.0,    0.0,    -0.0,   TINY, 0.05,
-                                      0.95,  0.4995, 0.5005,  0.5,     0.4994, 0.5006, 1.0,  2.0,
-                                      1e308, -1e308, 0.04999, 0.95001, 1e-300};
+const std::vector<double> EDGE_RAW = {NaN,  INF,  -INF,   -1.0,   0.0,     -0.0,    TINY,
+                                      0.05, 0.95, 0.4995, 0.5005, 0.5,     0.4994,  0.5006,
+                                      1.0,  2.0,  1e308,  -1e308, 0.04999, 0.95001, 1e-300};
 // Levels that overflow or underflow the intensities, signed zeros, and the reference level.
-const std::vector<double> EDGE_LEVEL = {NaN,  INF,  -INF,   0.0,  -0.0,  TINY,   93.98, 500.0, -500.0,
-                                        4000, 1e308, -1e308, 63.0, 67.0, 100.0, 1e-300};
+const std::vector<double> EDGE_LEVEL = {NaN,    INF,  -INF,  0.0,    -0.0, TINY, 93.98, 500.0,
+                                        -500.0, 4000, 1e308, -1e308, 63.0, 67.0, 100.0, 1e-300};
 
 std::vector<TestPointBlock> sample_blocks() {
     std::mt19937_64 random(20261221);
     std::uniform_real_distribution<double> raw(0.0, 1.0), level(20.0, 110.0), unit(0.0, 1.0);
-    std::uniform_int_distribution<std::size_t> pick_raw(0, EDGE_RAW.size() - 1), pick_level(0, EDGE_LEVEL.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick_raw(0, EDGE_RAW.size() - 1),
+        pick_level(0, EDGE_LEVEL.size() - 1);
     std::vector<TestPointBlock> blocks(SAMPLE);
     for (std::size_t i = 0; i < SAMPLE; ++i) {
         // Every other test point as an export writes it, three and one decimals,
@@ -65,8 +66,7 @@ std::vector<std::uint64_t> bits_of(const TestPointResult& r) {
     std::vector<std::uint64_t> out;
     for (double v : r.SPLs) out.push_back(std::bit_cast<std::uint64_t>(v));
     for (double v : r.MTI_unw) out.push_back(std::bit_cast<std::uint64_t>(v));
-    for (double v : {r.STIr, r.Z, r.A})
-        out.push_back(std::bit_cast<std::uint64_t>(v));
+    for (double v : {r.STIr, r.Z, r.A}) out.push_back(std::bit_cast<std::uint64_t>(v));
     return out;
 }
 
@@ -105,8 +105,8 @@ class KernelExactness : public ::testing::TestWithParam<Combination> {};
 
 TEST_P(KernelExactness, SameBitsAsTheFormulas) {
     const Combination c = GetParam();
-    AnalysisSettings settings{.crest = c.crest, .apply_speech = c.speech, .apply_mask = c.mask,
-                              .apply_thresh = c.thresh};
+    AnalysisSettings settings{
+        .crest = c.crest, .apply_speech = c.speech, .apply_mask = c.mask, .apply_thresh = c.thresh};
     if (!c.noise) settings.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
     expect_identical(settings);
 }

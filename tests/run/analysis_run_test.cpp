@@ -33,7 +33,7 @@ public:
     void set_progress_value(std::size_t v) override { add("value " + std::to_string(v)); }
     void set_progress_text(const std::string& t) override { add("\"" + t + "\""); }
     void redraw() override { add("redraw"); }
-    void display_results(AnalysedRun run) override {
+    void display_results(AnalysedRun run, PreparedSummary) override {
         add("report " + std::to_string(run.results.size()));
         reported = std::move(run.results);
         reported_run_files = std::move(run.files);
