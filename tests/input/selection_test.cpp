@@ -65,6 +65,21 @@ TEST(Selection, FirstLinesCountBlankLinesAndEveryLineEnd) {
     }
 }
 
+TEST(Selection, TheFirstFileThatFailsInListOrderIsNamed) {
+    const std::vector<std::string> files = {DATA_DIR + "rows_7.csv", DATA_DIR + "bad_spl.csv",
+                                            DATA_DIR + "header_line.csv", DATA_DIR + "no_such_file.csv"};
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        try {
+            read_selection(files, {.threads = threads});
+            ADD_FAILURE() << "read without failure";
+        } catch (const MeasurementFileError& error) {
+            EXPECT_EQ(error.path(), files[1]);
+            EXPECT_EQ(error.line(), 5u);
+        }
+    }
+}
+
 TEST(TestPointOrigins, TruncateKeepsTheFirstTestPoints) {
     TestPointOrigins origins;
     origins.add_file({1, 8});
