@@ -134,10 +134,11 @@ Input::~Input() {
 // written or closed it.
 void Input::wait_until_readable(const std::atomic<bool>* cancel) const {
     pollfd poll_fd{fd_, POLLIN, 0};
+    // Only a wait is given up: data that keeps coming is read like a file's.
     for (;;) {
-        if (cancel != nullptr && cancel->load()) throw ReadCancelled();
         const int ready = ::poll(&poll_fd, 1, cancel != nullptr ? CANCEL_POLL_MS : -1);
         if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // read reports any error
+        if (cancel != nullptr && cancel->load()) throw ReadCancelled();
     }
 }
 
@@ -198,7 +199,8 @@ FileTestPoints read_file(const std::string& path_text, const ReadOptions& option
             at_end = got == 0;
             filled += got;
         }
-        const std::size_t whole = reading::whole_lines_length(std::string_view(buffer.get(), filled), !at_end);
+        const std::size_t whole =
+            reading::whole_lines_length(std::string_view(buffer.get(), filled), !at_end);
         if (whole == 0 && !at_end) {
             std::unique_ptr<char[]> larger = raw_buffer(capacity * 2);
             std::memcpy(larger.get(), buffer.get(), filled);
@@ -210,7 +212,6 @@ FileTestPoints read_file(const std::string& path_text, const ReadOptions& option
         filled -= whole;
         if (at_end && filled == 0) break;
         std::memmove(buffer.get(), buffer.get() + whole, filled);
-        if (options.cancel != nullptr && options.cancel->load()) throw ReadCancelled();
     }
     return text.finish();
 }
@@ -241,7 +242,8 @@ std::vector<TestPointBlock> read_test_points(const std::string& path_text) {
     return read_file_test_points(path_text).blocks;
 }
 
-FileTestPoints parse_file_test_points(std::string_view text, const std::string& name, const ReadOptions& options) {
+FileTestPoints parse_file_test_points(std::string_view text, const std::string& name,
+                                      const ReadOptions& options) {
     return with_threads(options, [&] { return parse_text(text, name, options); });
 }
 

@@ -32,8 +32,8 @@ namespace {
 std::string rows(int from, int count, const char* line_end = "\n") {
     std::string text;
     for (int i = from; i < from + count; ++i) {
-        text += std::to_string(i) + ",0." + std::to_string(10 + i % 90) + "," + std::to_string(40 + i % 50) + "." +
-                std::to_string(i % 10) + line_end;
+        text += std::to_string(i) + ",0." + std::to_string(10 + i % 90) + "," + std::to_string(40 + i % 50) +
+                "." + std::to_string(i % 10) + line_end;
     }
     return text;
 }
@@ -50,20 +50,27 @@ TEST(ReadNotes, LeftOverRowsAndEmptyFields) {
         {"three rows left over after a blank line",
          rows(1, 7) + "\n" + rows(8, 3),
          {.rows = 10, .left_over_rows = 3, .left_over_first_line = 9, .left_over_last_line = 11}},
-        {"fewer than seven rows", "\n" + rows(1, 6), {.rows = 6, .left_over_rows = 6, .left_over_first_line = 2,
-                                                       .left_over_last_line = 7}},
+        {"fewer than seven rows",
+         "\n" + rows(1, 6),
+         {.rows = 6, .left_over_rows = 6, .left_over_first_line = 2, .left_over_last_line = 7}},
         {"empty and missing value fields",
          rows(1, 2) + "3,0.5,\n" + rows(4, 1) + "5\n" + rows(6, 2),
          {.rows = 7, .empty_fields = 3, .first_empty_line = 3, .first_empty_field = "SPL"}},
-        {"mti_raw first in its row", rows(1, 5) + "6,,\n" + rows(7, 1),
+        {"mti_raw first in its row",
+         rows(1, 5) + "6,,\n" + rows(7, 1),
          {.rows = 7, .empty_fields = 2, .first_empty_line = 6, .first_empty_field = "mti_raw"}},
         {"empty fields in left-over rows are not counted",
          rows(1, 7) + "8,,60\n9,0.5,\n",
          {.rows = 9, .left_over_rows = 2, .left_over_first_line = 8, .left_over_last_line = 9}},
         {"some counted, some left over",
          "1,0.5,\n" + rows(2, 6) + "8,,60\n",
-         {.rows = 8, .left_over_rows = 1, .left_over_first_line = 8, .left_over_last_line = 8, .empty_fields = 1,
-          .first_empty_line = 1, .first_empty_field = "SPL"}},
+         {.rows = 8,
+          .left_over_rows = 1,
+          .left_over_first_line = 8,
+          .left_over_last_line = 8,
+          .empty_fields = 1,
+          .first_empty_line = 1,
+          .first_empty_field = "SPL"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +106,7 @@ Outcome outcome_of(const std::function<FileTestPoints()>& read) {
         }
         o.first_lines = points.first_lines;
         const FileReadNotes& n = points.notes;
-        o.notes = {n.rows,         n.left_over_rows,   n.left_over_first_line,           n.left_over_last_line,
+        o.notes = {n.rows,         n.left_over_rows,   n.left_over_first_line,    n.left_over_last_line,
                    n.empty_fields, n.first_empty_line, n.first_empty_field.size()};
     } catch (const MeasurementFileError& e) {
         o.error = std::to_string(e.line()) + ": " + e.reason();
@@ -124,7 +131,8 @@ std::vector<std::pair<std::string, std::string>> file_shapes() {
     for (int i = 1; i <= 700; ++i) {
         if (random() % 5 == 0) blank_lines += random() % 2 ? "\n" : " \t\n";
         blank_lines += rows(i, 1);
-        empty_fields += std::to_string(i) + (random() % 4 == 0 ? ",," : ",0.5,") + (random() % 3 ? "60" : "") + "\n";
+        empty_fields +=
+            std::to_string(i) + (random() % 4 == 0 ? ",," : ",0.5,") + (random() % 3 ? "60" : "") + "\n";
         mixed_ends += rows(i, 1, random() % 2 ? "\r\n" : "\n");
     }
     long_line = rows(1, 20) + std::string(3000, ' ') + rows(21, 30);
@@ -250,6 +258,20 @@ TEST_F(NamedPipe, WithoutAWriterACancelEndsTheWait) {
     options.cancel = &cancel;
     EXPECT_THROW(read_file_test_points(path, options), ReadCancelled);
     canceller.join();
+}
+
+// A cancel does not interrupt reading a file: the run reads every file to its
+// end and only then stops, before the first test point.
+TEST(ReadCancel, ARegularFileIsReadToItsEndDespiteACancel) {
+    test::ScratchDir dir("korax_cancel");
+    const std::string path = (dir / "big.csv").string();
+    test::write_file(path, rows(1, 7 * 3000));
+    const std::atomic<bool> cancel{true};
+    ReadOptions options;
+    options.cancel = &cancel;
+    options.piece_bytes = 4096;  // many pieces, each a chance to give up
+    options.chunk_bytes = 1024;
+    EXPECT_EQ(read_file_test_points(path, options).blocks.size(), 3000u);
 }
 
 TEST_F(NamedPipe, AWriterThatComesLateIsReadToItsEnd) {
