@@ -32,7 +32,16 @@ protected:
     CliRun run(const std::vector<std::string>& args, const fs::path& stdout_to = {}) {
         const fs::path out = stdout_to.empty() ? dir / "stdout" : stdout_to, err = dir / "stderr";
         const int status = platform::run_process(KORAX_CLI_PATH, args, out, err);
-        return {status, stdout_to.empty() ? slurp(out) : "", slurp(err)};
+        return {status, stdout_to.empty() ? slurp(out) : "", text_lines(slurp(err))};
+    }
+
+    // Standard error stays a text stream, which ends its lines with CR LF on
+    // Windows; the messages are compared as lines.
+    static std::string text_lines(std::string text) {
+#ifdef _WIN32
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+#endif
+        return text;
     }
 
     std::string write_file(const std::string& name, const std::string& text) {
