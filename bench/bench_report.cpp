@@ -2,6 +2,8 @@
 // and the whole report (value lists, both sets' statistics, the lines).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -36,6 +38,28 @@ void BM_BestSet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TEST_POINTS));
 }
 BENCHMARK(BM_BestSet)->Unit(benchmark::kMillisecond);
+
+// The stable comparison sort the radix sort replaced, for the before/after figure.
+void BM_BestSetByStableSort(benchmark::State& state) {
+    struct Entry {
+        double stir;
+        std::size_t index;
+    };
+    for (auto _ : state) {
+        std::vector<Entry> entries;
+        entries.reserve(TEST_POINTS);
+        for (std::size_t i = 0; i < TEST_POINTS; ++i) entries.push_back({results()[i].STIr, i});
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+            if (std::isnan(x.stir)) return !std::isnan(y.stir);
+            return x.stir < y.stir;
+        });
+        std::vector<std::size_t> best;
+        for (std::size_t i = TEST_POINTS / 10; i < TEST_POINTS; ++i) best.push_back(entries[i].index);
+        benchmark::DoNotOptimize(best.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TEST_POINTS));
+}
+BENCHMARK(BM_BestSetByStableSort)->Unit(benchmark::kMillisecond);
 
 void BM_SummaryReport(benchmark::State& state) {
     const std::vector<std::string> files = {"room.csv"};
