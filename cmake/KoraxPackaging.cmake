@@ -79,7 +79,7 @@ if(NOT WIN32)
                         OUTPUT_VARIABLE korax_deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE)
         list(APPEND CPACK_GENERATOR DEB)
     else()
-        string(TOLOWER ${CMAKE_SYSTEM_PROCESSOR} korax_deb_arch)
+        string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" korax_deb_arch)
     endif()
     set(CPACK_PACKAGE_FILE_NAME korax_${PROJECT_VERSION}_${korax_deb_arch})
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # korax_<version>_<arch>.deb
