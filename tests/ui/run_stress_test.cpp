@@ -21,11 +21,12 @@ protected:
     // Once a run has settled: no run, progress 0, and either its report, or the
     // previous report untouched under "Calculation aborted!" (or under the last
     // progress text, when "Cancel" came during the last test point). A cancel
-    // while the files are read ends the run before the bar gets its maximum.
+    // while the files are read still lets the reading end and set the maximum.
     void expect_clean_ending(const std::string& report_before) {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 120000));
         QCoreApplication::processEvents();
         EXPECT_EQ(app->progress->value(), 0);
+        EXPECT_EQ(app->progress->maximum(), static_cast<int>(LONG_RUN_TEST_POINTS));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
         EXPECT_TRUE(dialogs.warnings.empty());
         const QString label = app->progress_label->text();
@@ -34,7 +35,6 @@ protected:
             EXPECT_EQ(shown_report(), report_before);
         } else {
             EXPECT_EQ(label, "Progress: 0 / 0");
-            EXPECT_EQ(app->progress->maximum(), static_cast<int>(LONG_RUN_TEST_POINTS));
             EXPECT_NE(shown_report().find("\nTestpoints:                           100000\n"), std::string::npos);
         }
     }
