@@ -89,7 +89,10 @@ TEST_F(RunStress, SettingsChangedContinuouslyDuringARun) {
                                    "noise_dec_btn"};
     std::mt19937 random(20261221);
     QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
-    for (int change = 0; app->run_active && change < 1000000; ++change) {
+    // Changes stop once the report is written: it shows the settings of that moment,
+    // and the run stays active for its last few posted calls.
+    ASSERT_FALSE(app->report_written);
+    for (int change = 0; app->run_active && !app->report_written && change < 1000000; ++change) {
         const unsigned pick = random() % 3;
         if (pick == 0) {
             QLineEdit* entry = app->noise_vars[random() % BAND_COUNT];
