@@ -2,8 +2,10 @@
 // "Import and analyze" until the last posted call has run, offscreen, and the
 // longest the GUI thread was away: the longest gap between two ticks of a 5 ms
 // timer during the run. Compare with `time korax-cli --jobs 1 FILE...`.
+// With --export, the same for the export of the results area's menu afterwards,
+// from the choice of the file until its outcome has arrived.
 //
-//   window_run_timing FILE...
+//   window_run_timing [--export csv|json|report OUT] FILE...
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,8 +22,18 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QStringList files = QApplication::arguments().mid(1);
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: window_run_timing FILE...\n");
+    QString export_format, export_file;
+    if (files.size() >= 3 && files[0] == "--export") {
+        export_format = files[1];
+        export_file = files[2];
+        files = files.mid(3);
+    }
+    const auto export_action = export_format == "csv"      ? &korax::VOVIzurororApp::export_testpoints_csv
+                               : export_format == "json"   ? &korax::VOVIzurororApp::export_testpoints_json
+                               : export_format == "report" ? &korax::VOVIzurororApp::save_report
+                                                           : nullptr;
+    if (files.isEmpty() || (!export_format.isEmpty() && !export_action)) {
+        std::fprintf(stderr, "usage: window_run_timing [--export csv|json|report OUT] FILE...\n");
         return 2;
     }
     korax::test::FakeDialogs dialogs;
@@ -47,6 +59,18 @@ int main(int argc, char** argv) {
     longest_gap_ms = std::max(longest_gap_ms, since_tick.elapsed());
     std::printf("window run: %.3f s, %zu test points, GUI thread away at most %lld ms\n",
                 timer.elapsed() / 1000.0, app.last_ST.size(), static_cast<long long>(longest_gap_ms));
+
+    if (export_action) {
+        dialogs.save_answers.push_back(export_file);
+        longest_gap_ms = 0;
+        timer.start();
+        since_tick.start();
+        (app.*export_action)();
+        while (app.export_active) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        longest_gap_ms = std::max(longest_gap_ms, since_tick.elapsed());
+        std::printf("window export (%s): %.3f s, GUI thread away at most %lld ms\n", qPrintable(export_format),
+                    timer.elapsed() / 1000.0, static_cast<long long>(longest_gap_ms));
+    }
     for (const QString& text : dialogs.warnings) std::fprintf(stderr, "%s\n", qPrintable(text));
     return 0;
 }

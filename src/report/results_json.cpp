@@ -1,6 +1,8 @@
 #include "report/results_json.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -55,32 +57,52 @@ Json settings_json(const RunSettings& settings) {
     };
 }
 
+Json testpoint_json(const std::string& file, std::size_t i, const TestPointResult& r, const TestPointOrigin& origin) {
+    return {
+        {"file", file},
+        {"testpoint", i + 1},
+        {"testpoint_in_file", origin.index_in_file},
+        {"first_line", origin.first_line},
+        {"STIr", r.STIr},
+        {"band", band_json(r.STIr)},
+        {"CIS", cis(r.STIr)},
+        {"Z", r.Z},
+        {"A", r.A},
+        {"L", r.SPLs},
+        {"MTI", r.MTI_unw},
+    };
+}
+
+constexpr int INDENT = 2;
+// The empty list as the document's dump writes it at the top level, and the
+// indent of the list's elements one level further in.
+constexpr std::string_view TESTPOINTS_KEY = "\n  \"testpoints\": []";
+constexpr std::string_view LIST_INDENT = "    ";
+
+std::string dump(const Json& json) {
+    // A path that is not valid UTF-8 (possible on Linux) must not abort the export.
+    return json.dump(INDENT, ' ', false, Json::error_handler_t::replace);
+}
+
+// Appends an element's own dump moved in by LIST_INDENT: its line breaks are all
+// layout, since the library escapes every line break inside a string.
+void append_indented(std::string& text, const std::string& element) {
+    std::size_t from = 0;
+    for (std::size_t at; (at = element.find('\n', from)) != std::string::npos; from = at + 1) {
+        text.append(element, from, at + 1 - from);
+        text += LIST_INDENT;
+    }
+    text.append(element, from);
+}
+
 }  // namespace
 
 std::string results_json(const std::vector<std::string>& files, std::span<const TestPointResult> results,
                          const TestPointOrigins& origins, const RunSettings& settings) {
     Json file_list = Json::array();
-    Json testpoints = Json::array();
     Json per_file = Json::array();
     for (std::size_t f = 0; f < origins.file_count(); ++f) {
         file_list.push_back({{"path", files[f]}, {"testpoints", origins.file_testpoints(f)}});
-        for (std::size_t i = origins.file_begin(f); i < origins.file_end(f); ++i) {
-            const TestPointResult& r = results[i];
-            const TestPointOrigin origin = origins.at(i);
-            testpoints.push_back({
-                {"file", files[f]},
-                {"testpoint", i + 1},
-                {"testpoint_in_file", origin.index_in_file},
-                {"first_line", origin.first_line},
-                {"STIr", r.STIr},
-                {"band", band_json(r.STIr)},
-                {"CIS", cis(r.STIr)},
-                {"Z", r.Z},
-                {"A", r.A},
-                {"L", r.SPLs},
-                {"MTI", r.MTI_unw},
-            });
-        }
         Json own = summary_json(results.subspan(origins.file_begin(f), origins.file_testpoints(f)), settings);
         per_file.push_back({{"path", files[f]}, {"all", std::move(own["all"])}, {"best90", std::move(own["best90"])}});
     }
@@ -89,12 +111,33 @@ std::string results_json(const std::vector<std::string>& files, std::span<const 
         {"version", KORAX_VERSION},
         {"settings", settings_json(settings)},
         {"files", std::move(file_list)},
-        {"testpoints", std::move(testpoints)},
+        {"testpoints", Json::array()},  // filled in below, one test point at a time
         {"summary", summary_json(results, settings)},
         {"per_file", std::move(per_file)},
     };
-    // A path that is not valid UTF-8 (possible on Linux) must not abort the export.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string text = dump(document) + "\n";
+    if (results.empty()) return text;
+
+    // A million test points as one tree take gigabytes: the list is written into
+    // the document's text one test point at a time, as the dump of the whole
+    // tree would lay it out.
+    const std::size_t list_at = text.find(TESTPOINTS_KEY);
+    if (list_at == std::string::npos) throw std::logic_error("results_json: no test point list");
+    std::string tail = text.substr(list_at + TESTPOINTS_KEY.size() - 1);  // from the closing bracket
+    text.resize(list_at + TESTPOINTS_KEY.size() - 1);
+    for (std::size_t f = 0; f < origins.file_count(); ++f) {
+        for (std::size_t i = origins.file_begin(f); i < origins.file_end(f); ++i) {
+            text += i == 0 ? "\n" : ",\n";
+            text += LIST_INDENT;
+            append_indented(text, dump(testpoint_json(files[f], i, results[i], origins.at(i))));
+            // Sized once from the first test point, with some room: growing by
+            // doubling would at the end hold the text twice over.
+            if (i == 0) text.reserve(text.size() + tail.size() + (text.size() - list_at) * results.size() / 8 * 9);
+        }
+    }
+    text += "\n  ";
+    text += tail;
+    return text;
 }
 
 }  // namespace korax

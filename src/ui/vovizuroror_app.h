@@ -80,12 +80,19 @@ public:
     void export_testpoints_json();
     // Qt's own entries of the results area, then the three above; the caller owns it.
     QMenu* _results_context_menu();
+    // Writes what `make_bytes` returns to `file` on a worker thread; `make_bytes`
+    // must hold everything it reads.
+    void _export_in_background(const QString& file, std::function<std::string()> make_bytes);
+    void _export_finished(const std::string& failure);
     void show_histograms();
     void _show_histograms(const std::vector<double>& ST, const std::vector<double>& Zs,
                           const std::vector<double>& As, const QString& title);
 
     // True from a press that starts a run until the last call its worker posted has run.
     bool run_active = false;
+    // True while a file of the results area's menu is made and written; the
+    // menu's three entries wait for it.
+    bool export_active = false;
 
     QWidget* root;  // deleted by on_close or by the destructor
     Dialogs& dialogs;
@@ -111,10 +118,9 @@ public:
     bool apply_thresh = true;
     bool apply_noise = true;
 
-    std::vector<TestPointResult> results;
-    // Beside `results`: the files the run read and where each test point came from.
-    std::vector<std::string> results_files;
-    TestPointOrigins results_origins;
+    // The last report's results, the files the run read and where each test
+    // point came from; shared with a running export, never changed in place.
+    std::shared_ptr<const AnalysedRun> results = std::make_shared<const AnalysedRun>();
     RunSettings results_settings;  // as the last report printed them
     std::vector<double> last_ST, last_Zs, last_As;
     std::vector<double> ninty_ST, ninty_Zs, ninty_As;

@@ -45,9 +45,8 @@ void WindowRunView::redraw() {
 }
 
 void WindowRunView::display_results(AnalysedRun run, PreparedSummary summary) {
-    app_.results = std::move(run.results);
-    app_.results_files = std::move(run.files);
-    app_.results_origins = std::move(run.origins);
+    // A running export keeps the results it was started with.
+    app_.results = std::make_shared<const AnalysedRun>(std::move(run));
     app_.display_results(std::move(summary));
 }
 

@@ -9,8 +9,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "app_fixture.h"
 #include "platform/platform.h"
@@ -53,6 +65,12 @@ protected:
     }
 
     std::unique_ptr<QMenu> menu() { return std::unique_ptr<QMenu>(app->_results_context_menu()); }
+
+    // The file is written off the GUI thread; its outcome arrives as an event.
+    void export_and_wait(void (VOVIzurororApp::*action)()) {
+        (app.get()->*action)();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !app->export_active; }, 60000));
+    }
 
     // The text and enabled state of every entry after the separator.
     static std::vector<std::pair<QString, bool>> own_entries(QMenu& m) {
@@ -132,7 +150,7 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
         const fs::path target = dir / (std::string("saved.") + c.name);
         write_file(target, "an older file, replaced");
         dialogs.save_answers.push_back(QString::fromStdString(target.string()));
-        (app.get()->*c.action)();
+        export_and_wait(c.action);
         ASSERT_EQ(dialogs.save_calls.size(), 1u);
         EXPECT_EQ(dialogs.save_calls[0].parent, app->root);
         EXPECT_EQ(dialogs.save_calls[0].title, c.title);
@@ -151,23 +169,114 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
     // A line the user typed into the results area is part of the text as shown.
     app->result_box->append("typed by hand");
     dialogs.save_answers.push_back(QString::fromStdString((dir / "typed.txt").string()));
-    app->save_report();
+    export_and_wait(&VOVIzurororApp::save_report);
     EXPECT_EQ(read_file(dir / "typed.txt"), report + "\ntyped by hand");
 }
 
 TEST_F(ResultsMenu, CancelWritesNothingAndAFailureNamesTheFileAndTheReason) {
     run_and_wait();
     dialogs.save_answers.push_back("");
-    app->export_testpoints_csv();
+    export_and_wait(&VOVIzurororApp::export_testpoints_csv);
     EXPECT_TRUE(dialogs.warnings.empty());
 
     const std::string missing = (dir / "no such folder" / "points.json").string();
     dialogs.save_answers.push_back(QString::fromStdString(missing));
-    app->export_testpoints_json();
+    export_and_wait(&VOVIzurororApp::export_testpoints_json);
     ASSERT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_EQ(dialogs.warnings[0].toStdString(),
               "Save failed: cannot write " + missing + " (No such file or directory)");
     EXPECT_FALSE(fs::exists(dir / "no such folder"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    for (const auto& [text, enabled] : own_entries(*menu())) EXPECT_TRUE(enabled) << text.toStdString();
+}
+
+// An export into a pipe cannot end before the pipe is read, and the test reads
+// it only once the GUI thread has run a timer meanwhile: a window that stood
+// still for the export would never get there.
+class ExportIntoPipe : public ResultsMenu {
+protected:
+    void SetUp() override {
+        ResultsMenu::SetUp();
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        reader = std::thread([this, ticked = ticked.get_future()] {
+            // Read after all when no tick comes, so that such a test fails instead of hanging.
+            read_after_tick = ticked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+            received = read_file(pipe);
+        });
+    }
+    void TearDown() override {
+        if (!ticked_once) ticked.set_value();
+        if (reader.joinable()) reader.join();
+    }
+
+    // Starts the JSON export into the pipe and lets the reader go at the first
+    // tick of the GUI thread, after `during_export`.
+    void start_export(const std::function<void()>& during_export) {
+        QTimer::singleShot(0, [this, during_export] {
+            during_export();
+            ticked_once = true;
+            ticked.set_value();
+        });
+        dialogs.save_answers.push_back(QString::fromStdString(pipe.string()));
+        app->export_testpoints_json();
+    }
+
+    fs::path pipe = dir / "points.json";
+    std::promise<void> ticked;
+    bool ticked_once = false;
+    bool read_after_tick = false;  // written by the reader before it reads
+    std::string received;
+    std::thread reader;
+};
+
+TEST_F(ExportIntoPipe, TheWindowKeepsWorkingAndTheEntriesWaitForTheExport) {
+    choose_settings();
+    run_and_wait();
+    bool active_at_tick = false;
+    std::vector<std::pair<QString, bool>> entries_at_tick;
+    Qt::CursorShape cursor_at_tick = Qt::ArrowCursor;
+    start_export([&] {
+        active_at_tick = app->export_active;
+        entries_at_tick = own_entries(*menu());
+        if (const QCursor* cursor = QGuiApplication::overrideCursor()) cursor_at_tick = cursor->shape();
+        // A second export meanwhile would race for the same file: not even its dialog opens.
+        app->export_testpoints_json();
+        app->export_testpoints_csv();
+        app->save_report();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->export_active; }, 60000));
+    reader.join();
+
+    EXPECT_TRUE(read_after_tick) << "the GUI thread stood still during the export";
+    EXPECT_TRUE(active_at_tick);
+    const std::vector<std::pair<QString, bool>> disabled = {{"Save report as...", false},
+                                                            {"Export test points as CSV...", false},
+                                                            {"Export test points as JSON...", false}};
+    EXPECT_EQ(entries_at_tick, disabled);
+    EXPECT_EQ(cursor_at_tick, Qt::BusyCursor);
+    EXPECT_EQ(dialogs.save_calls.size(), 1u);
+    EXPECT_EQ(received, cli_output("json"));
+    EXPECT_TRUE(dialogs.warnings.empty());
+
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    for (const auto& [text, enabled] : own_entries(*menu())) EXPECT_TRUE(enabled) << text.toStdString();
+}
+
+TEST_F(ExportIntoPipe, ClosingTheWindowDuringAnExportLeavesTheWorkerNothingToTouch) {
+    show();
+    run_and_wait();
+    QPointer<QWidget> root = app->root;
+    start_export([&] { EXPECT_TRUE(root->close()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.isNull(); }, 60000));
+    EXPECT_EQ(end_statuses, std::vector<int>{0});
+    reader.join();
+    EXPECT_TRUE(read_after_tick);
+    // The worker's outcome still arrives: it gives back the cursor and nothing else.
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::overrideCursor() == nullptr; }, 60000));
+    EXPECT_TRUE(app->export_active);
+    EXPECT_TRUE(dialogs.warnings.empty());
+    EXPECT_EQ(received.rfind("{\n  \"version\": \"1.08\",\n", 0), 0u);
+    EXPECT_TRUE(received.ends_with("\n  ]\n}\n")) << "complete";
 }
 
 }  // namespace

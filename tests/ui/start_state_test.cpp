@@ -29,7 +29,7 @@ TEST_F(StartState, WindowFieldsAndSettingsHoldTheDefaults) {
     EXPECT_EQ(app->saved_noise_levels, DEFAULT_NOISE_LEVELS);
     EXPECT_EQ(app->crest_var, 9);
     EXPECT_TRUE(app->apply_speech && app->apply_mask && app->apply_thresh && app->apply_noise);
-    EXPECT_TRUE(app->results.empty() && app->last_ST.empty() && app->ninty_As.empty());
+    EXPECT_TRUE(app->results->results.empty() && app->last_ST.empty() && app->ninty_As.empty());
     EXPECT_FALSE(app->report_written);
 
     const AnalysisSettings settings = app->settings_copy();
