@@ -34,14 +34,21 @@ void analyze_batch_parallel(std::span<const TestPointBlock> blocks, const Analys
         analyze_batch(blocks, settings, results);
         return;
     }
-    tbb::task_arena arena(static_cast<int>(threads));
-    arena.execute([&] {
+    const auto analyse_in_parallel = [&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks.size(), GRAIN),
                           [&](const tbb::blocked_range<std::size_t>& range) {
                               analyze_batch(blocks.subspan(range.begin(), range.size()), settings,
                                             results.subspan(range.begin(), range.size()));
                           });
-    });
+    };
+    // Called by the reader as it goes, inside its own arena of as many threads:
+    // an arena within it would leave the reader's workers idle beside ours.
+    if (tbb::this_task_arena::max_concurrency() == static_cast<int>(threads)) {
+        analyse_in_parallel();
+        return;
+    }
+    tbb::task_arena arena(static_cast<int>(threads));
+    arena.execute(analyse_in_parallel);
 }
 
 #else
