@@ -20,7 +20,7 @@ Selection read_selection(const std::vector<std::string>& files, const ReadOption
             } else {
                 selection.blocks.insert(selection.blocks.end(), points.blocks.begin(), points.blocks.end());
             }
-            selection.origins.add_file(points.first_lines);
+            selection.origins.add_file(std::move(points.first_lines));
             selection.file_notes.push_back(points.notes);
         } catch (const std::bad_alloc&) {
             throw MeasurementFileError(path, 0, "too large to hold in memory");

@@ -1,11 +1,17 @@
 #include "model/test_point_origin.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korax {
 
-void TestPointOrigins::add_file(const std::vector<std::uint64_t>& first_lines) {
-    first_lines_.insert(first_lines_.end(), first_lines.begin(), first_lines.end());
+void TestPointOrigins::add_file(std::vector<std::uint64_t> first_lines) {
+    // A selection is mostly one file: its lines are taken over, not copied.
+    if (first_lines_.empty()) {
+        first_lines_ = std::move(first_lines);
+    } else {
+        first_lines_.insert(first_lines_.end(), first_lines.begin(), first_lines.end());
+    }
     file_begin_.push_back(first_lines_.size());
 }
 

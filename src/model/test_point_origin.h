@@ -23,7 +23,7 @@ struct TestPointOrigin {
 class TestPointOrigins {
 public:
     // Appends the next file of the selection with the first lines of its test points.
-    void add_file(const std::vector<std::uint64_t>& first_lines);
+    void add_file(std::vector<std::uint64_t> first_lines);
 
     std::size_t size() const { return first_lines_.size(); }
     std::size_t file_count() const { return file_begin_.size() - 1; }

@@ -55,6 +55,24 @@ std::optional<Failure> failure_of(std::string_view text) {
     return std::nullopt;
 }
 
+// A table of texts that fail to read, each with the line and the reason it must name.
+struct FailureCase {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    std::string reason;
+};
+
+void expect_failures(const std::vector<FailureCase>& cases) {
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failure = failure_of(c.text);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->line, c.line);
+        EXPECT_EQ(failure->reason, c.reason);
+    }
+}
+
 // Seven valid rows with row `index` (0-based) replaced by `row`.
 std::string seven_rows_with(std::size_t index, const std::string& row) {
     std::string text;
@@ -102,7 +120,8 @@ TEST(MeasurementFile, FixtureFiles) {
         {"trailing_empty_fields.csv", 1, 0, ""},
         {"bad_key_in_dropped_row.csv", 0, 15, "key \"x\" is not a number"},
         {"header_line.csv", 0, 1,
-         "key \"Band\" is not a number (a header line? measurement files start with the first row of values)"},
+         "key \"Band\" is not a number (a header line? measurement files start with the first row of "
+         "values)"},
         {"key_out_of_range.csv", 0, 2, "key \"9223372036854775808\" is outside the 64-bit range"},
         {"bad_spl.csv", 0, 5, "SPL \"--60\" is not a number"},
         {"invalid_utf8.csv", 0, 4, "not valid UTF-8 text"},
@@ -208,7 +227,8 @@ TEST(MeasurementFile, KeyChecks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("key [") + c.key + "]");
-        expect_row_outcome(5, std::string(c.key) + ",0.5,60", c.reason, [](const TestPointBlock&, std::size_t) {});
+        expect_row_outcome(5, std::string(c.key) + ",0.5,60", c.reason,
+                           [](const TestPointBlock&, std::size_t) {});
     }
 }
 
@@ -259,9 +279,19 @@ TEST(MeasurementFile, ValueFields) {
 
 TEST(MeasurementFile, ValuesAreBitForBitThoseOfTheNumberSyntax) {
     std::vector<std::string> texts = {
-        "0.1",       "-0.0",       "+0",         "0.000000000000000000001", "0.0000000000000000000001",
-        "64.50",     " 5 ",        "\t-12.125\t", "1e-5",                   "2.5E+3",
-        "9007199254740993",        "1234567890123456789",                   "00000000000000000000001.5",
+        "0.1",
+        "-0.0",
+        "+0",
+        "0.000000000000000000001",
+        "0.0000000000000000000001",
+        "64.50",
+        " 5 ",
+        "\t-12.125\t",
+        "1e-5",
+        "2.5E+3",
+        "9007199254740993",
+        "1234567890123456789",
+        "00000000000000000000001.5",
     };
     std::mt19937_64 random(7);
     for (int i = 0; i < 3000; ++i) {
@@ -286,13 +316,7 @@ TEST(MeasurementFile, ValuesAreBitForBitThoseOfTheNumberSyntax) {
 }
 
 TEST(MeasurementFile, FailuresNameThePhysicalLine) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::size_t line;
-        const char* reason;
-    };
-    const Case cases[] = {
+    expect_failures({
         {"blank lines count as lines", "\n \n1,0.5,60\n\t\n,0.5,60\n", 5, "key is empty"},
         {"CR LF is one line end", "1,0.5,60\r\n\r\n2,0.5,x\r\n", 3, "SPL \"x\" is not a number"},
         {"CR alone ends a line", "1,0.5,60\r\r2,0.5,x\r", 3, "SPL \"x\" is not a number"},
@@ -312,27 +336,14 @@ TEST(MeasurementFile, FailuresNameThePhysicalLine) {
          2, "key \"\\xEF\\xBB\\xBF1\" is not a number"},
         {"invalid UTF-8 after a row error wins", "1,0.5,60\n2,x,60\n3,0.5,60\n4,0.5,\xFF\n", 4,
          "not valid UTF-8 text"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto failure = failure_of(c.text);
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->line, c.line);
-        EXPECT_EQ(failure->reason, c.reason);
-    }
+    });
 }
 
 TEST(MeasurementFile, HintsWhenTheFirstRowLooksLikeAnotherFormat) {
     const std::string HEADER = " (a header line? measurement files start with the first row of values)";
     const std::string SEMICOLONS = " (semicolons: KORAX files are comma-separated with a decimal point)";
     const std::string TABS = " (tabs: KORAX files are comma-separated)";
-    struct Case {
-        const char* name;
-        std::string text;
-        std::size_t line;
-        std::string reason;
-    };
-    const std::vector<Case> cases = {
+    expect_failures({
         {"header", "Band,MTI,SPL\n1,0.5,60\n", 1, "key \"Band\" is not a number" + HEADER},
         {"header after blank lines", "\n \nkey,mti_raw,SPL\n", 3, "key \"key\" is not a number" + HEADER},
         {"quoted header", "\"Key\",\"MTI\"\n", 1, "key \"\\\"Key\\\"\" is not a number" + HEADER},
@@ -344,14 +355,7 @@ TEST(MeasurementFile, HintsWhenTheFirstRowLooksLikeAnotherFormat) {
         {"a later row gets no hint", "1,0.5,60\nBand,MTI,SPL\n", 2, "key \"Band\" is not a number"},
         {"a plain bad first row gets none", "1,0.5,6x0\n", 1, "SPL \"6x0\" is not a number"},
         {"other bad bytes get none", "\xEF\xBB\xBF\xFF\xFE", 1, "not valid UTF-8 text"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto failure = failure_of(c.text);
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->line, c.line);
-        EXPECT_EQ(failure->reason, c.reason);
-    }
+    });
 }
 
 TEST(MeasurementFile, Utf8Validation) {
