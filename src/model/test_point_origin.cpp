@@ -23,10 +23,4 @@ TestPointOrigin TestPointOrigins::at(std::size_t index) const {
     return {file_index, index - file_begin_[file_index] + 1, first_lines_[index]};
 }
 
-void TestPointOrigins::truncate(std::size_t count) {
-    if (count >= first_lines_.size()) return;
-    first_lines_.resize(count);
-    for (std::size_t& begin : file_begin_) begin = std::min(begin, count);
-}
-
 }  // namespace korax

@@ -37,9 +37,6 @@ public:
     // The origin of test point `index` (0-based in run order).
     TestPointOrigin at(std::size_t index) const;
 
-    // The first `count` test points only, as after a cancelled run.
-    void truncate(std::size_t count);
-
     friend bool operator==(const TestPointOrigins&, const TestPointOrigins&) = default;
 
 private:

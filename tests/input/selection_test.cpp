@@ -80,15 +80,5 @@ TEST(Selection, TheFirstFileThatFailsInListOrderIsNamed) {
     }
 }
 
-TEST(TestPointOrigins, TruncateKeepsTheFirstTestPoints) {
-    TestPointOrigins origins;
-    origins.add_file({1, 8});
-    origins.add_file({3});
-    origins.truncate(1);
-    expect_origins(origins, {{0, 1, 1}});
-    EXPECT_EQ(origins.file_testpoints(1), 0u);
-    EXPECT_EQ(origins.file_count(), 2u);
-}
-
 }  // namespace
 }  // namespace korax
