@@ -11,7 +11,7 @@
 #include <tbb/task_arena.h>
 #endif
 
-#include "input/decimal_number.h"
+#include "input/chunk_count.h"
 #include "input/text_checks.h"
 
 namespace korax::reading {
@@ -22,30 +22,6 @@ constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
 bool starts_with_utf16_bom(std::string_view text) {
     return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
-}
-
-// What the first pass over a chunk finds: enough to know where its lines and rows
-// begin in the file before any chunk is parsed.
-struct ChunkCount {
-    std::size_t first_invalid_utf8 = std::string_view::npos;
-    std::uint64_t line_ends = 0;
-    std::size_t rows = 0;
-};
-
-ChunkCount count_chunk(std::string_view text) {
-    ChunkCount count;
-    count.first_invalid_utf8 = first_invalid_utf8(text);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        while (p < end && is_space_or_tab(*p)) ++p;
-        if (p < end && !is_line_end(*p)) ++count.rows;
-        while (p < end && !is_line_end(*p)) ++p;
-        if (p == end) break;
-        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
-        ++count.line_ends;
-    }
-    return count;
 }
 
 // Chunk boundaries of `piece`: each one just after a line feed, about equally far apart.

@@ -41,6 +41,10 @@ public:
 
     void take(std::span<const TestPointBlock> blocks) override {
         const std::size_t at = results.size();
+        // Room that resize is about to write for the first time, serially: its page
+        // faults, where the kernel zeroes each page, are taken on all threads first.
+        if (results.capacity() >= at + blocks.size())
+            touch_pages(results.data() + at, blocks.size() * sizeof(TestPointResult), jobs_);
         results.resize(at + blocks.size());
         analyze_batch_parallel(blocks, settings_, std::span<TestPointResult>(results).subspan(at), jobs_);
     }

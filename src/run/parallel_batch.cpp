@@ -20,6 +20,24 @@ namespace {
 // enough that a late thread still finds work.
 constexpr std::size_t GRAIN = 2048;
 
+// A page is at least this large on every platform we build for; a smaller step
+// only touches some pages twice.
+constexpr std::size_t PAGE_BYTES = 4096;
+constexpr std::size_t TOUCH_GRAIN = std::size_t{1} << 20;
+
+// Runs `body` on `threads` threads: in the caller's arena when it has as many
+// (the reader calls in from its own arena, and an arena within it would leave
+// the reader's workers idle beside ours), else in an arena of its own.
+template <typename Body>
+void on_threads(unsigned threads, const Body& body) {
+    if (tbb::this_task_arena::max_concurrency() == static_cast<int>(threads)) {
+        body();
+        return;
+    }
+    tbb::task_arena arena(static_cast<int>(threads));
+    arena.execute(body);
+}
+
 }  // namespace
 
 unsigned batch_threads(unsigned jobs) {
@@ -34,21 +52,26 @@ void analyze_batch_parallel(std::span<const TestPointBlock> blocks, const Analys
         analyze_batch(blocks, settings, results);
         return;
     }
-    const auto analyse_in_parallel = [&] {
+    on_threads(threads, [&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks.size(), GRAIN),
                           [&](const tbb::blocked_range<std::size_t>& range) {
                               analyze_batch(blocks.subspan(range.begin(), range.size()), settings,
                                             results.subspan(range.begin(), range.size()));
                           });
-    };
-    // Called by the reader as it goes, inside its own arena of as many threads:
-    // an arena within it would leave the reader's workers idle beside ours.
-    if (tbb::this_task_arena::max_concurrency() == static_cast<int>(threads)) {
-        analyse_in_parallel();
-        return;
-    }
-    tbb::task_arena arena(static_cast<int>(threads));
-    arena.execute(analyse_in_parallel);
+    });
+}
+
+void touch_pages(void* begin, std::size_t bytes, unsigned jobs) {
+    const unsigned threads = batch_threads(jobs);
+    if (threads <= 1 || bytes < TOUCH_GRAIN) return;
+    auto* const first = static_cast<volatile unsigned char*>(begin);
+    on_threads(threads, [&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, bytes, TOUCH_GRAIN),
+                          [&](const tbb::blocked_range<std::size_t>& range) {
+                              for (std::size_t at = range.begin(); at < range.end(); at += PAGE_BYTES)
+                                  first[at] = 0;
+                          });
+    });
 }
 
 #else
@@ -59,6 +82,8 @@ void analyze_batch_parallel(std::span<const TestPointBlock> blocks, const Analys
                             std::span<TestPointResult> results, unsigned) {
     analyze_batch(blocks, settings, results);
 }
+
+void touch_pages(void*, std::size_t, unsigned) {}
 
 #endif
 

@@ -20,4 +20,9 @@ unsigned batch_threads(unsigned jobs);
 void analyze_batch_parallel(std::span<const TestPointBlock> blocks, const AnalysisSettings& settings,
                             std::span<TestPointResult> results, unsigned jobs);
 
+// Writes a byte into every page of `bytes` at `begin`, on batch_threads(jobs)
+// threads, so that the page faults of a fresh large array (the kernel zeroing
+// each page) are taken in parallel, not by the single thread that writes first.
+void touch_pages(void* begin, std::size_t bytes, unsigned jobs);
+
 }  // namespace korax

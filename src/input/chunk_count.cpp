@@ -1,0 +1,93 @@
+#include "input/chunk_count.h"
+
+#include <bit>
+#include <cstring>
+
+#include "input/decimal_number.h"
+#include "input/text_checks.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace korax::reading {
+
+namespace {
+
+// Byte by byte: every shape of line.
+void count_lines_and_rows(std::string_view text, ChunkCount& count) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        while (p < end && is_space_or_tab(*p)) ++p;
+        if (p < end && !is_line_end(*p)) ++count.rows;
+        while (p < end && !is_line_end(*p)) ++p;
+        if (p == end) break;
+        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+        ++count.line_ends;
+    }
+}
+
+#if defined(__SSE2__)
+
+// Sixteen bytes at a time for the text every export is: LF or CR LF line ends and
+// no line that begins with a blank. Then every line end is one LF, and every line
+// that begins is a row. False when the text has another shape somewhere.
+bool count_plain_lines(std::string_view text, ChunkCount& count) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    if (size == 0 || bytes[size - 1] == '\r') return false;  // a lone CR at the very end
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    std::uint64_t line_feeds = 0;
+    // Bit 0: the byte before this block was a LF, or this is the text's start (a line begins).
+    unsigned line_begins = 1;
+    unsigned cr_before = 0;  // the byte before this block was a CR
+    auto block = [&](const unsigned char* at, unsigned valid) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const auto lf_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))) & valid;
+        const auto cr_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) & valid;
+        const auto blank_bits = static_cast<unsigned>(_mm_movemask_epi8(
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)))) &
+                                valid;
+        const unsigned begins = ((lf_bits << 1) | line_begins) & valid;
+        // A line that begins with a blank, CR or LF may be blank: counted byte by byte.
+        if ((begins & (blank_bits | cr_bits | lf_bits)) != 0) return false;
+        // A CR not followed by a LF is a line end of its own.
+        if ((((cr_bits << 1) | cr_before) & ~lf_bits & valid) != 0) return false;
+        line_feeds += static_cast<unsigned>(std::popcount(lf_bits));
+        line_begins = lf_bits >> 15;
+        cr_before = cr_bits >> 15;
+        return true;
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        if (!block(bytes + i, 0xFFFF)) return false;
+    }
+    if (i < size) {
+        unsigned char tail[16] = {};
+        std::memcpy(tail, bytes + i, size - i);
+        if (!block(tail, (1u << (size - i)) - 1)) return false;
+    }
+    count.line_ends = line_feeds;
+    // A line begins at the start and after every LF but one that ends the text.
+    count.rows = line_feeds + (bytes[size - 1] == '\n' ? 0 : 1);
+    return true;
+}
+
+#endif
+
+}  // namespace
+
+ChunkCount count_chunk(std::string_view text) {
+    ChunkCount count;
+    count.first_invalid_utf8 = first_invalid_utf8(text);
+#if defined(__SSE2__)
+    if (count_plain_lines(text, count)) return count;
+    count = ChunkCount{count.first_invalid_utf8};
+#endif
+    count_lines_and_rows(text, count);
+    return count;
+}
+
+}  // namespace korax::reading

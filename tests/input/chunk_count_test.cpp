@@ -1,0 +1,56 @@
+// The parallel reader's first pass: lines and rows of a chunk, for every kind of
+// line, wherever in a chunk it stands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/chunk_count.h"
+
+namespace korax::reading {
+namespace {
+
+struct Shape {
+    const char* name;
+    std::string text;
+    std::uint64_t line_ends;
+    std::size_t rows;
+};
+
+TEST(ChunkCount, CountsLineEndsAndRowsOfEveryShapeAtEveryOffset) {
+    const std::vector<Shape> shapes = {
+        {"LF", "1,0.5,60\n", 1, 1},
+        {"CR LF", "1,0.5,60\r\n", 1, 1},
+        {"no final line end", "1,0.5,60", 0, 1},
+        {"blank line", "\n", 1, 0},
+        {"blank line with blanks", " \t\n", 1, 0},
+        {"blank CR LF line", "\r\n", 1, 0},
+        {"row after blanks", " \t1,0.5,60\n", 1, 1},
+        {"lone CR inside", "1,0.5\r60\n", 2, 2},
+        {"lone CR at the end", "1,0.5,60\r", 1, 1},
+        {"lone CR then CR LF", "1,0.5,60\r\r\n", 2, 1},
+        {"blank line between rows", "1,0.5,60\n\n2,0.5,60\n", 3, 2},
+        {"blanks only, no line end", "  ", 0, 0},
+        {"empty", "", 0, 0},
+        {"not UTF-8", "1,0.5,\xC3\n", 1, 1},
+    };
+    // Plain rows in front move each shape across the 16-byte steps of the count.
+    const std::string plain_row = "12,0.5,6\r\n";  // odd against 16
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (std::size_t before = 0; before < 20; ++before) {
+            SCOPED_TRACE(std::to_string(before) + " rows before");
+            std::string text;
+            for (std::size_t i = 0; i < before; ++i) text += plain_row;
+            text += shape.text;
+            const ChunkCount count = count_chunk(text);
+            EXPECT_EQ(count.line_ends, before + shape.line_ends);
+            EXPECT_EQ(count.rows, before + shape.rows);
+            const bool valid = shape.text.find('\xC3') == std::string::npos;
+            EXPECT_EQ(count.first_invalid_utf8, valid ? std::string::npos : text.size() - 2);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korax::reading
