@@ -32,8 +32,9 @@ void count_lines_and_rows(std::string_view text, ChunkCount& count) {
 
 // Sixteen bytes at a time for the text every export is: LF or CR LF line ends and
 // no line that begins with a blank. Then every line end is one LF, and every line
-// that begins is a row. False when the text has another shape somewhere.
-bool count_plain_lines(std::string_view text, ChunkCount& count) {
+// that begins is a row. False when the text has another shape somewhere. Notes
+// whether every byte is ASCII, which makes the text valid UTF-8.
+bool count_plain_lines(std::string_view text, ChunkCount& count, bool& ascii) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     if (size == 0 || bytes[size - 1] == '\r') return false;  // a lone CR at the very end
@@ -43,6 +44,7 @@ bool count_plain_lines(std::string_view text, ChunkCount& count) {
     // Bit 0: the byte before this block was a LF, or this is the text's start (a line begins).
     unsigned line_begins = 1;
     unsigned cr_before = 0;  // the byte before this block was a CR
+    unsigned high_bits = 0;
     auto block = [&](const unsigned char* at, unsigned valid) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const auto lf_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))) & valid;
@@ -55,6 +57,7 @@ bool count_plain_lines(std::string_view text, ChunkCount& count) {
         if ((begins & (blank_bits | cr_bits | lf_bits)) != 0) return false;
         // A CR not followed by a LF is a line end of its own.
         if ((((cr_bits << 1) | cr_before) & ~lf_bits & valid) != 0) return false;
+        high_bits |= static_cast<unsigned>(_mm_movemask_epi8(v)) & valid;
         line_feeds += static_cast<unsigned>(std::popcount(lf_bits));
         line_begins = lf_bits >> 15;
         cr_before = cr_bits >> 15;
@@ -69,6 +72,7 @@ bool count_plain_lines(std::string_view text, ChunkCount& count) {
         std::memcpy(tail, bytes + i, size - i);
         if (!block(tail, (1u << (size - i)) - 1)) return false;
     }
+    ascii = high_bits == 0;
     count.line_ends = line_feeds;
     // A line begins at the start and after every LF but one that ends the text.
     count.rows = line_feeds + (bytes[size - 1] == '\n' ? 0 : 1);
@@ -81,11 +85,15 @@ bool count_plain_lines(std::string_view text, ChunkCount& count) {
 
 ChunkCount count_chunk(std::string_view text) {
     ChunkCount count;
-    count.first_invalid_utf8 = first_invalid_utf8(text);
 #if defined(__SSE2__)
-    if (count_plain_lines(text, count)) return count;
-    count = ChunkCount{count.first_invalid_utf8};
+    bool ascii = false;
+    if (count_plain_lines(text, count, ascii)) {
+        if (!ascii) count.first_invalid_utf8 = first_invalid_utf8(text);
+        return count;
+    }
+    count = ChunkCount{};
 #endif
+    count.first_invalid_utf8 = first_invalid_utf8(text);
     count_lines_and_rows(text, count);
     return count;
 }

@@ -15,6 +15,7 @@ struct Shape {
     std::string text;
     std::uint64_t line_ends;
     std::size_t rows;
+    std::size_t invalid_utf8_from_end = 0;  // 0: valid
 };
 
 TEST(ChunkCount, CountsLineEndsAndRowsOfEveryShapeAtEveryOffset) {
@@ -32,7 +33,8 @@ TEST(ChunkCount, CountsLineEndsAndRowsOfEveryShapeAtEveryOffset) {
         {"blank line between rows", "1,0.5,60\n\n2,0.5,60\n", 3, 2},
         {"blanks only, no line end", "  ", 0, 0},
         {"empty", "", 0, 0},
-        {"not UTF-8", "1,0.5,\xC3\n", 1, 1},
+        {"UTF-8 beyond ASCII", "1,0.5,6\xC3\xA4\n", 1, 1},
+        {"not UTF-8", "1,0.5,\xC3\n", 1, 1, 2},
     };
     // Plain rows in front move each shape across the 16-byte steps of the count.
     const std::string plain_row = "12,0.5,6\r\n";  // odd against 16
@@ -46,8 +48,8 @@ TEST(ChunkCount, CountsLineEndsAndRowsOfEveryShapeAtEveryOffset) {
             const ChunkCount count = count_chunk(text);
             EXPECT_EQ(count.line_ends, before + shape.line_ends);
             EXPECT_EQ(count.rows, before + shape.rows);
-            const bool valid = shape.text.find('\xC3') == std::string::npos;
-            EXPECT_EQ(count.first_invalid_utf8, valid ? std::string::npos : text.size() - 2);
+            const std::size_t from_end = shape.invalid_utf8_from_end;
+            EXPECT_EQ(count.first_invalid_utf8, from_end == 0 ? std::string::npos : text.size() - from_end);
         }
     }
 }
