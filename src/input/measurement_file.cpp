@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "input/text_checks.h"
 
 #ifdef KORAX_INPUT_PARALLEL
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 #endif
 
@@ -182,36 +184,98 @@ FileTestPoints with_threads(const ReadOptions& options, const Read& read) {
     return read();
 }
 
+// Runs `take` and `read` at the same time when `together` (and oneTBB is there),
+// else one after the other. Either may throw; `take`'s error wins, as it would if
+// the next piece were read only after this one was taken.
+template <typename Take, typename Read>
+void take_while_reading(bool together, const Take& take, const Read& read) {
+#ifdef KORAX_INPUT_PARALLEL
+    if (together) {
+        std::exception_ptr take_error, read_error;
+        tbb::parallel_invoke(
+            [&] {
+                try {
+                    take();
+                } catch (...) {
+                    take_error = std::current_exception();
+                }
+            },
+            [&] {
+                try {
+                    read();
+                } catch (...) {
+                    read_error = std::current_exception();
+                }
+            });
+        if (take_error) std::rethrow_exception(take_error);
+        if (read_error) std::rethrow_exception(read_error);
+        return;
+    }
+#endif
+    (void)together;
+    take();
+    read();
+}
+
+// A piece of the file: whole lines to be taken, and the start of the next line.
+struct PieceBuffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t filled = 0;
+
+    void grow_to(std::size_t size) {
+        if (size <= capacity) return;
+        std::unique_ptr<char[]> larger = raw_buffer(size);
+        std::memcpy(larger.get(), bytes.get(), filled);
+        bytes = std::move(larger);
+        capacity = size;
+    }
+};
+
 FileTestPoints read_file(const std::string& path_text, const ReadOptions& options) {
     Input input(path_text);
     reading::MeasurementText text(path_text, options, input.size_hint());
 
-    // The file passes through this buffer in pieces of whole lines; it grows only
-    // for a line longer than itself.
+    // The file passes through two buffers in pieces of whole lines: while one is
+    // parsed on several threads, the next piece of a regular file is read into
+    // the other. A buffer grows only for a line longer than itself.
     std::size_t capacity = text.piece_bytes();
     if (input.size_hint() != 0) capacity = std::min<std::uint64_t>(capacity, input.size_hint() + 1);
-    std::unique_ptr<char[]> buffer = raw_buffer(capacity);
-    std::size_t filled = 0;
+    PieceBuffer current, next;
+    current.grow_to(capacity);
     bool at_end = false;
-    while (true) {
-        while (!at_end && filled < capacity) {
-            const std::size_t got = input.read(buffer.get() + filled, capacity - filled, options.cancel);
+    const auto fill = [&](PieceBuffer& piece) {
+        while (!at_end && piece.filled < piece.capacity) {
+            const std::size_t got =
+                input.read(piece.bytes.get() + piece.filled, piece.capacity - piece.filled, options.cancel);
             at_end = got == 0;
-            filled += got;
+            piece.filled += got;
         }
+    };
+    fill(current);
+    while (true) {
         const std::size_t whole =
-            reading::whole_lines_length(std::string_view(buffer.get(), filled), !at_end);
+            reading::whole_lines_length(std::string_view(current.bytes.get(), current.filled), !at_end);
         if (whole == 0 && !at_end) {
-            std::unique_ptr<char[]> larger = raw_buffer(capacity * 2);
-            std::memcpy(larger.get(), buffer.get(), filled);
-            buffer = std::move(larger);
-            capacity *= 2;
+            current.grow_to(current.capacity * 2);
+            fill(current);
             continue;
         }
-        text.take(std::string_view(buffer.get(), whole));
-        filled -= whole;
-        if (at_end && filled == 0) break;
-        std::memmove(buffer.get(), buffer.get() + whole, filled);
+        const std::string_view lines(current.bytes.get(), whole);
+        if (at_end) {  // whole is everything
+            text.take(lines);
+            break;
+        }
+        next.filled = 0;
+        next.grow_to(current.capacity);
+        next.filled = current.filled - whole;
+        std::memcpy(next.bytes.get(), current.bytes.get() + whole, next.filled);
+        // A pipe is read only after the piece before it is taken: a wait for its
+        // writer must not hold back an error found in that piece.
+        const bool together = text.takes_in_parallel() && input.size_hint() != 0;
+        take_while_reading(
+            together, [&] { text.take(lines); }, [&] { fill(next); });
+        std::swap(current, next);
     }
     return text.finish();
 }

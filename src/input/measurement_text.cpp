@@ -75,8 +75,10 @@ std::size_t MeasurementText::piece_bytes() const {
     const std::size_t threads = parallel_threads(options_);
     const std::size_t least = std::max<std::size_t>(options_.piece_bytes, 1);
     if (threads < 2 || options_.chunk_bytes == 0) return least;
-    return std::max(least, threads * 4 * options_.chunk_bytes);
+    return std::max(least, threads * 2 * options_.chunk_bytes);
 }
+
+bool MeasurementText::takes_in_parallel() const { return parallel_threads(options_) >= 2; }
 
 void MeasurementText::take(std::string_view piece) {
     if (at_start_) {

@@ -29,6 +29,10 @@ public:
     // How large the pieces should be: enough chunks for every thread of the arena.
     std::size_t piece_bytes() const;
 
+    // Whether pieces are parsed on several threads, so that the next piece can
+    // be read meanwhile.
+    bool takes_in_parallel() const;
+
 private:
     void take_in_order(std::string_view piece);
     void take_in_chunks(std::string_view piece, std::size_t chunk_count);
