@@ -7,8 +7,8 @@
 # times korax-cli with --jobs 1 and with all cores beside the numpy peer
 # (bench/numpy_peer.py) on generated files of 10k, 100k, 1M and 10M test points
 # in DIR (default $TMPDIR/korax-bench; about 1.6 GB), repetitions alternating
-# between the commands, medians of wall time and peak memory; last the window's
-# run on the 1M file. KORAX_BENCH_REPETITIONS sets the repetitions (default 5;
+# between the commands, medians of wall time and peak memory; then --jobs 2
+# beside --jobs 1 on two cores, and last the window's run on the 1M file. KORAX_BENCH_REPETITIONS sets the repetitions (default 5;
 # 10M gets at most 3). The peer is not run on 10M: it would need about 9 GB.
 set -eu
 cd "$(dirname "$0")/.."
@@ -49,6 +49,15 @@ for n in 10000 100000 1000000 10000000; do
             "$CLI --jobs 1 $file" "$CLI $file" | sed 's/ |$/ | - |/'
     fi
 done
+
+# Two cores: the same file on CPUs 0 and 1 alone, --jobs 2 beside --jobs 1.
+if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then
+    echo
+    echo "| on 2 cores (taskset -c 0,1) | korax-cli --jobs 1 | korax-cli --jobs 2 |"
+    echo "|---|---|---|"
+    /usr/bin/python3 bench/side_by_side.py --repetitions "$REPS" --label 1000000 -- \
+        "taskset -c 0,1 $CLI --jobs 1 $DIR/korax-1000000.csv" "taskset -c 0,1 $CLI --jobs 2 $DIR/korax-1000000.csv"
+fi
 
 if [ -x build/release/bench/window_run_timing ]; then
     echo
