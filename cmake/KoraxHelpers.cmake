@@ -36,9 +36,11 @@ function(korax_add_test name)
             set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
         endif()
     else()
+        # A test that hangs (a deadlock between threads) fails after five minutes
+        # instead of CTest's 25.
         gtest_discover_tests(${name}
             DISCOVERY_TIMEOUT 60
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}" TIMEOUT 300)
     endif()
 endfunction()
 

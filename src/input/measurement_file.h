@@ -67,7 +67,10 @@ public:
     // from its size; before its first test points, and not at all for a pipe.
     virtual void expect(std::size_t test_points) = 0;
     // The next complete test points of the file, in file order. A file that fails
-    // later still fails: the caller then drops what it was given.
+    // later still fails: the caller then drops what it was given. Calls come one
+    // at a time, in order; a reader on several threads makes them from any of its
+    // threads while it parses further, and the test points stay valid until the
+    // call returns.
     virtual void take(std::span<const TestPointBlock> blocks) = 0;
 };
 

@@ -71,6 +71,14 @@ std::size_t blocks_for_rows(std::size_t rows) { return (rows + BAND_COUNT - 1) /
 MeasurementText::MeasurementText(const std::string& name, const ReadOptions& options, std::uint64_t size_hint)
     : name_(name), options_(options), size_hint_(size_hint) {}
 
+MeasurementText::~MeasurementText() {
+    // Only when an error leaves early: the sink's test points are dropped then.
+    try {
+        finish_hand_on();
+    } catch (...) {
+    }
+}
+
 std::size_t MeasurementText::piece_bytes() const {
     const std::size_t threads = parallel_threads(options_);
     const std::size_t least = std::max<std::size_t>(options_.piece_bytes, 1);
@@ -87,10 +95,15 @@ void MeasurementText::take(std::string_view piece) {
         if (piece.starts_with(UTF8_BOM)) piece.remove_prefix(UTF8_BOM.size());
     }
     const std::size_t chunks = options_.chunk_bytes == 0 ? 1 : piece.size() / options_.chunk_bytes;
-    if (chunks >= 2 && parallel_threads(options_) >= 2) {
-        take_in_chunks(piece, chunks);
-    } else {
-        take_in_order(piece);
+    try {
+        if (chunks >= 2 && parallel_threads(options_) >= 2) {
+            take_in_chunks(piece, chunks);
+        } else {
+            take_in_order(piece);
+        }
+    } catch (...) {
+        finish_hand_on();  // a failure in handing on the piece before came first
+        throw;
     }
     bytes_ += piece.size();
     if (options_.sink != nullptr && !error_) hand_on_complete_blocks();
@@ -99,9 +112,32 @@ void MeasurementText::take(std::string_view piece) {
 void MeasurementText::hand_on_complete_blocks() {
     const std::size_t complete = rows_ / BAND_COUNT - store_.handed_on;
     if (complete == 0) return;
+#ifdef KORAX_INPUT_PARALLEL
+    if (parallel_threads(options_) >= 2) {
+        // The sink takes the pieces in order, one at a time.
+        finish_hand_on();
+        // The complete test points move out; the one still missing rows stays. Both
+        // vectors keep their room, so that after two pieces nothing is allocated.
+        std::swap(handing_on_, store_.blocks);
+        store_.blocks.assign(handing_on_.begin() + static_cast<std::ptrdiff_t>(complete), handing_on_.end());
+        handing_on_.resize(complete);
+        store_.handed_on += complete;
+        // Isolated: while the sink waits for its own parallel work, this thread must
+        // not pick up the reader's next take, which waits for this very task.
+        hand_on_.run([this] { tbb::this_task_arena::isolate([this] { options_.sink->take(handing_on_); }); });
+        return;
+    }
+#endif
     options_.sink->take(std::span<const TestPointBlock>(store_.blocks.data(), complete));
     store_.blocks.erase(store_.blocks.begin(), store_.blocks.begin() + static_cast<std::ptrdiff_t>(complete));
     store_.handed_on += complete;
+}
+
+// Waits until the sink has taken what was handed on; rethrows what it threw.
+void MeasurementText::finish_hand_on() {
+#ifdef KORAX_INPUT_PARALLEL
+    hand_on_.wait();
+#endif
 }
 
 void MeasurementText::take_in_order(std::string_view piece) {
@@ -181,7 +217,8 @@ void MeasurementText::fold(StretchOutcome&& outcome, std::size_t first_row) {
 void MeasurementText::reserve_for(std::size_t rows, std::uint64_t bytes) {
     if (size_hint_ == 0 || bytes == 0) return;
     reserved_ = true;
-    const double expected_rows = static_cast<double>(rows) * static_cast<double>(size_hint_) / static_cast<double>(bytes);
+    const double expected_rows =
+        static_cast<double>(rows) * static_cast<double>(size_hint_) / static_cast<double>(bytes);
     const auto blocks = static_cast<std::size_t>(std::ceil(expected_rows * 1.02 / BAND_COUNT)) + 16;
     store_.first_lines.reserve(blocks);
     if (options_.sink != nullptr) {
@@ -198,6 +235,7 @@ void MeasurementText::fail_utf8(std::uint64_t line) const {
 }
 
 FileTestPoints MeasurementText::finish() {
+    finish_hand_on();
     if (error_) throw MeasurementFileError(name_, error_->line, std::move(error_->reason));
 
     FileTestPoints points;
@@ -225,7 +263,10 @@ FileTestPoints MeasurementText::finish() {
         notes.first_empty_field = first_empty_field_;
     }
 
-    if (options_.sink != nullptr) hand_on_complete_blocks();
+    if (options_.sink != nullptr) {
+        hand_on_complete_blocks();
+        finish_hand_on();
+    }
     store_.blocks.resize(complete - store_.handed_on);
     store_.first_lines.resize(complete);
     // Blank lines, a wrong estimate or dense rows leave spare room that would live as long as the run.

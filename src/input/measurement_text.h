@@ -6,6 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#ifdef KORAX_INPUT_PARALLEL
+#include <tbb/task_group.h>
+#endif
 
 #include "input/measurement_file.h"
 #include "input/measurement_rows.h"
@@ -17,6 +22,9 @@ public:
     // `size_hint` is the size of the whole text when known (0 otherwise): it lets
     // the test points be held in one allocation.
     MeasurementText(const std::string& name, const ReadOptions& options, std::uint64_t size_hint);
+    ~MeasurementText();
+    MeasurementText(const MeasurementText&) = delete;
+    MeasurementText& operator=(const MeasurementText&) = delete;
 
     // The next piece: whole lines (whole_lines_length), or the rest of the text
     // at its end. Throws MeasurementFileError for text that is not UTF-8; a row
@@ -39,6 +47,7 @@ private:
     void fold(StretchOutcome&& outcome, std::size_t first_row);
     void reserve_for(std::size_t rows, std::uint64_t bytes);
     void hand_on_complete_blocks();
+    void finish_hand_on();
     [[noreturn]] void fail_utf8(std::uint64_t line) const;
 
     const std::string& name_;
@@ -52,6 +61,12 @@ private:
     std::size_t rows_ = 0;
     std::optional<RowError> error_;
     RowStore store_;
+    // With a sink and several threads, a piece's test points are handed on while
+    // the next piece is parsed: these are theirs until finish_hand_on.
+    std::vector<TestPointBlock> handing_on_;
+#ifdef KORAX_INPUT_PARALLEL
+    tbb::task_group hand_on_;
+#endif
     std::size_t empty_fields_ = 0;
     std::size_t first_empty_row_ = 0;
     std::uint64_t first_empty_line_ = 0;

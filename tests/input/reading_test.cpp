@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #ifdef KORAX_TEST_TBB
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 #endif
 
@@ -179,12 +180,20 @@ TEST(ChunkedReading, GivesWhatTheOnePassReaderGivesForEveryShapeAndThreadCount) 
     }
 }
 
-// Collects what a reader hands on, for comparison with what it returns otherwise.
+// Collects what a reader hands on, for comparison with what it returns otherwise;
+// on several threads of its own, as the batch analysis does.
 class CollectingSink final : public TestPointSink {
 public:
     void expect(std::size_t) override {}
     void take(std::span<const TestPointBlock> blocks) override {
-        taken.insert(taken.end(), blocks.begin(), blocks.end());
+        const std::size_t at = taken.size();
+        taken.resize(at + blocks.size());
+        const auto copy = [&](std::size_t i) { taken[at + i] = blocks[i]; };
+#ifdef KORAX_TEST_TBB
+        tbb::parallel_for(std::size_t{0}, blocks.size(), copy);
+#else
+        for (std::size_t i = 0; i < blocks.size(); ++i) copy(i);
+#endif
         ++calls;
     }
     std::vector<TestPointBlock> taken;
@@ -234,6 +243,16 @@ TEST(ChunkedReading, AFileReadInPiecesGivesWhatItsTextGives) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             in_arena(threads, [&] {
                 EXPECT_EQ(outcome_of([&] { return read_file_test_points(path, small); }), from_text);
+                // Handed on while the next piece is read and parsed.
+                CollectingSink sink;
+                ReadOptions options = small;
+                options.sink = &sink;
+                EXPECT_EQ(outcome_of([&] {
+                              FileTestPoints points = read_file_test_points(path, options);
+                              points.blocks = sink.taken;
+                              return points;
+                          }),
+                          from_text);
             });
         }
     }
