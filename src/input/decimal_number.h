@@ -63,7 +63,7 @@ inline constexpr std::uint64_t EXACT_DOUBLE_LIMIT = std::uint64_t{1} << 53;
 
 // A number of the fast forms taken apart, without its sign: digits / 10^decimals.
 struct ExactQuotient {
-    std::uint64_t digits = 0;  // at most EXACT_DOUBLE_LIMIT
+    std::uint64_t digits = 0;     // at most EXACT_DOUBLE_LIMIT
     std::ptrdiff_t decimals = 0;  // at most 22
 };
 

@@ -80,7 +80,8 @@ WindowMasks masks_of(const char* bytes) {
     for (int i = 0; i < 2; ++i) {
         comma[i] = _mm_cmpeq_epi8(v[i], _mm_set1_epi8(','));
         point[i] = _mm_cmpeq_epi8(v[i], _mm_set1_epi8('.'));
-        const __m128i digit = _mm_sub_epi8(v[i], _mm_set1_epi8('0'));  // a digit's value, anything else above 9
+        // A digit's value, and anything else above 9.
+        const __m128i digit = _mm_sub_epi8(v[i], _mm_set1_epi8('0'));
         plain[i] = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
                                 _mm_or_si128(comma[i], point[i]));
     }
@@ -166,7 +167,8 @@ private:
         const std::uint32_t points = masks.points & row;
         const std::uint32_t before_mti_raw_end = (std::uint32_t{1} << mti_raw_end) - 1;
         // A key of 1 to 18 digits is a whole number of int64 in any case.
-        if (key_end < 1 || key_end > 18 || (points & ((std::uint32_t{1} << key_end) - 1)) != 0) return nullptr;
+        const std::uint32_t key = (std::uint32_t{1} << key_end) - 1;
+        if (key_end < 1 || key_end > 18 || (points & key) != 0) return nullptr;
         decimal_forms::ExactQuotient mti_raw, SPL;
         if (!plain_number(window, key_end + 1, mti_raw_end, points & before_mti_raw_end, mti_raw) ||
             !plain_number(window, mti_raw_end + 1, length, points & ~before_mti_raw_end, SPL)) {
@@ -302,7 +304,7 @@ private:
 
     std::uint64_t line_;
     std::size_t row_;
-    std::size_t band_;  // row_ % BAND_COUNT
+    std::size_t band_;                 // row_ % BAND_COUNT
     TestPointBlock* block_ = nullptr;  // the block of row_, once begun
     const std::size_t first_row_;
     RowStore& store_;

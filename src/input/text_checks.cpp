@@ -85,8 +85,9 @@ std::size_t count_line_feeds(std::string_view text) {
     while (size - i >= 16) {
         // Up to 255 blocks counted in bytes before a byte count could wrap.
         __m128i counts = zero;
-        for (std::size_t blocks = std::min<std::size_t>((size - i) / 16, 255); blocks != 0; --blocks, i += 16) {
+        for (std::size_t blocks = std::min<std::size_t>((size - i) / 16, 255); blocks != 0; --blocks) {
             counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(load16(bytes + i), lf));
+            i += 16;
         }
         const __m128i sums = _mm_sad_epu8(counts, zero);
         feeds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
