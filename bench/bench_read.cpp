@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#ifdef KORAX_BENCH_TBB
-#include <tbb/task_arena.h>
-#endif
-
+#include "bench_threads.h"
 #include "input/measurement_file.h"
 #include "model/analysis.h"
 
@@ -52,17 +49,6 @@ const std::string& measurement_file() {
         return file.string();
     }();
     return path;
-}
-
-template <typename Body>
-void on_threads(benchmark::State& state, const Body& body) {
-#ifdef KORAX_BENCH_TBB
-    tbb::task_arena arena(static_cast<int>(state.range(0)));
-    arena.execute(body);
-#else
-    if (state.range(0) != 1) state.SkipWithError("built without oneTBB");
-    body();
-#endif
 }
 
 void BM_ParseText(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // The summary report of a million test points: the best-set selection alone
-// and the whole report (value lists, both sets' statistics, the lines).
+// and the whole report (value lists, both sets' statistics, the lines), on as
+// many threads as the argument says.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_threads.h"
 #include "report/summary_report.h"
 
 namespace {
@@ -34,10 +36,12 @@ const std::vector<korax::TestPointResult>& results() {
 void BM_BestSet(benchmark::State& state) {
     std::vector<double> stir;
     for (const auto& r : results()) stir.push_back(r.STIr);
-    for (auto _ : state) benchmark::DoNotOptimize(korax::best_set_indices(stir).data());
+    on_threads(state, [&] {
+        for (auto _ : state) benchmark::DoNotOptimize(korax::best_set_indices(stir).data());
+    });
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TEST_POINTS));
 }
-BENCHMARK(BM_BestSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BestSet)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The stable comparison sort the radix sort replaced, for the before/after figure.
 void BM_BestSetByStableSort(benchmark::State& state) {
@@ -63,12 +67,14 @@ BENCHMARK(BM_BestSetByStableSort)->Unit(benchmark::kMillisecond);
 
 void BM_SummaryReport(benchmark::State& state) {
     const std::vector<std::string> files = {"room.csv"};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            korax::build_summary_report(results(), files, korax::RunSettings{}).lines.data());
+    on_threads(state, [&] {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(
+                korax::build_summary_report(results(), files, korax::RunSettings{}).lines.data());
+    });
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TEST_POINTS));
 }
-BENCHMARK(BM_SummaryReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryReport)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

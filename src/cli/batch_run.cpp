@@ -7,6 +7,7 @@
 #include "report/results_json.h"
 #include "report/testpoint_csv.h"
 #include "run/analysis_loop.h"
+#include "run/parallel_batch.h"
 
 namespace korax {
 
@@ -31,10 +32,14 @@ AnalysedRun batch_analysis(const CliOptions& options) {
 }
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
-    return build_summary_report(run.results, run.files, options.settings);
+    SummaryReport report;
+    on_batch_threads(options.jobs, [&] { report = build_summary_report(run.results, run.files, options.settings); });
+    return report;
 }
 
-std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options) {
+namespace {
+
+std::string output_text(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options) {
     switch (options.format) {
     case OutputFormat::csv:
         return testpoints_csv(run.files, run.results, run.origins);
@@ -46,6 +51,15 @@ std::string batch_output(const AnalysedRun& run, const SummaryReport& report, co
     std::string text = report_text(report.lines);
     if (options.per_file)
         text += report_text(per_file_report(run.results, run.files, run.origins, options.settings));
+    return text;
+}
+
+}  // namespace
+
+std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options) {
+    // The statistics of the exports and of each file on --jobs threads, as the report's.
+    std::string text;
+    on_batch_threads(options.jobs, [&] { text = output_text(run, report, options); });
     return text;
 }
 

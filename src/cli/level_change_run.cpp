@@ -5,6 +5,7 @@
 #include "cli/batch_run.h"
 #include "input/selection.h"
 #include "run/level_sweep.h"
+#include "run/parallel_batch.h"
 
 namespace korax {
 namespace {
@@ -51,8 +52,10 @@ LevelChangeOutput level_change_output(const CliOptions& options) {
         if (options.sweep && options.format == OutputFormat::text)
             report_text = batch_output(run, out.report, options);
     }
-    out.text =
-        options.sweep ? sweep_output(analysis, report_text, options) : target_output(analysis, options);
+    // Each level's statistics on --jobs threads, as the report's.
+    on_batch_threads(options.jobs, [&] {
+        out.text = options.sweep ? sweep_output(analysis, report_text, options) : target_output(analysis, options);
+    });
     return out;
 }
 

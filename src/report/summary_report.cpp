@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "korax_version.h"
 #include "model/levels.h"
 #include "report/number_text.h"
+#include "report/report_threads.h"
+#include "report/stir_order.h"
 
 namespace korax {
 namespace {
@@ -42,10 +43,6 @@ private:
     bool has_nan_ = false;
 };
 
-BandValues band_levels(const TestPointResult& r) {
-    return {r.S125(), r.S250(), r.S500(), r.S1k(), r.S2k(), r.S4k(), r.S8k()};
-}
-
 SetStats empty_set_stats() {
     SetStats s;
     s.level_mean.fill(NaN);
@@ -66,45 +63,105 @@ void set_noise_terms(SetStats& s, const BandValues& noise_levels) {
     for (std::size_t k = 0; k < BAND_COUNT; ++k) s.snr[k] = s.level_mean[k] - noise_levels[k];
 }
 
-// Statistics of the n test points at(0) .. at(n - 1).
-template <typename At>
-SetStats set_stats(std::size_t n, At at, const BandValues& noise_levels) {
+// STIr, Z and A of a run's test points in test-point order: 24 bytes a test
+// point where a result takes 136, so the passes that need only these read less.
+struct Columns {
+    std::span<const double> st, z, a;
+};
+
+// Test points a thread copies or gathers at least.
+constexpr std::size_t GRAIN = 16384;
+
+void copy_columns(std::span<const TestPointResult> results, std::vector<double>& st, std::vector<double>& z,
+                  std::vector<double>& a) {
+    const std::size_t n = results.size();
+    report_threads::side_by_side([&] { st.resize(n); }, [&] { z.resize(n); }, [&] { a.resize(n); });
+    report_threads::for_each_piece(n, GRAIN, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            st[i] = results[i].STIr;
+            z[i] = results[i].Z;
+            a[i] = results[i].A;
+        }
+    });
+}
+
+// The running values of one set's statistics, in groups that read different
+// data: each group is fed the set's test points in test-point order by one loop
+// on one thread, so its sums are those of a single loop over the set. A group
+// fills a cache line of its own, as groups may run on different threads.
+struct alignas(64) BandSums {
+    explicit BandSums(std::span<const TestPointResult> r) : results(r) {}
+    std::span<const TestPointResult> results;
+    BandValues levels{}, mti{};
+    void add(std::size_t i) {
+        const TestPointResult& r = results[i];
+        for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+            levels[k] += r.SPLs[k];
+            mti[k] += r.MTI_unw[k];
+        }
+    }
+};
+
+struct alignas(64) LevelRanges {
+    explicit LevelRanges(const Columns& c) : columns(c) {}
+    const Columns& columns;
+    Range z, a;
+    void add(std::size_t i) {
+        z.add(columns.z[i]);
+        a.add(columns.a[i]);
+    }
+};
+
+struct alignas(64) StirRunning {
+    explicit StirRunning(const Columns& c) : columns(c) {}
+    const Columns& columns;
+    Range st;
+    std::array<std::size_t, THRESHOLDS.size()> at_or_above{};
+    void add(std::size_t i) {
+        const double v = columns.st[i];
+        st.add(v);
+        for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
+            if (v >= THRESHOLDS[t]) ++at_or_above[t];
+    }
+};
+
+// Feeds the test points i < size for which in_set(i) to `group`, in order.
+template <typename InSet, typename Group>
+void feed(std::size_t size, const InSet& in_set, Group& group) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (in_set(i)) group.add(i);
+}
+
+// Statistics of the n test points i of `results` for which in_set(i).
+template <typename InSet>
+SetStats set_stats(std::span<const TestPointResult> results, const Columns& columns, std::size_t n,
+                   const InSet& in_set, const BandValues& noise_levels) {
     SetStats s = empty_set_stats();
     if (n == 0) {
         set_noise_terms(s, noise_levels);
         return s;
     }
     s.n = n;
-    BandValues level_sum{};
-    BandValues mti_sum{};
-    Range z, a, st;
-    std::array<std::size_t, THRESHOLDS.size()> at_or_above{};
-    for (std::size_t i = 0; i < n; ++i) {
-        const TestPointResult& r = at(i);
-        const BandValues levels = band_levels(r);
-        for (std::size_t k = 0; k < BAND_COUNT; ++k) {
-            level_sum[k] += levels[k];
-            mti_sum[k] += r.MTI_unw[k];
-        }
-        z.add(r.Z);
-        a.add(r.A);
-        st.add(r.STIr);
-        for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-            if (r.STIr >= THRESHOLDS[t]) ++at_or_above[t];
-    }
+    const std::size_t size = results.size();
+    BandSums sums(results);
+    LevelRanges levels(columns);
+    StirRunning stir(columns);
+    report_threads::side_by_side([&] { feed(size, in_set, sums); }, [&] { feed(size, in_set, levels); },
+                                 [&] { feed(size, in_set, stir); });
     const double count = static_cast<double>(n);
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
-        s.level_mean[k] = level_sum[k] / count;
-        s.mti_mean[k] = mti_sum[k] / count;
+        s.level_mean[k] = sums.levels[k] / count;
+        s.mti_mean[k] = sums.mti[k] / count;
     }
     set_noise_terms(s, noise_levels);
-    s.z_min = z.min(), s.z_max = z.max(), s.z_mean = z.mean(n);
-    s.a_min = a.min(), s.a_max = a.max(), s.a_mean = a.mean(n);
-    s.st_min = st.min(), s.st_max = st.max(), s.st_mean = st.mean(n);
+    s.z_min = levels.z.min(), s.z_max = levels.z.max(), s.z_mean = levels.z.mean(n);
+    s.a_min = levels.a.min(), s.a_max = levels.a.max(), s.a_mean = levels.a.mean(n);
+    s.st_min = stir.st.min(), s.st_max = stir.st.max(), s.st_mean = stir.st.mean(n);
 
     double squares = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double d = at(i).STIr - s.st_mean;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!in_set(i)) continue;
+        const double d = columns.st[i] - s.st_mean;
         squares += d * d;
     }
     s.st_sd = std::sqrt(squares / count);  // population SD: divided by n
@@ -112,7 +169,7 @@ SetStats set_stats(std::size_t n, At at, const BandValues& noise_levels) {
     // A NaN STIr is neither above nor below a threshold: the share is unknown.
     const bool st_unknown = std::isnan(s.st_mean);
     for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-        s.share[t] = st_unknown ? NaN : static_cast<double>(at_or_above[t]) / count * 100.0;
+        s.share[t] = st_unknown ? NaN : static_cast<double>(stir.at_or_above[t]) / count * 100.0;
     return s;
 }
 
@@ -236,103 +293,79 @@ constexpr std::string_view NO_TESTPOINT_IN_FILE = "No complete test point (seven
 
 namespace {
 
-// An unsigned key in the comparator's order: every NaN lowest and equal to the
-// others, -0.0 equal to +0.0, then the numbers ascending.
-std::uint64_t stir_order_key(double v) {
-    constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
-    if (std::isnan(v)) return 0;
-    if (v == 0.0) v = 0.0;
-    const auto bits = std::bit_cast<std::uint64_t>(v);
-    return (bits & SIGN) != 0 ? ~bits : bits | SIGN;  // -inf becomes 0x000f..., above NaN's 0
+// N x 0.1 truncated, which equals N / 10 for every N: the lowest ranks dropped.
+std::size_t best_set_cutoff(std::size_t n) { return static_cast<std::size_t>(static_cast<double>(n) * 0.1); }
+
+std::vector<std::size_t> kept_indices(const StirOrder& order) {
+    const std::size_t cutoff = best_set_cutoff(order.size());
+    std::vector<std::size_t> best(order.size() - cutoff);
+    report_threads::for_each_piece(best.size(), GRAIN, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t j = begin; j < end; ++j) best[j] = order[cutoff + j].index;
+    });
+    return best;
+}
+
+// Whether test point i is in the best set: ranked at or above the first kept one.
+struct InBestSet {
+    std::span<const double> st;
+    StirRank first_kept;
+    bool operator()(std::size_t i) const { return !(StirRank{stir_order_key(st[i]), i} < first_kept); }
+};
+
+// Both sets' statistics; `use_order(order)` is handed the test points in
+// best-set order while they are at hand.
+template <typename UseOrder>
+SummaryStats stats_of(std::span<const TestPointResult> results, const Columns& columns,
+                      const BandValues& noise_levels, const UseOrder& use_order) {
+    const std::size_t n = results.size();
+    const std::size_t cutoff = best_set_cutoff(n);
+    SummaryStats stats;
+    std::unique_ptr<StirOrder> order;
+    report_threads::side_by_side(
+        [&] { order = std::make_unique<StirOrder>(columns.st); },
+        [&] { stats.all = set_stats(results, columns, n, [](std::size_t) { return true; }, noise_levels); });
+    // every test point from the first kept one up; all of them while none is dropped
+    const InBestSet in_best{columns.st, cutoff < n ? (*order)[cutoff] : StirRank{0, 0}};
+    // Summed in test-point order, so that a best set from which nothing was
+    // dropped (N < 10) gives block 1's numbers to the last bit.
+    report_threads::side_by_side(
+        [&] { stats.best90 = set_stats(results, columns, n - cutoff, in_best, noise_levels); },
+        [&] { use_order(*order); });
+    return stats;
 }
 
 }  // namespace
 
-std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
-    const std::size_t n = stir.size();
-    // N x 0.1 truncated, which equals N / 10 for every N.
-    const auto cutoff = static_cast<std::size_t>(static_cast<double>(n) * 0.1);
-
-    // A least-significant-digit radix sort on the key, 11 bits a pass: stable, so
-    // equal values stay in test-point order, and linear, where a comparison
-    // sort of a million values took most of the report's time.
-    struct Entry {
-        std::uint64_t key;
-        std::size_t index;
-    };
-    constexpr unsigned DIGIT_BITS = 11;
-    constexpr std::size_t BUCKETS = std::size_t{1} << DIGIT_BITS;
-    constexpr unsigned PASSES = (64 + DIGIT_BITS - 1) / DIGIT_BITS;
-    std::vector<Entry> entries(n), scratch(n);
-    std::vector<std::array<std::size_t, PASSES>> counts(BUCKETS);
-    for (std::size_t i = 0; i < n; ++i) {
-        entries[i] = {stir_order_key(stir[i]), i};
-        for (unsigned p = 0; p < PASSES; ++p)
-            ++counts[(entries[i].key >> (p * DIGIT_BITS)) & (BUCKETS - 1)][p];
-    }
-    for (unsigned p = 0; p < PASSES; ++p) {
-        const unsigned shift = p * DIGIT_BITS;
-        // A digit that all keys share leaves the order as it is.
-        if (n == 0 || counts[(entries[0].key >> shift) & (BUCKETS - 1)][p] == n) continue;
-        std::size_t start = 0;
-        for (auto& count : counts) start += std::exchange(count[p], start);
-        for (const Entry& e : entries) scratch[counts[(e.key >> shift) & (BUCKETS - 1)][p]++] = e;
-        entries.swap(scratch);
-    }
-
-    std::vector<std::size_t> best;
-    best.reserve(n - cutoff);
-    for (std::size_t i = cutoff; i < n; ++i) best.push_back(entries[i].index);
-    return best;
-}
+std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) { return kept_indices(StirOrder(stir)); }
 
 SummaryStats summary_stats(std::span<const TestPointResult> results, const BandValues& noise_levels) {
-    std::vector<double> stir;
-    stir.reserve(results.size());
-    for (const TestPointResult& r : results) stir.push_back(r.STIr);
-
-    SummaryStats stats;
-    stats.best_set = best_set_indices(stir);
-    stats.all = set_stats(
-        results.size(), [&](std::size_t i) -> const TestPointResult& { return results[i]; }, noise_levels);
-    // Summed in test-point order, so that a best set from which nothing was
-    // dropped (N < 10) gives block 1's numbers to the last bit.
-    std::vector<bool> in_best(results.size());
-    for (std::size_t i : stats.best_set) in_best[i] = true;
-    std::vector<std::size_t> kept;
-    kept.reserve(stats.best_set.size());
-    for (std::size_t i = 0; i < results.size(); ++i)
-        if (in_best[i]) kept.push_back(i);
-    stats.best90 = set_stats(
-        kept.size(), [&](std::size_t i) -> const TestPointResult& { return results[kept[i]]; }, noise_levels);
-    return stats;
+    std::vector<double> st, z, a;
+    copy_columns(results, st, z, a);
+    return stats_of(results, {st, z, a}, noise_levels, [](const StirOrder&) {});
 }
 
 PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
     PreparedSummary prepared;
     SummaryReport& report = prepared.report;
-    const std::size_t n = results.size();
-    if (n == 0) return prepared;
+    if (results.empty()) return prepared;
 
-    report.last_ST.reserve(n);
-    report.last_Zs.reserve(n);
-    report.last_As.reserve(n);
-    for (const TestPointResult& r : results) {
-        report.last_ST.push_back(r.STIr);
-        report.last_Zs.push_back(r.Z);
-        report.last_As.push_back(r.A);
-    }
-
-    prepared.stats = summary_stats(results, DEFAULT_NOISE_LEVELS);  // restated when written
-    const SummaryStats& stats = prepared.stats;
-    report.ninty_ST.reserve(stats.best_set.size());
-    report.ninty_Zs.reserve(stats.best_set.size());
-    report.ninty_As.reserve(stats.best_set.size());
-    for (std::size_t i : stats.best_set) {
-        report.ninty_ST.push_back(results[i].STIr);
-        report.ninty_Zs.push_back(results[i].Z);
-        report.ninty_As.push_back(results[i].A);
-    }
+    copy_columns(results, report.last_ST, report.last_Zs, report.last_As);
+    const auto best_set_lists = [&](const StirOrder& order) {
+        const std::size_t cutoff = best_set_cutoff(order.size());
+        const std::size_t m = order.size() - cutoff;
+        report_threads::side_by_side([&] { report.ninty_ST.resize(m); }, [&] { report.ninty_Zs.resize(m); },
+                                     [&] { report.ninty_As.resize(m); });
+        report_threads::for_each_piece(m, GRAIN, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t j = begin; j < end; ++j) {
+                const std::size_t i = order[cutoff + j].index;
+                report.ninty_ST[j] = report.last_ST[i];
+                report.ninty_Zs[j] = report.last_Zs[i];
+                report.ninty_As[j] = report.last_As[i];
+            }
+        });
+    };
+    prepared.stats = stats_of(results, {report.last_ST, report.last_Zs, report.last_As},
+                              DEFAULT_NOISE_LEVELS, best_set_lists);  // noise terms restated when written
     return prepared;
 }
 

@@ -46,7 +46,6 @@ struct SetStats {
 struct SummaryStats {
     SetStats all;
     SetStats best90;
-    std::vector<std::size_t> best_set;  // indices into `results`, best-set order
 };
 
 // `noise_levels` are the band noise levels the report prints.

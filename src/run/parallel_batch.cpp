@@ -74,9 +74,21 @@ void touch_pages(void* begin, std::size_t bytes, unsigned jobs) {
     });
 }
 
+void on_batch_threads(unsigned jobs, const std::function<void()>& work) {
+    const unsigned threads = batch_threads(jobs);
+    if (tbb::this_task_arena::max_concurrency() == static_cast<int>(threads)) {
+        work();
+        return;
+    }
+    tbb::task_arena arena(static_cast<int>(threads));
+    arena.execute(work);
+}
+
 #else
 
 unsigned batch_threads(unsigned) { return 1; }
+
+void on_batch_threads(unsigned, const std::function<void()>& work) { work(); }
 
 void analyze_batch_parallel(std::span<const TestPointBlock> blocks, const AnalysisSettings& settings,
                             std::span<TestPointResult> results, unsigned) {

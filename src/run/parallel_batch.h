@@ -4,6 +4,7 @@
 // test-point order) are the same for any number of threads.
 
 #include <cstddef>
+#include <functional>
 #include <span>
 
 #include "model/analysis.h"
@@ -24,5 +25,11 @@ void analyze_batch_parallel(std::span<const TestPointBlock> blocks, const Analys
 // threads, so that the page faults of a fresh large array (the kernel zeroing
 // each page) are taken in parallel, not by the single thread that writes first.
 void touch_pages(void* begin, std::size_t bytes, unsigned jobs);
+
+// Runs `work` on the calling thread inside an arena of batch_threads(jobs)
+// threads (the one it is in, if that has as many), so that what it runs in
+// parallel, such as the report's statistics, keeps to --jobs; without oneTBB
+// just on the calling thread.
+void on_batch_threads(unsigned jobs, const std::function<void()>& work);
 
 }  // namespace korax

@@ -21,11 +21,11 @@
 
 #ifdef KORAX_TEST_TBB
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 #endif
 
 #include "input/measurement_file.h"
 #include "test_files.h"
+#include "test_threads.h"
 
 namespace korax {
 namespace {
@@ -115,16 +115,6 @@ Outcome outcome_of(const std::function<FileTestPoints()>& read) {
     return o;
 }
 
-void in_arena(int threads, const std::function<void()>& body) {
-#ifdef KORAX_TEST_TBB
-    tbb::task_arena arena(threads);
-    arena.execute(body);
-#else
-    (void)threads;
-    body();
-#endif
-}
-
 // File shapes, each big enough for several pieces and chunks at the small sizes below.
 std::vector<std::pair<std::string, std::string>> file_shapes() {
     std::mt19937 random(99);
@@ -169,11 +159,11 @@ TEST(ChunkedReading, GivesWhatTheOnePassReaderGivesForEveryShapeAndThreadCount) 
     for (const auto& [name, text] : file_shapes()) {
         SCOPED_TRACE(name);
         Outcome one_pass;
-        in_arena(1, [&] { one_pass = outcome_of([&] { return parse_file_test_points(text, "t.csv"); }); });
+        test::in_arena(1, [&] { one_pass = outcome_of([&] { return parse_file_test_points(text, "t.csv"); }); });
         ASSERT_TRUE(!one_pass.error.empty() || !one_pass.notes.empty());
         for (int threads : {1, 2, 3, 8}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
-            in_arena(threads, [&] {
+            test::in_arena(threads, [&] {
                 EXPECT_EQ(outcome_of([&] { return parse_file_test_points(text, "t.csv", small); }), one_pass);
             });
         }
@@ -209,7 +199,7 @@ TEST(ChunkedReading, TestPointsHandedOnAsReadAreThoseReturnedOtherwise) {
         const Outcome kept = outcome_of([&] { return parse_file_test_points(text, "t.csv"); });
         for (int threads : {1, 3}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
-            in_arena(threads, [&] {
+            test::in_arena(threads, [&] {
                 CollectingSink sink;
                 ReadOptions options = small;
                 options.sink = &sink;
@@ -241,7 +231,7 @@ TEST(ChunkedReading, AFileReadInPiecesGivesWhatItsTextGives) {
         const Outcome from_text = outcome_of([&] { return parse_file_test_points(text, path); });
         for (int threads : {1, 3}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
-            in_arena(threads, [&] {
+            test::in_arena(threads, [&] {
                 EXPECT_EQ(outcome_of([&] { return read_file_test_points(path, small); }), from_text);
                 // Handed on while the next piece is read and parsed.
                 CollectingSink sink;

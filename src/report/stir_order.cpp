@@ -1,0 +1,122 @@
+#include "report/stir_order.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "report/report_threads.h"
+
+namespace korax {
+
+std::uint64_t stir_order_key(double v) {
+    constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
+    if (std::isnan(v)) return 0;
+    if (v == 0.0) v = 0.0;
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    return (bits & SIGN) != 0 ? ~bits : bits | SIGN;  // -inf becomes 0x000f..., above NaN's 0
+}
+
+namespace {
+
+// A least-significant-digit radix sort on the key, 11 bits a pass: stable, so
+// equal values stay in test-point order, and linear, where a comparison sort of
+// a million values took most of the report's time.
+constexpr unsigned DIGIT_BITS = 11;
+constexpr std::size_t BUCKETS = std::size_t{1} << DIGIT_BITS;
+constexpr unsigned PASSES = (64 + DIGIT_BITS - 1) / DIGIT_BITS;
+
+std::size_t digit(std::uint64_t key, unsigned pass) {
+    return static_cast<std::size_t>(key >> (pass * DIGIT_BITS)) & (BUCKETS - 1);
+}
+
+// Test points a thread sorts at least: fewer cost more in counting than they save.
+constexpr std::size_t MIN_CHUNK = 16384;
+
+// The ranks fall into consecutive chunks, one a thread. Within a pass each chunk
+// is counted and scattered on its own, behind the chunks before it in every
+// bucket: the same places a single pass over all ranks would give them.
+class ChunkedRadixSort {
+public:
+    ChunkedRadixSort(std::size_t n, std::size_t chunks)
+        : n_(n), chunks_(chunks), counts_(chunks), totals_{} {}
+
+    std::size_t chunk_begin(std::size_t c) const { return n_ / chunks_ * c; }
+    std::size_t chunk_end(std::size_t c) const { return c + 1 == chunks_ ? n_ : chunk_begin(c + 1); }
+
+    // Every pass's digit counts of chunk c, from its first ranks.
+    void count_all_passes(std::size_t c, const StirRank* ranks) {
+        auto& counts = counts_[c];
+        for (auto& pass : counts) pass.fill(0);
+        for (std::size_t i = chunk_begin(c); i < chunk_end(c); ++i)
+            for (unsigned p = 0; p < PASSES; ++p) ++counts[p][digit(ranks[i].key, p)];
+    }
+
+    // Adds up the chunks' counts; a pass whose digit all keys share leaves the order as it is.
+    void find_passes_needed() {
+        for (unsigned p = 0; p < PASSES; ++p)
+            for (const auto& counts : counts_)
+                for (std::size_t b = 0; b < BUCKETS; ++b) totals_[p][b] += counts[p][b];
+    }
+    bool needed(unsigned p, std::uint64_t any_key) const { return totals_[p][digit(any_key, p)] != n_; }
+
+    // Chunk c's counts of pass p for the ranks as they stand before it.
+    void recount(std::size_t c, unsigned p, const StirRank* ranks) {
+        auto& counts = counts_[c][p];
+        counts.fill(0);
+        for (std::size_t i = chunk_begin(c); i < chunk_end(c); ++i) ++counts[digit(ranks[i].key, p)];
+    }
+
+    // Turns pass p's counts into each chunk's first place in every bucket.
+    void place(unsigned p) {
+        std::size_t start = 0;
+        for (std::size_t b = 0; b < BUCKETS; ++b)
+            for (auto& counts : counts_) start += std::exchange(counts[p][b], start);
+    }
+
+    void scatter(std::size_t c, unsigned p, const StirRank* from, StirRank* to) {
+        auto& next = counts_[c][p];
+        for (std::size_t i = chunk_begin(c); i < chunk_end(c); ++i) to[next[digit(from[i].key, p)]++] = from[i];
+    }
+
+private:
+    using PassCounts = std::array<std::array<std::size_t, BUCKETS>, PASSES>;
+    std::size_t n_, chunks_;
+    std::vector<PassCounts> counts_;
+    PassCounts totals_;
+};
+
+}  // namespace
+
+StirOrder::StirOrder(std::span<const double> stir) : size_(stir.size()), ranks_(new StirRank[stir.size()]) {
+    const std::size_t n = size_;
+    if (n == 0) return;
+    const std::size_t chunks = std::clamp<std::size_t>(n / MIN_CHUNK, 1, report_threads::available());
+    std::unique_ptr<StirRank[]> scratch(new StirRank[n]);
+    StirRank* ranks = ranks_.get();
+    StirRank* other = scratch.get();
+
+    auto sort = std::make_unique<ChunkedRadixSort>(n, chunks);
+    report_threads::for_each_index(chunks, [&](std::size_t c) {
+        for (std::size_t i = sort->chunk_begin(c); i < sort->chunk_end(c); ++i)
+            ranks[i] = {stir_order_key(stir[i]), i};
+        sort->count_all_passes(c, ranks);
+    });
+    sort->find_passes_needed();
+
+    bool counted = true;  // the chunks' counts are those of the ranks as they stand
+    for (unsigned p = 0; p < PASSES; ++p) {
+        if (!sort->needed(p, ranks[0].key)) continue;
+        if (!counted) report_threads::for_each_index(chunks, [&](std::size_t c) { sort->recount(c, p, ranks); });
+        sort->place(p);
+        report_threads::for_each_index(chunks, [&](std::size_t c) { sort->scatter(c, p, ranks, other); });
+        std::swap(ranks, other);
+        // One chunk's counts stay true through a scatter: the chunk is all ranks.
+        counted = chunks == 1;
+    }
+    if (ranks != ranks_.get()) std::swap(ranks_, scratch);
+}
+
+}  // namespace korax

@@ -1,0 +1,38 @@
+#pragma once
+// Test points in the best set's order: ascending STIr, equal values in
+// test-point order, every NaN lowest. For use inside src/report only.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace korax {
+
+// An unsigned key in that order: every NaN lowest and equal to the others, -0.0
+// equal to +0.0, then the numbers ascending.
+std::uint64_t stir_order_key(double v);
+
+struct StirRank {
+    std::uint64_t key;  // stir_order_key of the test point's STIr
+    std::size_t index;  // test point
+    // Test-point order between equal keys.
+    friend bool operator<(const StirRank& x, const StirRank& y) {
+        return x.key != y.key ? x.key < y.key : x.index < y.index;
+    }
+};
+
+// Every test point's rank, ascending; sorted on the threads of the calling
+// arena, in the same order on any number of them.
+class StirOrder {
+public:
+    explicit StirOrder(std::span<const double> stir);
+    std::size_t size() const { return size_; }
+    const StirRank& operator[](std::size_t rank) const { return ranks_[rank]; }
+
+private:
+    std::size_t size_;
+    std::unique_ptr<StirRank[]> ranks_;  // not zero-filled first: written by many threads
+};
+
+}  // namespace korax

@@ -1,0 +1,131 @@
+// The report's statistics are the same to the last bit on any number of
+// threads: sums in test-point order, whatever runs beside them.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report/summary_report.h"
+#include "test_threads.h"
+
+namespace korax {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// STIr on a coarse grid, so that ties are common, with NaN, both zeros and a
+// few values outside 0..1; some NaN levels and MTI as empty fields give them.
+std::vector<TestPointResult> generated_results(std::size_t n, unsigned seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0), level(35.0, 95.0);
+    std::vector<TestPointResult> results(n);
+    for (TestPointResult& r : results) {
+        const double pick = unit(random);
+        if (pick < 0.01) {
+            r.STIr = NaN;
+        } else if (pick < 0.02) {
+            r.STIr = -0.0;
+        } else if (pick < 0.03) {
+            r.STIr = 0.0;
+        } else if (pick < 0.035) {
+            r.STIr = unit(random) - 1.5;
+        } else {
+            r.STIr = std::round(unit(random) * 100.0) / 100.0;
+        }
+        for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+            r.SPLs[k] = unit(random) < 0.002 ? NaN : level(random);
+            r.MTI_unw[k] = unit(random);
+        }
+        r.Z = unit(random) < 0.001 ? NaN : level(random);
+        r.A = r.Z - unit(random) * 6.0;
+    }
+    return results;
+}
+
+void append_bits(std::vector<std::uint64_t>& out, double v) { out.push_back(std::bit_cast<std::uint64_t>(v)); }
+
+template <typename Values>
+void append_all(std::vector<std::uint64_t>& out, const Values& values) {
+    for (double v : values) append_bits(out, v);
+}
+
+// Every number of a set's statistics as its bits (NaN compares unequal to itself).
+void append_set(std::vector<std::uint64_t>& out, const SetStats& s) {
+    out.push_back(s.n);
+    append_all(out, s.level_mean);
+    append_all(out, s.snr);
+    append_all(out, s.mti_mean);
+    append_all(out, s.share);
+    for (double v : {s.z_min, s.z_max, s.z_mean, s.a_min, s.a_max, s.a_mean, s.st_min, s.st_max, s.st_mean,
+                     s.st_sd, s.noise_z, s.noise_a})
+        append_bits(out, v);
+}
+
+struct Outcome {
+    std::vector<std::uint64_t> bits;  // both sets, the six lists
+    std::vector<std::size_t> best;
+    std::string text;
+};
+
+Outcome outcome(const std::vector<TestPointResult>& results) {
+    Outcome o;
+    const SummaryStats stats = summary_stats(results, DEFAULT_NOISE_LEVELS);
+    append_set(o.bits, stats.all);
+    append_set(o.bits, stats.best90);
+    const SummaryReport report = build_summary_report(results, {"room.csv"}, RunSettings{});
+    for (const std::vector<double>* list :
+         {&report.last_ST, &report.last_Zs, &report.last_As, &report.ninty_ST, &report.ninty_Zs, &report.ninty_As})
+        append_all(o.bits, *list);
+    std::vector<double> stir;
+    for (const TestPointResult& r : results) stir.push_back(r.STIr);
+    o.best = best_set_indices(stir);
+    o.text = report_text(report.lines);
+    return o;
+}
+
+TEST(ReportThreads, StatisticsBitForBitOnAnyNumberOfThreads) {
+    // Small sets (nothing dropped below ten), one thread's worth, and one that
+    // the copies and the sort split among every thread.
+    for (const std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{10}, std::size_t{3001},
+                                std::size_t{150001}}) {
+        SCOPED_TRACE("test points " + std::to_string(n));
+        const std::vector<TestPointResult> results = generated_results(n, static_cast<unsigned>(n));
+        Outcome one;
+        test::in_arena(1, [&] { one = outcome(results); });
+        ASSERT_EQ(one.best.size(), n - n / 10);
+        for (const int threads : {2, 3, 8}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            Outcome many;
+            test::in_arena(threads, [&] { many = outcome(results); });
+            EXPECT_EQ(many.bits, one.bits);
+            EXPECT_EQ(many.best, one.best);
+            EXPECT_EQ(many.text, one.text);
+        }
+    }
+}
+
+TEST(ReportThreads, BestSetOfManyTiesAndNaNOnEightThreads) {
+    // Far more test points than one thread sorts: values 0, -0, 1 and NaN in
+    // turn. NaN (a quarter) goes first, then the zeros in test-point order.
+    const std::size_t n = 200000;
+    std::vector<double> stir(n);
+    const double cycle[] = {0.0, NaN, 1.0, -0.0};
+    for (std::size_t i = 0; i < n; ++i) stir[i] = cycle[i % 4];
+    std::vector<std::size_t> best;
+    test::in_arena(8, [&] { best = best_set_indices(stir); });
+    // Dropped: the lowest 20000, all of them NaN (indices 1, 5, ... 79997).
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 80001; i < n; i += 4) expected.push_back(i);  // the NaN not dropped
+    for (std::size_t i = 0; i < n; ++i)
+        if (i % 4 == 0 || i % 4 == 3) expected.push_back(i);  // zeros, either sign
+    for (std::size_t i = 2; i < n; i += 4) expected.push_back(i);
+    EXPECT_EQ(best, expected);
+}
+
+}  // namespace
+}  // namespace korax
