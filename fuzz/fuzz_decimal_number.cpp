@@ -1,9 +1,11 @@
 // libFuzzer target: the number syntax's fast forms, where they answer, give exactly
-// what its general forms give, for text and for a field of a measurement file; and
-// the decimal and the whole-number parser agree on what is a number at all.
+// what its general forms give, for text, for a field of a measurement file and for
+// a number whose shape is known; and the decimal and the whole-number parser agree
+// on what is a number at all.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "input/decimal_number.h"
@@ -28,6 +30,34 @@ bool same_syntax(DecimalStatus decimal, DecimalStatus whole) {
     return syntax(decimal) == syntax(whole);
 }
 
+// Digits with at most one point, as the reader finds them in a row: the known
+// form's value, or nothing for another shape or one it leaves to the others.
+bool known_plain_agrees(std::string_view text) {
+    int points = 0, int_digits = 0;
+    for (char c : text) {
+        if (c == '.') {
+            ++points;
+        } else if (c < '0' || c > '9') {
+            return true;
+        } else if (points == 0) {
+            ++int_digits;
+        }
+    }
+    if (points > 1 || text.size() > 16) return true;
+    const int frac_digits = static_cast<int>(text.size()) - int_digits - points;
+    char bytes[32];
+    std::memset(bytes, ',', sizeof bytes);
+    std::memcpy(bytes, text.data(), text.size());
+    const int count = int_digits + frac_digits;
+    ExactQuotient number;
+    if (!known_plain_decimal(bytes, int_digits, frac_digits, number)) return count == 0 || count > 8;
+    double a = 0.0, b = 0.0;
+    values_of(number, number, a, b);
+    return same(DecimalParse{DecimalStatus::ok, value_of(number)}, general_decimal(text)) &&
+           std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(value_of(number)) &&
+           std::bit_cast<std::uint64_t>(b) == std::bit_cast<std::uint64_t>(value_of(number));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto fast = fast_whole_number(text); fast && !same(*fast, whole)) __builtin_trap();
     if (!same(parse_whole_number(text), whole)) __builtin_trap();
     if (!same_syntax(decimal.status, whole.status)) __builtin_trap();
+    if (!known_plain_agrees(text)) __builtin_trap();
 
     // The field forms read up to the first comma or line end.
     const char* const end = text.data() + text.size();

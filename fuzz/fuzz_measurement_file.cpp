@@ -1,12 +1,44 @@
 // libFuzzer target: any bytes are either test points or one MeasurementFileError
-// whose message is a short line of printable ASCII naming a line of the input.
+// whose message is a short line of printable ASCII naming a line of the input; and
+// the rows read with the common row's one step are those of the general rules.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "input/measurement_file.h"
+#include "input/measurement_rows.h"
 
 namespace {
+
+using namespace korax::reading;
+
+// The stretch from row `first_row` on, into blocks sized beforehand for any first row.
+bool same_outcomes(std::string_view text, std::size_t first_row) {
+    RowStore stores[2];
+    StretchOutcome outcomes[2];
+    const RowPath paths[2] = {RowPath::fast, RowPath::general};
+    const std::size_t blocks = (first_row + text.size() + 1) / korax::BAND_COUNT + 1;
+    for (int i = 0; i < 2; ++i) {
+        stores[i].blocks.resize(blocks);
+        stores[i].first_lines.resize(blocks);
+        outcomes[i] = parse_rows(text, 1, first_row, stores[i], StoreMode::presized, paths[i]);
+    }
+    const StretchOutcome &a = outcomes[0], &b = outcomes[1];
+    if (a.rows != b.rows || a.last_line != b.last_line || a.error.has_value() != b.error.has_value()) {
+        return false;
+    }
+    if (a.error && (a.error->line != b.error->line || a.error->reason != b.error->reason)) return false;
+    if (a.empty_fields != b.empty_fields || a.first_empty_row != b.first_empty_row ||
+        a.first_empty_line != b.first_empty_line || a.first_empty_field != b.first_empty_field ||
+        a.recent_lines != b.recent_lines || stores[0].first_lines != stores[1].first_lines) {
+        return false;
+    }
+    // Bit for bit: NaN fields too.
+    return std::memcmp(stores[0].blocks.data(), stores[1].blocks.data(),
+                       blocks * sizeof(korax::TestPointBlock)) == 0;
+}
 
 std::size_t line_count(std::string_view text) {
     std::size_t lines = 1;
@@ -22,6 +54,7 @@ std::size_t line_count(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (!same_outcomes(text, size % korax::BAND_COUNT)) __builtin_trap();
     try {
         const auto points = korax::parse_test_points(text, "fuzz.csv");
         // Every row holds at least one byte and ends with one.

@@ -16,6 +16,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korax {
 
 enum class DecimalStatus {
@@ -57,6 +61,43 @@ inline constexpr double POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1
                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 inline constexpr std::uint64_t EXACT_DOUBLE_LIMIT = std::uint64_t{1} << 53;
 
+// A number of the fast forms taken apart, without its sign: digits / 10^decimals.
+struct ExactQuotient {
+    std::uint64_t digits = 0;     // at most EXACT_DOUBLE_LIMIT
+    std::ptrdiff_t decimals = 0;  // at most 22
+};
+
+inline double value_of(ExactQuotient q) { return static_cast<double>(q.digits) / POWERS_OF_TEN[q.decimals]; }
+
+// Two values at once: one instruction where SSE2 has it, lane by lane the very
+// divisions of value_of.
+inline void values_of(ExactQuotient a, ExactQuotient b, double& a_value, double& b_value) {
+#if defined(__SSE2__)
+    const __m128d quotients =
+        _mm_div_pd(_mm_set_pd(static_cast<double>(b.digits), static_cast<double>(a.digits)),
+                   _mm_set_pd(POWERS_OF_TEN[b.decimals], POWERS_OF_TEN[a.decimals]));
+    a_value = _mm_cvtsd_f64(quotients);
+    b_value = _mm_cvtsd_f64(_mm_unpackhi_pd(quotients, quotients));
+#else
+    a_value = value_of(a);
+    b_value = value_of(b);
+#endif
+}
+
+inline constexpr std::uint64_t TEN_TO_THE[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The value of the first `count` (1 to 8) of the eight bytes in `bytes`, read from
+// memory little-endian, which are digits. The bytes after them may be anything:
+// they are shifted out, and a borrow from one of them runs away from the digits.
+inline std::uint64_t leading_digits_value(std::uint64_t bytes, int count) {
+    constexpr std::uint64_t THREES = 0x3030303030303030;
+    std::uint64_t value = (bytes - THREES) << (8 * (8 - count));  // zeros shifted in
+    value = value * 10 + (value >> 8);
+    return (((value & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((value >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
+}
+
 // Reads digits at `p`, up to `end`; wraps beyond 64 bits, so callers bound the count.
 // Eight bytes at a time where eight can be read: a field's digits in one step.
 inline const char* read_digits(const char* p, const char* end, std::uint64_t& digits) {
@@ -71,14 +112,7 @@ inline const char* read_digits(const char* p, const char* end, std::uint64_t& di
                 ((bytes & HIGH) ^ THREES) | (((bytes + 0x0606060606060606) & HIGH) ^ THREES);
             const int count = not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8;
             if (count == 0) return p;
-            // The first byte is the first digit; bytes past `count` are shifted out, zeros shifted in.
-            std::uint64_t value = (bytes - THREES) << (8 * (8 - count));
-            value = value * 10 + (value >> 8);
-            value = (((value & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
-                     (((value >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
-                    32;
-            static constexpr std::uint64_t SCALE[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-            digits = digits * SCALE[count] + value;
+            digits = digits * TEN_TO_THE[count] + leading_digits_value(bytes, count);
             p += count;
             if (count < 8) return p;
         }
@@ -87,6 +121,34 @@ inline const char* read_digits(const char* p, const char* end, std::uint64_t& di
         digits = digits * 10 + static_cast<unsigned char>(*p - '0');
     }
     return p;
+}
+
+// The fast form for a number whose shape the caller has found already, as the
+// reader does for a whole row at once: `int_digits` digits at `p`, then, when
+// `frac_digits` is not 0, a point and that many digits (digits with a point and
+// none after it have the value of the digits alone). One to eight digits in all;
+// the nine bytes from `p` must be readable. False for more digits or none.
+inline bool known_plain_decimal(const char* p, int int_digits, int frac_digits, ExactQuotient& number) {
+    const int count = int_digits + frac_digits;
+    if (count < 1 || count > 8) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The point taken out: the digits before it from the word at p, those after
+        // it from the word one byte further on.
+        static constexpr std::uint64_t BEFORE[] = {
+            0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ULL};
+        std::uint64_t here, next;
+        std::memcpy(&here, p, 8);
+        std::memcpy(&next, p + 1, 8);
+        const std::uint64_t before = BEFORE[int_digits];
+        number.digits = leading_digits_value((here & before) | (next & ~before), count);
+    } else {
+        number.digits = 0;
+        for (int i = 0; i < count; ++i) {
+            number.digits = number.digits * 10 + static_cast<unsigned char>(p[i + (i >= int_digits)] - '0');
+        }
+    }
+    number.decimals = frac_digits;
+    return true;
 }
 
 // Where a field of a measurement file ends: a comma, a line end or the end of the text.
@@ -114,7 +176,7 @@ inline const char* scan_fast_decimal(const char* p, const char* end, double& val
     }
     if (digit_count == 0 || digit_count > 19 || decimals > 22 || digits > EXACT_DOUBLE_LIMIT) return nullptr;
     while (p < end && is_space_or_tab(*p)) ++p;
-    const double magnitude = static_cast<double>(digits) / POWERS_OF_TEN[decimals];
+    const double magnitude = value_of({digits, decimals});
     value = negative ? -magnitude : magnitude;
     return p;
 }

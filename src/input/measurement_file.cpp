@@ -226,7 +226,7 @@ struct PieceBuffer {
     void grow_to(std::size_t size) {
         if (size <= capacity) return;
         std::unique_ptr<char[]> larger = raw_buffer(size);
-        std::memcpy(larger.get(), bytes.get(), filled);
+        if (filled != 0) std::memcpy(larger.get(), bytes.get(), filled);  // the first has no bytes yet
         bytes = std::move(larger);
         capacity = size;
     }

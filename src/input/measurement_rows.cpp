@@ -1,7 +1,13 @@
 #include "input/measurement_rows.h"
 
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "input/decimal_number.h"
 #include "input/text_checks.h"
@@ -48,16 +54,77 @@ const char* after_line_end(const char* p, const char* end) {
     return (*p == '\r' && p + 1 < end && p[1] == '\n') ? p + 2 : p + 1;
 }
 
+// The bytes a row is looked at through at once: rows as exported are shorter. A
+// number in the window is read with eight-byte loads, which may reach up to
+// LOAD_REACH bytes beyond it.
+constexpr int WINDOW = 32;
+constexpr std::ptrdiff_t LOAD_REACH = 8;
+
+// Bit i is set for byte i of a window that is of the kind.
+struct WindowMasks {
+    std::uint32_t commas = 0;
+    std::uint32_t points = 0;
+    std::uint32_t plain = 0;  // digits, commas and points
+};
+
+// SSE2 is part of every x86-64 processor; elsewhere the same masks byte by byte.
+WindowMasks masks_of(const char* bytes) {
+#if defined(__SSE2__)
+    const auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
+    const auto bits = [](__m128i low, __m128i high) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
+               static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+    };
+    const __m128i v[2] = {load(0), load(16)};
+    __m128i comma[2], point[2], plain[2];
+    for (int i = 0; i < 2; ++i) {
+        comma[i] = _mm_cmpeq_epi8(v[i], _mm_set1_epi8(','));
+        point[i] = _mm_cmpeq_epi8(v[i], _mm_set1_epi8('.'));
+        // A digit's value, and anything else above 9.
+        const __m128i digit = _mm_sub_epi8(v[i], _mm_set1_epi8('0'));
+        plain[i] = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
+                                _mm_or_si128(comma[i], point[i]));
+    }
+    return {bits(comma[0], comma[1]), bits(point[0], point[1]), bits(plain[0], plain[1])};
+#else
+    WindowMasks masks;
+    for (int i = 0; i < WINDOW; ++i) {
+        const char c = bytes[i];
+        const std::uint32_t bit = std::uint32_t{1} << i;
+        if (c == ',') masks.commas |= bit;
+        if (c == '.') masks.points |= bit;
+        if (c == ',' || c == '.' || (c >= '0' && c <= '9')) masks.plain |= bit;
+    }
+    return masks;
+#endif
+}
+
 // Parses rows into the store and notes what it sees; one object per stretch.
 class RowParser {
 public:
-    RowParser(std::uint64_t first_line, std::size_t first_row, RowStore& store, StoreMode mode)
-        : line_(first_line - 1), row_(first_row), first_row_(first_row), store_(store), mode_(mode) {}
+    RowParser(std::uint64_t first_line, std::size_t first_row, RowStore& store, StoreMode mode, RowPath path)
+        : line_(first_line - 1),
+          row_(first_row),
+          band_(first_row % BAND_COUNT),
+          first_row_(first_row),
+          store_(store),
+          mode_(mode),
+          path_(path) {
+        // A stretch that begins inside a test point goes on filling its block.
+        if (band_ != 0) block_ = &store_.blocks[first_row / BAND_COUNT - store_.handed_on];
+    }
 
     StretchOutcome parse(std::string_view text) {
         const char* p = text.data();
         const char* const end = p + text.size();
         while (p < end) {
+            if (path_ == RowPath::fast) {
+                while (const char* const next = common_row(p, end)) {
+                    p = next;
+                    if (p == end) break;
+                }
+                if (p == end) break;
+            }
             ++line_;
             const char* const q = skip_space_or_tab(p, end);
             if (q == end || is_line_end(*q)) {
@@ -66,8 +133,6 @@ public:
             }
             p = row(q, end);
             if (outcome_.error) break;
-            outcome_.recent_lines[row_ % outcome_.recent_lines.size()] = line_;
-            ++row_;
             p = after_line_end(p, end);
         }
         outcome_.rows = row_ - first_row_;
@@ -76,6 +141,56 @@ public:
     }
 
 private:
+    // The common line in one step: a key of digits and two plain numbers, nothing
+    // else, the line end in the window. The masks of the window give every field's
+    // place at once, so the fields are read independently of one another. Any
+    // other line gives nullptr and is read by row() from the same place, which
+    // gives the same for the lines taken here.
+    const char* common_row(const char* p, const char* end) {
+        // Near the end of the text the window is a copy, zeros after the end.
+        char tail[WINDOW + LOAD_REACH];
+        const char* window = p;
+        const std::ptrdiff_t left = end - p;
+        if (left < WINDOW + LOAD_REACH) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, p, static_cast<std::size_t>(left));
+            window = tail;
+        }
+        const WindowMasks masks = masks_of(window);
+        // The fields end at the first byte that is no digit, comma or point: it must end the line.
+        const int length = std::countr_zero(~masks.plain);
+        if (length == WINDOW || (!is_line_end(window[length]) && length != left)) return nullptr;
+        const std::uint32_t row = (std::uint32_t{1} << length) - 1;
+        const std::uint32_t commas = masks.commas & row, later_commas = commas & (commas - 1);
+        if (later_commas == 0 || (later_commas & (later_commas - 1)) != 0) return nullptr;
+        const int key_end = std::countr_zero(commas), mti_raw_end = std::countr_zero(later_commas);
+        const std::uint32_t points = masks.points & row;
+        const std::uint32_t before_mti_raw_end = (std::uint32_t{1} << mti_raw_end) - 1;
+        // A key of 1 to 18 digits is a whole number of int64 in any case.
+        const std::uint32_t key = (std::uint32_t{1} << key_end) - 1;
+        if (key_end < 1 || key_end > 18 || (points & key) != 0) return nullptr;
+        decimal_forms::ExactQuotient mti_raw, SPL;
+        if (!plain_number(window, key_end + 1, mti_raw_end, points & before_mti_raw_end, mti_raw) ||
+            !plain_number(window, mti_raw_end + 1, length, points & ~before_mti_raw_end, SPL)) {
+            return nullptr;
+        }
+        ++line_;
+        double mti_raw_value = 0.0, SPL_value = 0.0;
+        decimal_forms::values_of(mti_raw, SPL, mti_raw_value, SPL_value);
+        put(mti_raw_value, SPL_value);
+        return after_line_end(p + length, end);
+    }
+
+    // The number from byte `from` to `to` of the window, which holds only digits and
+    // the `points` there.
+    static bool plain_number(const char* window, int from, int to, std::uint32_t points,
+                             decimal_forms::ExactQuotient& number) {
+        if ((points & (points - 1)) != 0) return false;  // a second point
+        const int point = std::countr_zero(points | std::uint32_t{1} << to);
+        const int frac_digits = points != 0 ? to - point - 1 : 0;
+        return decimal_forms::known_plain_decimal(window + from, point - from, frac_digits, number);
+    }
+
     // One row from `p`, the first byte of a line that is not blank; returns its line end.
     const char* row(const char* p, const char* end) {
         if (!key(p, end)) return p;
@@ -161,19 +276,25 @@ private:
         }
     }
 
+    // The row just read, into its band of its block.
     void put(double mti_raw, double SPL) {
-        const std::size_t index = row_ / BAND_COUNT, band = row_ % BAND_COUNT;
-        if (band == 0) {
-            if (mode_ == StoreMode::append) {
-                store_.blocks.emplace_back();
-                store_.first_lines.push_back(line_);
-            } else {
-                store_.first_lines[index] = line_;
-            }
+        if (band_ == 0) begin_block();
+        block_->mti_raw[band_] = mti_raw;
+        block_->SPL[band_] = SPL;
+        outcome_.recent_lines[band_] = line_;
+        ++row_;
+        if (++band_ == BAND_COUNT) band_ = 0;
+    }
+
+    void begin_block() {
+        const std::size_t index = row_ / BAND_COUNT;
+        if (mode_ == StoreMode::append) {
+            store_.blocks.emplace_back();
+            store_.first_lines.push_back(line_);
+        } else {
+            store_.first_lines[index] = line_;
         }
-        TestPointBlock& block = store_.blocks[index - store_.handed_on];
-        block.mti_raw[band] = mti_raw;
-        block.SPL[band] = SPL;
+        block_ = &store_.blocks[index - store_.handed_on];
     }
 
     void fail(std::string reason, std::string_view field) {
@@ -183,17 +304,20 @@ private:
 
     std::uint64_t line_;
     std::size_t row_;
+    std::size_t band_;                 // row_ % BAND_COUNT
+    TestPointBlock* block_ = nullptr;  // the block of row_, once begun
     const std::size_t first_row_;
     RowStore& store_;
     const StoreMode mode_;
+    const RowPath path_;
     StretchOutcome outcome_;
 };
 
 }  // namespace
 
 StretchOutcome parse_rows(std::string_view text, std::uint64_t first_line, std::size_t first_row,
-                          RowStore& store, StoreMode mode) {
-    return RowParser(first_line, first_row, store, mode).parse(text);
+                          RowStore& store, StoreMode mode, RowPath path) {
+    return RowParser(first_line, first_row, store, mode, path).parse(text);
 }
 
 std::string quoted(std::string_view field) {

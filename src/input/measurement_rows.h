@@ -27,9 +27,9 @@ struct RowError {
     std::string reason;
 };
 
-// Lines of the last rows, by row number modulo their count: enough to name the
-// lines of the rows that are left over after the last complete test point.
-using RecentRowLines = std::array<std::uint64_t, BAND_COUNT - 1>;
+// Lines of the last rows, by row number modulo their count (so by band): enough to
+// name the lines of the rows that are left over after the last complete test point.
+using RecentRowLines = std::array<std::uint64_t, BAND_COUNT>;
 
 // What parsing one stretch of text found.
 struct StretchOutcome {
@@ -47,10 +47,15 @@ struct StretchOutcome {
 // (several stretches at once).
 enum class StoreMode { append, presized };
 
+// How lines are read: the common shape of a row in one step where it fits, or
+// every line by the general rules. Both give the same; tests and the fuzz target
+// hold the fast path against the general one.
+enum class RowPath { fast, general };
+
 // Parses `text`, whole lines that begin with line `first_line` and row `first_row`
 // of the file. Errors of row 0 add a hint when the text looks like another format.
 StretchOutcome parse_rows(std::string_view text, std::uint64_t first_line, std::size_t first_row,
-                          RowStore& store, StoreMode mode);
+                          RowStore& store, StoreMode mode, RowPath path = RowPath::fast);
 
 // The field as a message shows it: in quotes, trimmed, cut to a short line, with
 // quotes and backslashes escaped and bytes outside printable ASCII as \xNN.

@@ -59,7 +59,7 @@ void for_each_chunk(std::size_t count, const Body& body) {
 // Rows in `text` if no line were blank: enough to size the test points of a
 // whole file from its first piece.
 std::size_t estimated_rows(std::string_view text) {
-    const auto line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::size_t line_feeds = count_line_feeds(text);
     if (line_feeds != 0) return line_feeds + 1;
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1;
 }

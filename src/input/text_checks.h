@@ -13,6 +13,9 @@ inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 // forms, surrogates, code points above U+10FFFF and cut-off sequences are ill-formed.
 std::size_t first_invalid_utf8(std::string_view text);
 
+// Line feeds in `text`.
+std::size_t count_line_feeds(std::string_view text);
+
 // Line ends in `text`: LF, CR LF and a lone CR are one each.
 std::uint64_t count_line_ends(std::string_view text);
 

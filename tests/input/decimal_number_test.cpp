@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +184,85 @@ TEST(DecimalNumber, FastFormsAgreeWithTheGeneralFormsOnRandomNumbers) {
         SCOPED_TRACE("[" + text + "]");
         expect_forms_agree(text);
         ASSERT_FALSE(HasFailure());
+    }
+}
+
+// A number of digits and at most one point whose shape is known, as the reader finds
+// it in a row: nine readable bytes from its start, whatever follows it.
+std::optional<double> known_plain(const std::string& text) {
+    const std::size_t point = std::min(text.find('.'), text.size());
+    const int int_digits = static_cast<int>(point);
+    const int frac_digits = point < text.size() ? static_cast<int>(text.size() - point - 1) : 0;
+    std::string bytes = text + ",9.9\r\n#########";
+    decimal_forms::ExactQuotient number;
+    if (!decimal_forms::known_plain_decimal(bytes.data(), int_digits, frac_digits, number)) {
+        return std::nullopt;
+    }
+    return decimal_forms::value_of(number);
+}
+
+TEST(DecimalNumber, KnownPlainShapes) {
+    struct Case {
+        std::string text;
+        std::optional<double> value;  // nothing: left to the other forms
+    };
+    const std::vector<Case> cases = {
+        {"0.523456", 0.523456},
+        {"67.89", 67.89},
+        {"60", 60},
+        {"5.", 5},
+        {".5", 0.5},
+        {"0", 0},
+        {"00000000", 0},
+        {"99999999", 99999999},
+        {"9999999.9", 9999999.9},
+        {"99999999.9", std::nullopt},  // nine digits
+        {".12345678", 0.12345678},
+        {"1234.5678", 1234.5678},
+        {"12345678.", 12345678},
+        {"0.1", 0.1},
+        {"0.3", 0.3},
+        {".", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("[" + c.text + "]");
+        const auto value = known_plain(c.text);
+        ASSERT_EQ(value.has_value(), c.value.has_value());
+        if (!value) continue;
+        EXPECT_EQ(bits(*value), bits(*c.value)) << *value;
+    }
+}
+
+TEST(DecimalNumber, KnownPlainShapesAgreeWithTheGeneralForm) {
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int digits = 1 + static_cast<int>(random() % 8);
+        for (int n = 0; n < digits; ++n) text += static_cast<char>('0' + random() % 10);
+        if (random() % 5 != 0) text.insert(random() % (text.size() + 1), ".");
+        SCOPED_TRACE("[" + text + "]");
+        const auto value = known_plain(text);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(bits(*value), bits(general_decimal(text).value));
+    }
+}
+
+TEST(DecimalNumber, TwoValuesAtOnceAreTheValuesOneByOne) {
+    const std::vector<decimal_forms::ExactQuotient> numbers = {
+        {523456, 6}, {6789, 2}, {1, 1},   {3, 1}, {0, 0}, {99999999, 8}, {9007199254740992, 0},
+        {7, 22},     {1, 22},
+    };
+    const double expected[] = {0.523456, 67.89, 0.1, 0.3, 0.0, 0.99999999, 9007199254740992.0, 7e-22, 1e-22};
+    for (std::size_t a = 0; a < numbers.size(); ++a) {
+        for (std::size_t b = 0; b < numbers.size(); ++b) {
+            SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
+            double a_value = 1.0, b_value = 1.0;
+            decimal_forms::values_of(numbers[a], numbers[b], a_value, b_value);
+            EXPECT_EQ(bits(a_value), bits(expected[a]));
+            EXPECT_EQ(bits(b_value), bits(expected[b]));
+            EXPECT_EQ(bits(a_value), bits(decimal_forms::value_of(numbers[a])));
+        }
     }
 }
 
