@@ -266,13 +266,22 @@ FileTestPoints read_file(const std::string& path_text, const ReadOptions& option
             text.take(lines);
             break;
         }
+        // A pipe is read only after the piece before it is taken: a wait for its
+        // writer must not hold back an error found in that piece.
+        const bool together = text.takes_in_parallel() && input.size_hint() != 0;
+        if (!together) {
+            // Nothing is read meanwhile, so one buffer does: a second one would take
+            // its page faults on every file for nothing.
+            text.take(lines);
+            current.filled -= whole;
+            std::memmove(current.bytes.get(), current.bytes.get() + whole, current.filled);
+            fill(current);
+            continue;
+        }
         next.filled = 0;
         next.grow_to(current.capacity);
         next.filled = current.filled - whole;
         std::memcpy(next.bytes.get(), current.bytes.get() + whole, next.filled);
-        // A pipe is read only after the piece before it is taken: a wait for its
-        // writer must not hold back an error found in that piece.
-        const bool together = text.takes_in_parallel() && input.size_hint() != 0;
         take_while_reading(
             together, [&] { text.take(lines); }, [&] { fill(next); });
         std::swap(current, next);
