@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,44 @@ void BM_ParseAndAnalyze(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAndAnalyze)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A file of one's own, read as korax-cli reads it: the test points go to a sink
+// (here one that drops them) as each piece is parsed. Registered when
+// KORAX_BENCH_READ_FILE names the file, for example the one bench/make_large_file.py writes.
+class DroppingSink final : public korax::TestPointSink {
+public:
+    void expect(std::size_t) override {}
+    void take(std::span<const korax::TestPointBlock> blocks) override {
+        benchmark::DoNotOptimize(blocks.data());
+    }
+};
+
+void BM_ReadGivenFile(benchmark::State& state, const std::string& path) {
+    std::uint64_t bytes = 0;
+    on_threads(state, [&] {
+        for (auto _ : state) {
+            DroppingSink sink;
+            korax::ReadOptions options;
+            options.sink = &sink;
+            const auto points = korax::read_file_test_points(path, options);
+            bytes += std::filesystem::file_size(path);
+            benchmark::DoNotOptimize(points.first_lines.data());
+        }
+    });
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (const char* path = std::getenv("KORAX_BENCH_READ_FILE")) {
+        benchmark::RegisterBenchmark("BM_ReadGivenFile", BM_ReadGivenFile, std::string(path))
+            ->Arg(1)
+            ->Arg(15)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
