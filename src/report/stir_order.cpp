@@ -35,6 +35,13 @@ std::size_t digit(std::uint64_t key, unsigned pass) {
 // Test points a thread sorts at least: fewer cost more in counting than they save.
 constexpr std::size_t MIN_CHUNK = 16384;
 
+// Consecutive chunks of n test points, one a thread.
+std::size_t chunk_count(std::size_t n) { return std::clamp<std::size_t>(n / MIN_CHUNK, 1, report_threads::available()); }
+std::size_t chunk_begin(std::size_t n, std::size_t chunks, std::size_t c) { return n / chunks * c; }
+std::size_t chunk_end(std::size_t n, std::size_t chunks, std::size_t c) {
+    return c + 1 == chunks ? n : chunk_begin(n, chunks, c + 1);
+}
+
 // The ranks fall into consecutive chunks, one a thread. Within a pass each chunk
 // is counted and scattered on its own, behind the chunks before it in every
 // bucket: the same places a single pass over all ranks would give them.
@@ -43,8 +50,8 @@ public:
     ChunkedRadixSort(std::size_t n, std::size_t chunks)
         : n_(n), chunks_(chunks), counts_(chunks), totals_{} {}
 
-    std::size_t chunk_begin(std::size_t c) const { return n_ / chunks_ * c; }
-    std::size_t chunk_end(std::size_t c) const { return c + 1 == chunks_ ? n_ : chunk_begin(c + 1); }
+    std::size_t chunk_begin(std::size_t c) const { return korax::chunk_begin(n_, chunks_, c); }
+    std::size_t chunk_end(std::size_t c) const { return korax::chunk_end(n_, chunks_, c); }
 
     // Every pass's digit counts of chunk c, from its first ranks.
     void count_all_passes(std::size_t c, const StirRank* ranks) {
@@ -93,7 +100,7 @@ private:
 StirOrder::StirOrder(std::span<const double> stir) : size_(stir.size()), ranks_(new StirRank[stir.size()]) {
     const std::size_t n = size_;
     if (n == 0) return;
-    const std::size_t chunks = std::clamp<std::size_t>(n / MIN_CHUNK, 1, report_threads::available());
+    const std::size_t chunks = chunk_count(n);
     std::unique_ptr<StirRank[]> scratch(new StirRank[n]);
     StirRank* ranks = ranks_.get();
     StirRank* other = scratch.get();
@@ -117,6 +124,37 @@ StirOrder::StirOrder(std::span<const double> stir) : size_(stir.size()), ranks_(
         counted = chunks == 1;
     }
     if (ranks != ranks_.get()) std::swap(ranks_, scratch);
+}
+
+StirRank stir_rank_at(std::span<const double> stir, std::size_t rank) {
+    constexpr unsigned TOP_BITS = 16;
+    constexpr std::size_t TOP_BUCKETS = std::size_t{1} << TOP_BITS;
+    const auto top = [](std::uint64_t key) { return static_cast<std::size_t>(key >> (64 - TOP_BITS)); };
+    const std::size_t n = stir.size();
+    const std::size_t chunks = chunk_count(n);
+    std::vector<std::vector<std::size_t>> counts(chunks);
+    report_threads::for_each_index(chunks, [&](std::size_t c) {
+        std::vector<std::size_t>& own = counts[c];
+        own.assign(TOP_BUCKETS, 0);
+        for (std::size_t i = chunk_begin(n, chunks, c); i < chunk_end(n, chunks, c); ++i)
+            ++own[top(stir_order_key(stir[i]))];
+    });
+    std::size_t below = 0;  // test points in the buckets before `bucket`
+    std::size_t bucket = 0;
+    for (;; ++bucket) {
+        std::size_t in_bucket = 0;
+        for (const auto& own : counts) in_bucket += own[bucket];
+        if (below + in_bucket > rank) break;
+        below += in_bucket;
+    }
+    std::vector<StirRank> shared_top;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = stir_order_key(stir[i]);
+        if (top(key) == bucket) shared_top.push_back({key, i});
+    }
+    const auto at = shared_top.begin() + static_cast<std::ptrdiff_t>(rank - below);
+    std::nth_element(shared_top.begin(), at, shared_top.end());
+    return *at;
 }
 
 }  // namespace korax

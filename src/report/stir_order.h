@@ -35,4 +35,9 @@ private:
     std::unique_ptr<StirRank[]> ranks_;  // not zero-filled first: written by many threads
 };
 
+// StirOrder(stir)[rank] for rank < stir.size(), found without ordering them
+// all: the keys are counted by their top bits, and only the test points whose
+// keys share the rank's top bits are ordered.
+StirRank stir_rank_at(std::span<const double> stir, std::size_t rank);
+
 }  // namespace korax

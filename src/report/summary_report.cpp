@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -125,52 +124,71 @@ struct alignas(64) StirRunning {
     }
 };
 
-// Feeds the test points i < size for which in_set(i) to `group`, in order.
-template <typename InSet, typename Group>
-void feed(std::size_t size, const InSet& in_set, Group& group) {
-    for (std::size_t i = 0; i < size; ++i)
-        if (in_set(i)) group.add(i);
-}
+// One set's running values, and the sum of squares for its SD.
+struct SetRunning {
+    SetRunning(std::span<const TestPointResult> results, const Columns& columns)
+        : sums(results), levels(columns), stir(columns) {}
+    BandSums sums;
+    LevelRanges levels;
+    StirRunning stir;
+    double squares = 0.0;
+};
 
-// Statistics of the n test points i of `results` for which in_set(i).
-template <typename InSet>
-SetStats set_stats(std::span<const TestPointResult> results, const Columns& columns, std::size_t n,
-                   const InSet& in_set, const BandValues& noise_levels) {
+SetStats finished(const SetRunning& r, std::size_t n, const BandValues& noise_levels) {
     SetStats s = empty_set_stats();
+    s.n = n;
     if (n == 0) {
         set_noise_terms(s, noise_levels);
         return s;
     }
-    s.n = n;
-    const std::size_t size = results.size();
-    BandSums sums(results);
-    LevelRanges levels(columns);
-    StirRunning stir(columns);
-    report_threads::side_by_side([&] { feed(size, in_set, sums); }, [&] { feed(size, in_set, levels); },
-                                 [&] { feed(size, in_set, stir); });
     const double count = static_cast<double>(n);
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
-        s.level_mean[k] = sums.levels[k] / count;
-        s.mti_mean[k] = sums.mti[k] / count;
+        s.level_mean[k] = r.sums.levels[k] / count;
+        s.mti_mean[k] = r.sums.mti[k] / count;
     }
     set_noise_terms(s, noise_levels);
-    s.z_min = levels.z.min(), s.z_max = levels.z.max(), s.z_mean = levels.z.mean(n);
-    s.a_min = levels.a.min(), s.a_max = levels.a.max(), s.a_mean = levels.a.mean(n);
-    s.st_min = stir.st.min(), s.st_max = stir.st.max(), s.st_mean = stir.st.mean(n);
-
-    double squares = 0.0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (!in_set(i)) continue;
-        const double d = columns.st[i] - s.st_mean;
-        squares += d * d;
-    }
-    s.st_sd = std::sqrt(squares / count);  // population SD: divided by n
+    s.z_min = r.levels.z.min(), s.z_max = r.levels.z.max(), s.z_mean = r.levels.z.mean(n);
+    s.a_min = r.levels.a.min(), s.a_max = r.levels.a.max(), s.a_mean = r.levels.a.mean(n);
+    s.st_min = r.stir.st.min(), s.st_max = r.stir.st.max(), s.st_mean = r.stir.st.mean(n);
+    s.st_sd = std::sqrt(r.squares / count);  // population SD: divided by n
 
     // A NaN STIr is neither above nor below a threshold: the share is unknown.
     const bool st_unknown = std::isnan(s.st_mean);
     for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-        s.share[t] = st_unknown ? NaN : static_cast<double>(stir.at_or_above[t]) / count * 100.0;
+        s.share[t] = st_unknown ? NaN : static_cast<double>(r.stir.at_or_above[t]) / count * 100.0;
     return s;
+}
+
+struct BothSets {
+    SetStats all, best;
+};
+
+// Statistics of all test points of `results` and of the n_best for which
+// in_best(i). Every sum, range and count is one loop in test-point order, as on
+// one thread, and each loop feeds both sets; only the loops run side by side.
+template <typename InBest>
+BothSets set_stats(std::span<const TestPointResult> results, const Columns& columns, std::size_t n_best,
+                   const InBest& in_best, const BandValues& noise_levels) {
+    const std::size_t size = results.size();
+    SetRunning all(results, columns), best(results, columns);
+    const auto feed = [&](auto member) {
+        for (std::size_t i = 0; i < size; ++i) {
+            (all.*member).add(i);
+            if (in_best(i)) (best.*member).add(i);
+        }
+    };
+    report_threads::side_by_side([&] { feed(&SetRunning::sums); }, [&] { feed(&SetRunning::levels); },
+                                 [&] { feed(&SetRunning::stir); });
+    const double all_mean = all.stir.st.mean(size);
+    const double best_mean = best.stir.st.mean(n_best);
+    for (std::size_t i = 0; i < size; ++i) {
+        const double d = columns.st[i] - all_mean;
+        all.squares += d * d;
+        if (!in_best(i)) continue;
+        const double d_best = columns.st[i] - best_mean;
+        best.squares += d_best * d_best;
+    }
+    return {finished(all, size, noise_levels), finished(best, n_best, noise_levels)};
 }
 
 struct BlockTitles {
@@ -312,25 +330,22 @@ struct InBestSet {
     bool operator()(std::size_t i) const { return !(StirRank{stir_order_key(st[i]), i} < first_kept); }
 };
 
-// Both sets' statistics; `use_order(order)` is handed the test points in
-// best-set order while they are at hand.
-template <typename UseOrder>
+// Both sets' statistics, while `beside()` runs beside them.
+template <typename Beside>
 SummaryStats stats_of(std::span<const TestPointResult> results, const Columns& columns,
-                      const BandValues& noise_levels, const UseOrder& use_order) {
+                      const BandValues& noise_levels, const Beside& beside) {
     const std::size_t n = results.size();
     const std::size_t cutoff = best_set_cutoff(n);
-    SummaryStats stats;
-    std::unique_ptr<StirOrder> order;
-    report_threads::side_by_side(
-        [&] { order = std::make_unique<StirOrder>(columns.st); },
-        [&] { stats.all = set_stats(results, columns, n, [](std::size_t) { return true; }, noise_levels); });
     // every test point from the first kept one up; all of them while none is dropped
-    const InBestSet in_best{columns.st, cutoff < n ? (*order)[cutoff] : StirRank{0, 0}};
-    // Summed in test-point order, so that a best set from which nothing was
-    // dropped (N < 10) gives block 1's numbers to the last bit.
-    report_threads::side_by_side(
-        [&] { stats.best90 = set_stats(results, columns, n - cutoff, in_best, noise_levels); },
-        [&] { use_order(*order); });
+    const InBestSet in_best{columns.st, cutoff < n ? stir_rank_at(columns.st, cutoff) : StirRank{0, 0}};
+    SummaryStats stats;
+    report_threads::side_by_side(beside, [&] {
+        // Summed in test-point order, so that a best set from which nothing was
+        // dropped (N < 10) gives block 1's numbers to the last bit.
+        BothSets both = set_stats(results, columns, n - cutoff, in_best, noise_levels);
+        stats.all = both.all;
+        stats.best90 = both.best;
+    });
     return stats;
 }
 
@@ -341,7 +356,7 @@ std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) { ret
 SummaryStats summary_stats(std::span<const TestPointResult> results, const BandValues& noise_levels) {
     std::vector<double> st, z, a;
     copy_columns(results, st, z, a);
-    return stats_of(results, {st, z, a}, noise_levels, [](const StirOrder&) {});
+    return stats_of(results, {st, z, a}, noise_levels, [] {});
 }
 
 PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
@@ -350,7 +365,8 @@ PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
     if (results.empty()) return prepared;
 
     copy_columns(results, report.last_ST, report.last_Zs, report.last_As);
-    const auto best_set_lists = [&](const StirOrder& order) {
+    const auto best_set_lists = [&] {
+        const StirOrder order(report.last_ST);
         const std::size_t cutoff = best_set_cutoff(order.size());
         const std::size_t m = order.size() - cutoff;
         report_threads::side_by_side([&] { report.ninty_ST.resize(m); }, [&] { report.ninty_Zs.resize(m); },

@@ -2,6 +2,7 @@
 // threads: sums in test-point order, whatever runs beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -125,6 +126,54 @@ TEST(ReportThreads, BestSetOfManyTiesAndNaNOnEightThreads) {
         if (i % 4 == 0 || i % 4 == 3) expected.push_back(i);  // zeros, either sign
     for (std::size_t i = 2; i < n; i += 4) expected.push_back(i);
     EXPECT_EQ(best, expected);
+}
+
+TEST(ReportThreads, BlockTwoDropsExactlyTheLowestTenthOfALargeRun) {
+    // Z is 1 for the test points that must be dropped and 3 for the others, so
+    // block 2's Z figures show whether exactly those were dropped.
+    struct Case {
+        std::string name;
+        double (*stir)(std::size_t i, std::size_t n);
+        bool (*dropped)(std::size_t i, std::size_t n);
+    };
+    const std::vector<Case> cases = {
+        {"all equal: the first tenth", [](std::size_t, std::size_t) { return 0.5; },
+         [](std::size_t i, std::size_t n) { return i < n / 10; }},
+        {"NaN beyond the cut: the first tenth",
+         [](std::size_t i, std::size_t n) { return i < n * 3 / 20 ? NaN : 0.5; },
+         [](std::size_t i, std::size_t n) { return i < n / 10; }},
+        {"descending: the last tenth",
+         [](std::size_t i, std::size_t n) { return 1.0 - static_cast<double>(i) / static_cast<double>(n); },
+         [](std::size_t i, std::size_t n) { return i >= n - n / 10; }},
+        {"two values, cut within the lower: its first fifth",
+         [](std::size_t i, std::size_t) { return i % 2 == 0 ? 0.3 : 0.7; },
+         [](std::size_t i, std::size_t n) { return i % 2 == 0 && i < n / 5; }},
+        {"neighbouring doubles: the last tenth",
+         [](std::size_t i, std::size_t n) { return 0.5 + static_cast<double>(n - i) * 0x1p-52; },
+         [](std::size_t i, std::size_t n) { return i >= n - n / 10; }},
+    };
+    const std::size_t n = 200000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TestPointResult> results(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            results[i].STIr = c.stir(i, n);
+            results[i].Z = results[i].A = c.dropped(i, n) ? 1.0 : 3.0;
+        }
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            SummaryReport report;
+            test::in_arena(threads, [&] { report = build_summary_report(results, {"room.csv"}, RunSettings{}); });
+            const SummaryStats stats = summary_stats(results, DEFAULT_NOISE_LEVELS);
+            EXPECT_EQ(stats.best90.n, n - n / 10);
+            EXPECT_EQ(stats.best90.z_min, 3.0);
+            EXPECT_EQ(stats.best90.z_mean, 3.0);
+            EXPECT_EQ(stats.all.z_min, 1.0);
+            EXPECT_EQ(report.ninty_Zs.size(), n - n / 10);
+            EXPECT_EQ(std::count(report.ninty_Zs.begin(), report.ninty_Zs.end(), 3.0),
+                      static_cast<std::ptrdiff_t>(n - n / 10));
+        }
+    }
 }
 
 }  // namespace
