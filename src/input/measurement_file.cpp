@@ -184,37 +184,34 @@ FileTestPoints with_threads(const ReadOptions& options, const Read& read) {
     return read();
 }
 
-// Runs `take` and `read` at the same time when `together` (and oneTBB is there),
-// else one after the other. Either may throw; `take`'s error wins, as it would if
-// the next piece were read only after this one was taken.
+// Runs `take` and `read` at the same time (one after the other without oneTBB).
+// Either may throw; `take`'s error wins, as it would if the next piece were read
+// only after this one was taken.
 template <typename Take, typename Read>
-void take_while_reading(bool together, const Take& take, const Read& read) {
+void take_while_reading(const Take& take, const Read& read) {
 #ifdef KORAX_INPUT_PARALLEL
-    if (together) {
-        std::exception_ptr take_error, read_error;
-        tbb::parallel_invoke(
-            [&] {
-                try {
-                    take();
-                } catch (...) {
-                    take_error = std::current_exception();
-                }
-            },
-            [&] {
-                try {
-                    read();
-                } catch (...) {
-                    read_error = std::current_exception();
-                }
-            });
-        if (take_error) std::rethrow_exception(take_error);
-        if (read_error) std::rethrow_exception(read_error);
-        return;
-    }
-#endif
-    (void)together;
+    std::exception_ptr take_error, read_error;
+    tbb::parallel_invoke(
+        [&] {
+            try {
+                take();
+            } catch (...) {
+                take_error = std::current_exception();
+            }
+        },
+        [&] {
+            try {
+                read();
+            } catch (...) {
+                read_error = std::current_exception();
+            }
+        });
+    if (take_error) std::rethrow_exception(take_error);
+    if (read_error) std::rethrow_exception(read_error);
+#else
     take();
     read();
+#endif
 }
 
 // A piece of the file: whole lines to be taken, and the start of the next line.
@@ -268,8 +265,7 @@ FileTestPoints read_file(const std::string& path_text, const ReadOptions& option
         }
         // A pipe is read only after the piece before it is taken: a wait for its
         // writer must not hold back an error found in that piece.
-        const bool together = text.takes_in_parallel() && input.size_hint() != 0;
-        if (!together) {
+        if (!text.takes_in_parallel() || input.size_hint() == 0) {
             // Nothing is read meanwhile, so one buffer does: a second one would take
             // its page faults on every file for nothing.
             text.take(lines);
@@ -282,8 +278,7 @@ FileTestPoints read_file(const std::string& path_text, const ReadOptions& option
         next.grow_to(current.capacity);
         next.filled = current.filled - whole;
         std::memcpy(next.bytes.get(), current.bytes.get() + whole, next.filled);
-        take_while_reading(
-            together, [&] { text.take(lines); }, [&] { fill(next); });
+        take_while_reading([&] { text.take(lines); }, [&] { fill(next); });
         std::swap(current, next);
     }
     return text.finish();
