@@ -96,7 +96,7 @@ void MeasurementText::take(std::string_view piece) {
     }
     const std::size_t chunks = options_.chunk_bytes == 0 ? 1 : piece.size() / options_.chunk_bytes;
     try {
-        if (chunks >= 2 && parallel_threads(options_) >= 2) {
+        if (chunks >= 2 && takes_in_parallel()) {
             take_in_chunks(piece, chunks);
         } else {
             take_in_order(piece);
@@ -113,7 +113,7 @@ void MeasurementText::hand_on_complete_blocks() {
     const std::size_t complete = rows_ / BAND_COUNT - store_.handed_on;
     if (complete == 0) return;
 #ifdef KORAX_INPUT_PARALLEL
-    if (parallel_threads(options_) >= 2) {
+    if (takes_in_parallel()) {
         // The sink takes the pieces in order, one at a time.
         finish_hand_on();
         // The complete test points move out; the one still missing rows stays. Both

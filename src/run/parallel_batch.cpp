@@ -75,13 +75,7 @@ void touch_pages(void* begin, std::size_t bytes, unsigned jobs) {
 }
 
 void on_batch_threads(unsigned jobs, const std::function<void()>& work) {
-    const unsigned threads = batch_threads(jobs);
-    if (tbb::this_task_arena::max_concurrency() == static_cast<int>(threads)) {
-        work();
-        return;
-    }
-    tbb::task_arena arena(static_cast<int>(threads));
-    arena.execute(work);
+    on_threads(batch_threads(jobs), work);
 }
 
 #else

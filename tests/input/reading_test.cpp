@@ -152,14 +152,21 @@ std::vector<std::pair<std::string, std::string>> file_shapes() {
     };
 }
 
+// Pieces and chunks small enough to cut the file shapes into many.
+ReadOptions small_pieces(std::size_t piece_bytes) {
+    ReadOptions options;
+    options.piece_bytes = piece_bytes;
+    options.chunk_bytes = 64;
+    return options;
+}
+
 TEST(ChunkedReading, GivesWhatTheOnePassReaderGivesForEveryShapeAndThreadCount) {
-    ReadOptions small;
-    small.piece_bytes = 700;
-    small.chunk_bytes = 64;
+    const ReadOptions small = small_pieces(700);
     for (const auto& [name, text] : file_shapes()) {
         SCOPED_TRACE(name);
         Outcome one_pass;
-        test::in_arena(1, [&] { one_pass = outcome_of([&] { return parse_file_test_points(text, "t.csv"); }); });
+        test::in_arena(1,
+                       [&] { one_pass = outcome_of([&] { return parse_file_test_points(text, "t.csv"); }); });
         ASSERT_TRUE(!one_pass.error.empty() || !one_pass.notes.empty());
         for (int threads : {1, 2, 3, 8}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
@@ -190,28 +197,42 @@ public:
     std::size_t calls = 0;
 };
 
+// A read with `options` whose test points go to a sink: its outcome with the
+// sink's test points in place of the returned ones (which `returned` counts).
+struct SinkRead {
+    Outcome outcome;
+    std::size_t calls = 0;
+    std::size_t returned = 0;
+};
+
+SinkRead read_into_sink(ReadOptions options, const std::function<FileTestPoints(const ReadOptions&)>& read) {
+    CollectingSink sink;
+    options.sink = &sink;
+    SinkRead result;
+    result.outcome = outcome_of([&] {
+        FileTestPoints points = read(options);
+        result.returned = points.blocks.size();
+        points.blocks = sink.taken;
+        return points;
+    });
+    result.calls = sink.calls;
+    return result;
+}
+
 TEST(ChunkedReading, TestPointsHandedOnAsReadAreThoseReturnedOtherwise) {
-    ReadOptions small;
-    small.piece_bytes = 700;
-    small.chunk_bytes = 64;
     for (const auto& [name, text] : file_shapes()) {
         SCOPED_TRACE(name);
         const Outcome kept = outcome_of([&] { return parse_file_test_points(text, "t.csv"); });
         for (int threads : {1, 3}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             test::in_arena(threads, [&] {
-                CollectingSink sink;
-                ReadOptions options = small;
-                options.sink = &sink;
-                EXPECT_EQ(outcome_of([&] {
-                              FileTestPoints points = parse_file_test_points(text, "t.csv", options);
-                              EXPECT_TRUE(points.blocks.empty());
-                              points.blocks = sink.taken;
-                              return points;
-                          }),
-                          kept);
+                const SinkRead read = read_into_sink(small_pieces(700), [&](const ReadOptions& options) {
+                    return parse_file_test_points(text, "t.csv", options);
+                });
+                EXPECT_EQ(read.returned, 0u);
+                EXPECT_EQ(read.outcome, kept);
                 if (text.size() > 2000 && kept.error.empty()) {
-                    EXPECT_GT(sink.calls, 1u);
+                    EXPECT_GT(read.calls, 1u);
                 }
             });
         }
@@ -220,9 +241,7 @@ TEST(ChunkedReading, TestPointsHandedOnAsReadAreThoseReturnedOtherwise) {
 
 TEST(ChunkedReading, AFileReadInPiecesGivesWhatItsTextGives) {
     const test::ScratchDir dir("korax_reading");
-    ReadOptions small;
-    small.piece_bytes = 300;
-    small.chunk_bytes = 64;
+    const ReadOptions small = small_pieces(300);
     int index = 0;
     for (const auto& [name, text] : file_shapes()) {
         SCOPED_TRACE(name);
@@ -234,15 +253,9 @@ TEST(ChunkedReading, AFileReadInPiecesGivesWhatItsTextGives) {
             test::in_arena(threads, [&] {
                 EXPECT_EQ(outcome_of([&] { return read_file_test_points(path, small); }), from_text);
                 // Handed on while the next piece is read and parsed.
-                CollectingSink sink;
-                ReadOptions options = small;
-                options.sink = &sink;
-                EXPECT_EQ(outcome_of([&] {
-                              FileTestPoints points = read_file_test_points(path, options);
-                              points.blocks = sink.taken;
-                              return points;
-                          }),
-                          from_text);
+                const SinkRead read = read_into_sink(
+                    small, [&](const ReadOptions& options) { return read_file_test_points(path, options); });
+                EXPECT_EQ(read.outcome, from_text);
             });
         }
     }
