@@ -37,7 +37,8 @@ void per_point(benchmark::State& state) {
 }
 
 void BM_OrdinaryAnalysis(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(korax::analyze_all(test_points(), {}, jobs_of(state)).data());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(korax::analyze_all(test_points(), {}, jobs_of(state)).data());
     per_point(state);
 }
 

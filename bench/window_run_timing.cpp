@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
         (app.*export_action)();
         while (app.export_active) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         longest_gap_ms = std::max(longest_gap_ms, since_tick.elapsed());
-        std::printf("window export (%s): %.3f s, GUI thread away at most %lld ms\n", qPrintable(export_format),
-                    timer.elapsed() / 1000.0, static_cast<long long>(longest_gap_ms));
+        std::printf("window export (%s): %.3f s, GUI thread away at most %lld ms\n",
+                    qPrintable(export_format), timer.elapsed() / 1000.0,
+                    static_cast<long long>(longest_gap_ms));
     }
     for (const QString& text : dialogs.warnings) std::fprintf(stderr, "%s\n", qPrintable(text));
     return 0;

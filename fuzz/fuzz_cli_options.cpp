@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view message = error.what();
         if (message.empty()) __builtin_trap();
         // One line, unless the user typed a line break into an argument that it quotes.
-        const bool typed_line_break =
-            std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.find('\n') != a.npos; });
+        const bool typed_line_break = std::any_of(
+            args.begin(), args.end(), [](const std::string& a) { return a.find('\n') != a.npos; });
         if (!typed_line_break && message.find('\n') != message.npos) __builtin_trap();
     }
     return 0;

@@ -16,8 +16,9 @@ using namespace korax;
 using namespace korax::decimal_forms;
 
 bool same(const DecimalParse& a, const DecimalParse& b) {
-    return a.status == b.status && (a.status != DecimalStatus::ok || std::bit_cast<std::uint64_t>(a.value) ==
-                                                                          std::bit_cast<std::uint64_t>(b.value));
+    return a.status == b.status &&
+           (a.status != DecimalStatus::ok ||
+            std::bit_cast<std::uint64_t>(a.value) == std::bit_cast<std::uint64_t>(b.value));
 }
 
 bool same(const WholeNumberParse& a, const WholeNumberParse& b) {
@@ -26,7 +27,9 @@ bool same(const WholeNumberParse& a, const WholeNumberParse& b) {
 
 // Not a number or empty for one parser means the same for the other; a range differs.
 bool same_syntax(DecimalStatus decimal, DecimalStatus whole) {
-    const auto syntax = [](DecimalStatus s) { return s == DecimalStatus::out_of_range ? DecimalStatus::ok : s; };
+    const auto syntax = [](DecimalStatus s) {
+        return s == DecimalStatus::out_of_range ? DecimalStatus::ok : s;
+    };
     return syntax(decimal) == syntax(whole);
 }
 
@@ -80,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* p = text.data();
     if (!same(parse_decimal_field(p, end), general_decimal(field)) || p != field_end) __builtin_trap();
     p = text.data();
-    if (!same(parse_whole_number_field(p, end), general_whole_number(field)) || p != field_end) __builtin_trap();
+    if (!same(parse_whole_number_field(p, end), general_whole_number(field)) || p != field_end)
+        __builtin_trap();
     return 0;
 }

@@ -33,7 +33,8 @@ AnalysedRun batch_analysis(const CliOptions& options) {
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
     SummaryReport report;
-    on_batch_threads(options.jobs, [&] { report = build_summary_report(run.results, run.files, options.settings); });
+    on_batch_threads(options.jobs,
+                     [&] { report = build_summary_report(run.results, run.files, options.settings); });
     return report;
 }
 

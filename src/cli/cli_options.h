@@ -24,7 +24,7 @@ struct CliOptions {
     std::optional<SweepRequest> sweep;            // --sweep signal|noise FROM:TO:STEP
     std::optional<TargetRequest> target;          // --target STIR:PERCENT --change signal|noise
     bool help = false;
-    bool version = false;  // --version: print the version line and stop
+    bool version = false;                      // --version: print the version line and stop
     OutputFormat format = OutputFormat::text;  // --format
     bool per_file = false;                     // --per-file: text report only
     unsigned jobs = 0;                         // --jobs N; 0: one thread per core

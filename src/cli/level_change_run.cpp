@@ -54,7 +54,8 @@ LevelChangeOutput level_change_output(const CliOptions& options) {
     }
     // Each level's statistics on --jobs threads, as the report's.
     on_batch_threads(options.jobs, [&] {
-        out.text = options.sweep ? sweep_output(analysis, report_text, options) : target_output(analysis, options);
+        out.text =
+            options.sweep ? sweep_output(analysis, report_text, options) : target_output(analysis, options);
     });
     return out;
 }

@@ -32,11 +32,12 @@ std::vector<std::string> read_note_lines(const Selection& selection) {
                             lines_text(n.left_over_first_line, n.left_over_last_line) + ")");
         }
         if (n.empty_fields != 0) {
-            const std::string where = "line " + std::to_string(n.first_empty_line) + " (" +
-                                      std::string(n.first_empty_field) + ")";
+            const std::string where =
+                "line " + std::to_string(n.first_empty_line) + " (" + std::string(n.first_empty_field) + ")";
             lines.push_back(file + ": " +
-                            (n.empty_fields == 1 ? "1 empty field, at " + where
-                                                 : std::to_string(n.empty_fields) + " empty fields, first at " + where) +
+                            (n.empty_fields == 1
+                                 ? "1 empty field, at " + where
+                                 : std::to_string(n.empty_fields) + " empty fields, first at " + where) +
                             ", analysed as no value (NaN)");
         }
     }

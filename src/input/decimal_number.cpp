@@ -56,7 +56,8 @@ bool scan(std::string_view text, Syntax& s) {
 // overflow from an underflow, which from_chars both report as out of range.
 std::int64_t magnitude_exponent(const Syntax& s) {
     for (std::size_t k = 0; k < s.int_digits.size(); ++k) {
-        if (s.int_digits[k] != '0') return s.exponent + static_cast<std::int64_t>(s.int_digits.size() - k) - 1;
+        if (s.int_digits[k] != '0')
+            return s.exponent + static_cast<std::int64_t>(s.int_digits.size() - k) - 1;
     }
     for (std::size_t k = 0; k < s.frac_digits.size(); ++k) {
         if (s.frac_digits[k] != '0') return s.exponent - static_cast<std::int64_t>(k) - 1;

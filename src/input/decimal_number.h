@@ -11,8 +11,8 @@
 
 #include <bit>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -234,7 +234,8 @@ inline WholeNumberParse parse_whole_number(std::string_view text) {
 // common numbers are read in one pass, in place.
 inline DecimalParse parse_decimal_field(const char*& p, const char* end) {
     double value = 0.0;
-    if (const char* q = decimal_forms::scan_fast_decimal(p, end, value); q && decimal_forms::is_field_end(q, end)) {
+    if (const char* q = decimal_forms::scan_fast_decimal(p, end, value);
+        q && decimal_forms::is_field_end(q, end)) {
         p = q;
         return {DecimalStatus::ok, value};
     }

@@ -11,9 +11,9 @@
 namespace korax {
 
 struct Selection {
-    std::vector<std::string> files;        // as given, in list order
-    std::vector<TestPointBlock> blocks;    // run order: files in list order, each in file order
-    TestPointOrigins origins;              // parallel to blocks
+    std::vector<std::string> files;         // as given, in list order
+    std::vector<TestPointBlock> blocks;     // run order: files in list order, each in file order
+    TestPointOrigins origins;               // parallel to blocks
     std::vector<FileReadNotes> file_notes;  // parallel to files
 };
 

@@ -73,7 +73,8 @@ void write_file_replacing(const std::string& path_text, std::string_view bytes) 
     const fs::path target = resolved_target(platform::utf8_path(path_text));
     std::error_code error;
     const fs::file_status existing = fs::status(target, error);
-    if (fs::is_character_file(existing) || fs::is_fifo(existing)) return write_directly(path_text, target, bytes);
+    if (fs::is_character_file(existing) || fs::is_fifo(existing))
+        return write_directly(path_text, target, bytes);
     if (fs::is_regular_file(existing) && !platform::may_write(target))
         fail(path_text, std::make_error_code(std::errc::permission_denied));
 

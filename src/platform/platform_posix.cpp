@@ -85,7 +85,8 @@ std::error_code WriteHandle::close() noexcept {
     return {};
 }
 
-WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error, NewFileMode mode) noexcept {
+WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error,
+                            NewFileMode mode) noexcept {
     return open_with(path, O_CREAT | O_EXCL, error, mode == NewFileMode::only_owner_writes ? 0644 : 0666);
 }
 

@@ -91,7 +91,9 @@ std::error_code WriteHandle::write_all(std::string_view bytes) noexcept {
     return {};
 }
 
-std::error_code WriteHandle::sync() noexcept { return ::_commit(fd_) == 0 ? std::error_code() : last_error(); }
+std::error_code WriteHandle::sync() noexcept {
+    return ::_commit(fd_) == 0 ? std::error_code() : last_error();
+}
 
 std::error_code WriteHandle::close() noexcept {
     if (fd_ < 0) return {};
@@ -119,12 +121,14 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of its target;
     // its attributes then refuse it.
     const DWORD no_follow = links == Links::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
-    Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | no_follow, nullptr));
+    Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | no_follow, nullptr));
     if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+    if (info.dwFileAttributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
         return std::nullopt;
     std::string bytes;
     char chunk[65536];

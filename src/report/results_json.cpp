@@ -25,7 +25,8 @@ Json band_json(double sti) {
 Json set_json(const SetStats& s) {
     Json shares = Json::object();
     // The keys are the thresholds as the report writes them: "0.40", "0.45", "0.50".
-    for (std::size_t t = 0; t < THRESHOLDS.size(); ++t) shares[format_fixed(THRESHOLDS[t], 0, 2)] = s.share[t];
+    for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
+        shares[format_fixed(THRESHOLDS[t], 0, 2)] = s.share[t];
     return {
         {"testpoints", s.n},
         {"STIr", {{"min", s.st_min}, {"max", s.st_max}, {"mean", s.st_mean}, {"sd", s.st_sd}}},
@@ -57,7 +58,8 @@ Json settings_json(const RunSettings& settings) {
     };
 }
 
-Json testpoint_json(const std::string& file, std::size_t i, const TestPointResult& r, const TestPointOrigin& origin) {
+Json testpoint_json(const std::string& file, std::size_t i, const TestPointResult& r,
+                    const TestPointOrigin& origin) {
     return {
         {"file", file},
         {"testpoint", i + 1},
@@ -104,7 +106,8 @@ std::string results_json(const std::vector<std::string>& files, std::span<const 
     for (std::size_t f = 0; f < origins.file_count(); ++f) {
         file_list.push_back({{"path", files[f]}, {"testpoints", origins.file_testpoints(f)}});
         Json own = summary_json(results.subspan(origins.file_begin(f), origins.file_testpoints(f)), settings);
-        per_file.push_back({{"path", files[f]}, {"all", std::move(own["all"])}, {"best90", std::move(own["best90"])}});
+        per_file.push_back(
+            {{"path", files[f]}, {"all", std::move(own["all"])}, {"best90", std::move(own["best90"])}});
     }
 
     const Json document = {
@@ -132,7 +135,8 @@ std::string results_json(const std::vector<std::string>& files, std::span<const 
             append_indented(text, dump(testpoint_json(files[f], i, results[i], origins.at(i))));
             // Sized once from the first test point, with some room: growing by
             // doubling would at the end hold the text twice over.
-            if (i == 0) text.reserve(text.size() + tail.size() + (text.size() - list_at) * results.size() / 8 * 9);
+            if (i == 0)
+                text.reserve(text.size() + tail.size() + (text.size() - list_at) * results.size() / 8 * 9);
         }
     }
     text += "\n  ";

@@ -36,7 +36,9 @@ std::size_t digit(std::uint64_t key, unsigned pass) {
 constexpr std::size_t MIN_CHUNK = 16384;
 
 // Consecutive chunks of n test points, one a thread.
-std::size_t chunk_count(std::size_t n) { return std::clamp<std::size_t>(n / MIN_CHUNK, 1, report_threads::available()); }
+std::size_t chunk_count(std::size_t n) {
+    return std::clamp<std::size_t>(n / MIN_CHUNK, 1, report_threads::available());
+}
 std::size_t chunk_begin(std::size_t n, std::size_t chunks, std::size_t c) { return n / chunks * c; }
 std::size_t chunk_end(std::size_t n, std::size_t chunks, std::size_t c) {
     return c + 1 == chunks ? n : chunk_begin(n, chunks, c + 1);
@@ -85,7 +87,8 @@ public:
 
     void scatter(std::size_t c, unsigned p, const StirRank* from, StirRank* to) {
         auto& next = counts_[c][p];
-        for (std::size_t i = chunk_begin(c); i < chunk_end(c); ++i) to[next[digit(from[i].key, p)]++] = from[i];
+        for (std::size_t i = chunk_begin(c); i < chunk_end(c); ++i)
+            to[next[digit(from[i].key, p)]++] = from[i];
     }
 
 private:
@@ -116,7 +119,8 @@ StirOrder::StirOrder(std::span<const double> stir) : size_(stir.size()), ranks_(
     bool counted = true;  // the chunks' counts are those of the ranks as they stand
     for (unsigned p = 0; p < PASSES; ++p) {
         if (!sort->needed(p, ranks[0].key)) continue;
-        if (!counted) report_threads::for_each_index(chunks, [&](std::size_t c) { sort->recount(c, p, ranks); });
+        if (!counted)
+            report_threads::for_each_index(chunks, [&](std::size_t c) { sort->recount(c, p, ranks); });
         sort->place(p);
         report_threads::for_each_index(chunks, [&](std::size_t c) { sort->scatter(c, p, ranks, other); });
         std::swap(ranks, other);

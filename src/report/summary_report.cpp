@@ -305,7 +305,8 @@ void append_two_blocks(std::vector<ReportLine>& out, const SummaryStats& stats, 
 
 constexpr std::string_view NO_TESTPOINT_IN_RUN =
     "No complete test point (seven rows) was found in the chosen files.";
-constexpr std::string_view NO_TESTPOINT_IN_FILE = "No complete test point (seven rows) was found in this file.";
+constexpr std::string_view NO_TESTPOINT_IN_FILE =
+    "No complete test point (seven rows) was found in this file.";
 
 }  // namespace
 
@@ -351,7 +352,9 @@ SummaryStats stats_of(std::span<const TestPointResult> results, const Columns& c
 
 }  // namespace
 
-std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) { return kept_indices(StirOrder(stir)); }
+std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
+    return kept_indices(StirOrder(stir));
+}
 
 SummaryStats summary_stats(std::span<const TestPointResult> results, const BandValues& noise_levels) {
     std::vector<double> st, z, a;
@@ -380,8 +383,8 @@ PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
             }
         });
     };
-    prepared.stats = stats_of(results, {report.last_ST, report.last_Zs, report.last_As},
-                              DEFAULT_NOISE_LEVELS, best_set_lists);  // noise terms restated when written
+    prepared.stats = stats_of(results, {report.last_ST, report.last_Zs, report.last_As}, DEFAULT_NOISE_LEVELS,
+                              best_set_lists);  // noise terms restated when written
     return prepared;
 }
 
@@ -413,14 +416,16 @@ std::vector<ReportLine> per_file_report(const std::vector<TestPointResult>& resu
         lines.push_back({"*** File " + std::to_string(f + 1) + " of " + std::to_string(files.size()) + ": " +
                              files[f] + " ***",
                          true});
-        const std::span<const TestPointResult> own = all.subspan(origins.file_begin(f), origins.file_testpoints(f));
+        const std::span<const TestPointResult> own =
+            all.subspan(origins.file_begin(f), origins.file_testpoints(f));
         if (own.empty()) {
             lines.push_back({std::string(NO_TESTPOINT_IN_FILE), false});
             lines.push_back({"", false});
             continue;
         }
         const std::vector<std::string> file{files[f]};
-        append_two_blocks(lines, summary_stats(own, settings.analysis.noise_levels), shared_texts(file, settings));
+        append_two_blocks(lines, summary_stats(own, settings.analysis.noise_levels),
+                          shared_texts(file, settings));
     }
     return lines;
 }

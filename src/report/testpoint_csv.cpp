@@ -42,7 +42,8 @@ std::string testpoints_csv(const std::vector<std::string>& files, std::span<cons
             const TestPointResult& r = results[i];
             const TestPointOrigin origin = origins.at(i);
             put_text(csv, files[f]);
-            fmt::format_to(std::back_inserter(csv), ",{},{},{}", i + 1, origin.index_in_file, origin.first_line);
+            fmt::format_to(std::back_inserter(csv), ",{},{},{}", i + 1, origin.index_in_file,
+                           origin.first_line);
             put_number(csv, r.STIr);
             csv += ',';
             put_text(csv, qualification_band(r.STIr));

@@ -19,8 +19,8 @@ std::size_t analyze_in_order(std::span<const TestPointBlock> blocks, std::span<T
     return blocks.size();
 }
 
-std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks, const AnalysisSettings& settings,
-                                         unsigned jobs) {
+std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
+                                         const AnalysisSettings& settings, unsigned jobs) {
     std::vector<TestPointResult> results(blocks.size());
     analyze_batch_parallel(blocks, settings, results, jobs);
     return results;

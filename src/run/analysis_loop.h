@@ -33,8 +33,8 @@ std::size_t analyze_in_order(std::span<const TestPointBlock> blocks, std::span<T
 
 // Every test point with the same settings, result i for test point i, on
 // batch_threads(jobs) threads (run/parallel_batch.h); the same results for any jobs.
-std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks, const AnalysisSettings& settings,
-                                         unsigned jobs = 1);
+std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
+                                         const AnalysisSettings& settings, unsigned jobs = 1);
 
 // Reads `files` and analyses every test point with `settings`, both on `jobs`
 // threads (0: one per core): what korax-cli runs. Each test point is analysed as

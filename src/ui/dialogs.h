@@ -28,8 +28,8 @@ class QtDialogs final : public Dialogs {
 public:
     QStringList open_file_names(QWidget* parent, const QString& title, const QString& directory,
                                 const QString& filter) override;
-    QString save_file_name(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,
-                           const QString& suffix) override;
+    QString save_file_name(QWidget* parent, const QString& title, const QString& proposed,
+                           const QString& filter, const QString& suffix) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
 };

@@ -34,15 +34,16 @@ struct SaveTarget {
 
 constexpr SaveTarget REPORT_TARGET{"Save report as", "report.txt", "Text files (*.txt)", "txt"};
 constexpr SaveTarget CSV_TARGET{"Export test points as CSV", "testpoints.csv", "CSV files (*.csv)", "csv"};
-constexpr SaveTarget JSON_TARGET{"Export test points as JSON", "testpoints.json", "JSON files (*.json)", "json"};
+constexpr SaveTarget JSON_TARGET{"Export test points as JSON", "testpoints.json", "JSON files (*.json)",
+                                 "json"};
 
 // Asks for a file and writes what `make_bytes` returns to it, completely or not
 // at all, off the GUI thread: a million test points take seconds to write out.
-void save_to_chosen_file(VOVIzurororApp& app, const SaveTarget& target, std::function<std::string()> make_bytes) {
+void save_to_chosen_file(VOVIzurororApp& app, const SaveTarget& target,
+                         std::function<std::string()> make_bytes) {
     const QString folder = app.path.value_or(QDir::currentPath());
-    const QString file = app.dialogs.save_file_name(app.root, target.dialog_title,
-                                                    QDir(folder).filePath(target.file_name), target.filter,
-                                                    target.suffix);
+    const QString file = app.dialogs.save_file_name(
+        app.root, target.dialog_title, QDir(folder).filePath(target.file_name), target.filter, target.suffix);
     if (file.isEmpty()) return;
     app._export_in_background(file, std::move(make_bytes));
 }

@@ -48,16 +48,20 @@ IconBytes packaged_icon_bytes(const std::filesystem::path& temp_dir,
     const std::filesystem::path resource = resource_dir / ICON_FILE_NAME;
 
     switch (platform::entry_at(target)) {
-        case platform::Entry::present: return existing_target(target, resource);
-        case platform::Entry::unknown: return from_resource(resource);
-        case platform::Entry::absent: break;
+    case platform::Entry::present:
+        return existing_target(target, resource);
+    case platform::Entry::unknown:
+        return from_resource(resource);
+    case platform::Entry::absent:
+        break;
     }
 
     std::optional<std::string> source = read_icon(resource, Links::follow);
     if (!source) return {};
 
     std::error_code error;
-    platform::WriteHandle out = platform::create_new_file(target, error, platform::NewFileMode::only_owner_writes);
+    platform::WriteHandle out =
+        platform::create_new_file(target, error, platform::NewFileMode::only_owner_writes);
     if (error == std::errc::file_exists) {
         // Created by someone else since the check: judged like any file found there.
         return existing_target(target, resource);

@@ -76,7 +76,9 @@ TEST_F(CliProcess, ExitStatusAndStreams) {
         {"sweep", {"--sweep", "noise", "-10:0:5", good}, 0, nullptr},
         {"target", {"--target", "0.5:90", "--change", "signal", good}, 0, nullptr},
         {"sweep range upside down", {"--sweep", "noise", "0:-10:1", good}, 2, "FROM must not be above TO"},
-        {"noise change without noise", {"--no-noise", "--target", "0.5:90", "--change", "noise", good}, 2,
+        {"noise change without noise",
+         {"--no-noise", "--target", "0.5:90", "--change", "noise", good},
+         2,
          "--change noise changes nothing with --no-noise"},
     };
     for (const Case& c : cases) {
@@ -155,14 +157,26 @@ TEST_F(CliProcess, OutputsThatCannotBeWritten) {
         std::string err;
     };
     const Case cases[] = {
-        {"standard output on a full disk", {a}, "/dev/full",
+        {"standard output on a full disk",
+         {a},
+         "/dev/full",
          "korax-cli: cannot write standard output (No space left on device)\n"},
-        {"-o - on a full disk", {"-o", "-", a}, "/dev/full",
+        {"-o - on a full disk",
+         {"-o", "-", a},
+         "/dev/full",
          "korax-cli: cannot write standard output (No space left on device)\n"},
-        {"help on a full disk", {"--help"}, "/dev/full",
+        {"help on a full disk",
+         {"--help"},
+         "/dev/full",
          "korax-cli: cannot write standard output (No space left on device)\n"},
-        {"-o /dev/full", {"-o", "/dev/full", a}, {}, "korax-cli: cannot write /dev/full (No space left on device)\n"},
-        {"missing folder", {"-o", missing, a}, {}, "korax-cli: cannot write " + missing + " (No such file or directory)\n"},
+        {"-o /dev/full",
+         {"-o", "/dev/full", a},
+         {},
+         "korax-cli: cannot write /dev/full (No space left on device)\n"},
+        {"missing folder",
+         {"-o", missing, a},
+         {},
+         "korax-cli: cannot write " + missing + " (No such file or directory)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +233,8 @@ TEST_F(CliProcess, NoTestPointGivesTheOneLineReport) {
     const CliRun r = run({six_rows});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "No complete test point (seven rows) was found in the chosen files.\n");
-    EXPECT_EQ(r.err, "korax-cli: " + six_rows + ": no complete test point (6 rows; a test point has seven)\n");
+    EXPECT_EQ(r.err,
+              "korax-cli: " + six_rows + ": no complete test point (6 rows; a test point has seven)\n");
 }
 
 // What was read but not used or filled in goes to standard error, never into the
@@ -227,14 +242,17 @@ TEST_F(CliProcess, NoTestPointGivesTheOneLineReport) {
 TEST_F(CliProcess, NotesOnWhatWasNotUsed) {
     const std::string a = DATA + "point_a.csv";
     const std::string extra = write_file("extra.csv", test::read_file(a) + "\n8,0.5,60\n9,0.5,60\n");
-    const std::string empty = write_file("empty.csv", "1,0.5,\n2,,60\n3\n4,0.5,60\n5,0.5,60\n6,0.5,60\n7,0.5,60\n");
+    const std::string empty =
+        write_file("empty.csv", "1,0.5,\n2,,60\n3\n4,0.5,60\n5,0.5,60\n6,0.5,60\n7,0.5,60\n");
     const std::string reference = run({a, a, a}).out;
     const std::string quiet = run({"--quiet", a, a, a}).out;
 
     const CliRun r = run({extra, empty, a});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "korax-cli: " + extra + ": 2 rows after the last complete test point were not used (lines 9-10)\n" +
-                         "korax-cli: " + empty + ": 4 empty fields, first at line 1 (SPL), analysed as no value (NaN)\n");
+    EXPECT_EQ(r.err, "korax-cli: " + extra +
+                         ": 2 rows after the last complete test point were not used (lines 9-10)\n" +
+                         "korax-cli: " + empty +
+                         ": 4 empty fields, first at line 1 (SPL), analysed as no value (NaN)\n");
     EXPECT_EQ(r.out.find("were not used"), std::string::npos);
     EXPECT_EQ(r.out.find("empty field"), std::string::npos);
     const CliRun silent = run({"-q", extra, empty, a});
@@ -249,8 +267,8 @@ TEST_F(CliProcess, NotesOnWhatWasNotUsed) {
 TEST_F(CliProcess, ADashIsStandardInput) {
     const std::string a = DATA + "point_a.csv";
     const fs::path out = dir / "out.txt", err = dir / "err.txt";
-    const std::string command = std::string(KORAX_CLI_PATH) + " - " + a + " < " + a + " > " + out.string() +
-                                " 2> " + err.string();
+    const std::string command =
+        std::string(KORAX_CLI_PATH) + " - " + a + " < " + a + " > " + out.string() + " 2> " + err.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(slurp(err), "");
     // The report of the file twice, with "-" first in both Files lists.

@@ -112,8 +112,9 @@ TEST(CsvExport, HeaderOriginsAndNumbersFieldByField) {
     };
     // First lines count the blank lines of room_a: 2, then 10 + 7 (k - 2).
     const std::vector<Origin> origins = {
-        {1, ROOM_A, "1", "1", "2", "U"},   {2, ROOM_A, "2", "2", "10", "C"}, {3, ROOM_A, "3", "3", "17", "C"},
-        {10, ROOM_A, "10", "10", "66", "C"}, {11, ROOM_B, "11", "1", "1", "E"}, {12, ROOM_B, "12", "2", "8", "A"},
+        {1, ROOM_A, "1", "1", "2", "U"},   {2, ROOM_A, "2", "2", "10", "C"},
+        {3, ROOM_A, "3", "3", "17", "C"},  {10, ROOM_A, "10", "10", "66", "C"},
+        {11, ROOM_B, "11", "1", "1", "E"}, {12, ROOM_B, "12", "2", "8", "A"},
     };
     for (const Origin& o : origins) {
         SCOPED_TRACE("row " + std::to_string(o.row));
@@ -128,7 +129,8 @@ TEST(CsvExport, HeaderOriginsAndNumbersFieldByField) {
         EXPECT_TRUE(same_bits(stir, out.run.results[o.row - 1].STIr)) << r[4];
         EXPECT_DOUBLE_EQ(read_double(r[6]), 1.0 + std::log10(stir));
         for (std::size_t k = 0; k < 7; ++k)
-            EXPECT_TRUE(same_bits(read_double(r[16 + k]), out.run.results[o.row - 1].MTI_unw[k])) << r[16 + k];
+            EXPECT_TRUE(same_bits(read_double(r[16 + k]), out.run.results[o.row - 1].MTI_unw[k]))
+                << r[16 + k];
     }
     // Levels as measured, written as the shortest text of the double.
     EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 9, rows[1].begin() + 16),
@@ -167,11 +169,13 @@ TEST(JsonExport, DocumentFieldByField) {
     const json doc = json::parse(out.text);
 
     EXPECT_EQ(doc["version"], "1.08");
-    EXPECT_EQ(doc["settings"], json::parse(R"({"crest_factor_db": 3, "speech_spectrum": false, "masking": true,
+    EXPECT_EQ(doc["settings"],
+              json::parse(R"({"crest_factor_db": 3, "speech_spectrum": false, "masking": true,
         "hearing_threshold": true, "noise_included": false,
         "noise_levels_db": [-20, -20, -20, -20, -20, -20, -20]})"));
     EXPECT_EQ(doc["files"], json::parse(R"([{"path": ")" + ROOM_A + R"(", "testpoints": 10},
-                                            {"path": ")" + ROOM_B + R"(", "testpoints": 2}])"));
+                                            {"path": ")" +
+                                        ROOM_B + R"(", "testpoints": 2}])"));
 
     const json& tps = doc["testpoints"];
     ASSERT_EQ(tps.size(), 12u);
@@ -218,11 +222,13 @@ void expect_stir(const json& set, double min, double max, double mean, double sd
 }
 
 void expect_shares(const json& set, double percent) {
-    for (const char* key : {"0.40", "0.45", "0.50"}) EXPECT_DOUBLE_EQ(set["shares_percent"][key].get<double>(), percent);
+    for (const char* key : {"0.40", "0.45", "0.50"})
+        EXPECT_DOUBLE_EQ(set["shares_percent"][key].get<double>(), percent);
 }
 
 TEST(JsonExport, SetsOfTheRunAndOfEachFileAgainstAHandCheck) {
-    const json doc = json::parse(export_files(with(HAND_SETTINGS, {"--format", "json"}), {ROOM_A, ROOM_B}).text);
+    const json doc =
+        json::parse(export_files(with(HAND_SETTINGS, {"--format", "json"}), {ROOM_A, ROOM_B}).text);
     const FixtureStir s = fixture_stir(doc);
     ASSERT_LT(s.poor, 0.36);  // band U
     ASSERT_GT(s.b1, 0.5);     // every test point but the poor one reaches 0.50
@@ -299,8 +305,9 @@ TEST(JsonExport, TheStatisticsAreTheReportsNumbers) {
     const std::string text = export_files(HAND_SETTINGS, files).text;
     const json& best = doc["summary"]["best90"];
     // Block 2 of the report, rounded as the report rounds.
-    const std::string mean_line = fmt::format("Mean    = {:5.3f} (SD={:5.3f})", best["STIr"]["mean"].get<double>(),
-                                              best["STIr"]["sd"].get<double>());
+    const std::string mean_line =
+        fmt::format("Mean    = {:5.3f} (SD={:5.3f})", best["STIr"]["mean"].get<double>(),
+                    best["STIr"]["sd"].get<double>());
     const std::size_t block2 = text.find("Best 90% of STIr");
     ASSERT_NE(block2, std::string::npos);
     EXPECT_NE(text.find("\n" + mean_line + "\n", block2), std::string::npos) << mean_line << "\n" << text;
@@ -353,7 +360,8 @@ TEST(PerFileReport, TwoBlocksForEachFileAfterTheRunsOwn) {
     // The fixture folder differs between machines; the golden file names it DATA/.
     std::string added = per_file.substr(plain.size());
     for (const std::string& dir : {DATA, std::string(KORAX_TEST_DATA_DIR) + "/input/"})
-        for (std::size_t at; (at = added.find(dir)) != std::string::npos;) added.replace(at, dir.size(), "DATA/");
+        for (std::size_t at; (at = added.find(dir)) != std::string::npos;)
+            added.replace(at, dir.size(), "DATA/");
     EXPECT_EQ(added, test::read_file(DATA + "per_file_report.txt"));
 }
 

@@ -29,8 +29,13 @@ TEST(ReadNotes, OneLinePerFileAndKind) {
          {.rows = 7, .empty_fields = 1, .first_empty_line = 3, .first_empty_field = "mti_raw"},
          {"room.csv: 1 empty field, at line 3 (mti_raw), analysed as no value (NaN)"}},
         {"both",
-         {.rows = 9, .left_over_rows = 2, .left_over_first_line = 10, .left_over_last_line = 12,
-          .empty_fields = 7, .first_empty_line = 1, .first_empty_field = "mti_raw"},
+         {.rows = 9,
+          .left_over_rows = 2,
+          .left_over_first_line = 10,
+          .left_over_last_line = 12,
+          .empty_fields = 7,
+          .first_empty_line = 1,
+          .first_empty_field = "mti_raw"},
          {"room.csv: 2 rows after the last complete test point were not used (lines 10-12)",
           "room.csv: 7 empty fields, first at line 1 (mti_raw), analysed as no value (NaN)"}},
         {"no rows", {}, {"room.csv: no complete test point (no rows; a test point has seven)"}},
@@ -51,10 +56,12 @@ TEST(ReadNotes, OneLinePerFileAndKind) {
 
     Selection two;
     two.files = {"a.csv", "b.csv"};
-    two.file_notes = {{}, {.rows = 8, .left_over_rows = 1, .left_over_first_line = 8, .left_over_last_line = 8}};
-    EXPECT_EQ(read_note_lines(two),
-              (std::vector<std::string>{"a.csv: no complete test point (no rows; a test point has seven)",
-                                        "b.csv: 1 row after the last complete test point was not used (line 8)"}));
+    two.file_notes = {{},
+                      {.rows = 8, .left_over_rows = 1, .left_over_first_line = 8, .left_over_last_line = 8}};
+    EXPECT_EQ(
+        read_note_lines(two),
+        (std::vector<std::string>{"a.csv: no complete test point (no rows; a test point has seven)",
+                                  "b.csv: 1 row after the last complete test point was not used (line 8)"}));
 }
 
 }  // namespace

@@ -250,8 +250,8 @@ TEST(DecimalNumber, KnownPlainShapesAgreeWithTheGeneralForm) {
 
 TEST(DecimalNumber, TwoValuesAtOnceAreTheValuesOneByOne) {
     const std::vector<decimal_forms::ExactQuotient> numbers = {
-        {523456, 6}, {6789, 2}, {1, 1},   {3, 1}, {0, 0}, {99999999, 8}, {9007199254740992, 0},
-        {7, 22},     {1, 22},
+        {523456, 6},           {6789, 2}, {1, 1},  {3, 1}, {0, 0}, {99999999, 8},
+        {9007199254740992, 0}, {7, 22},   {1, 22},
     };
     const double expected[] = {0.523456, 67.89, 0.1, 0.3, 0.0, 0.99999999, 9007199254740992.0, 7e-22, 1e-22};
     for (std::size_t a = 0; a < numbers.size(); ++a) {

@@ -58,9 +58,9 @@ TEST_F(OutputFile, FailuresKeepTheOldFileAndRemoveTheTemporaryOne) {
     };
     const std::string old_text = "1,0.5,60\n";
     const std::vector<Case> cases = {
-        {"missing folder", [&] { return (dir / "none" / "report.txt").string(); }, "No such file or directory"},
-        {"folder is a file",
-         [&] { return (plant("measurement.csv", old_text) / "report.txt").string(); },
+        {"missing folder", [&] { return (dir / "none" / "report.txt").string(); },
+         "No such file or directory"},
+        {"folder is a file", [&] { return (plant("measurement.csv", old_text) / "report.txt").string(); },
          "Not a directory"},
         {"target is a folder",
          [&] {

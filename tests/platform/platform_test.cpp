@@ -75,8 +75,8 @@ TEST_F(Platform, EntryAtSeesEveryKindOfEntryWithoutFollowingLinks) {
 
 TEST_F(Platform, RunProcessHandsOverEveryArgumentAndKeepsTheStreamsApart) {
     const std::vector<std::string> args = {
-        "plain",      "two words", "",           "quote \" inside", "back\\slash",
-        "trailing\\", "\\\\\"",    "Hörsaal € 1", "-o",             "--noise=-1,2",
+        "plain",  "two words",   "",   "quote \" inside", "back\\slash", "trailing\\",
+        "\\\\\"", "Hörsaal € 1", "-o", "--noise=-1,2",
     };
     std::string expected;
     for (const std::string& a : args) expected += a + "\n";

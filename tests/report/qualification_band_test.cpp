@@ -20,20 +20,33 @@ double just_below(double v) { return std::nextafter(v, -1.0); }
 TEST(QualificationBandTest, EveryLimitBelongsToItsBandAndTheNextDoubleDownDoesNot) {
     const std::vector<BandCase> cases = {
         {1.0, "A+"},
-        {0.76, "A+"},  {just_below(0.76), "A"},
-        {0.72, "A"},   {just_below(0.72), "B"},
-        {0.68, "B"},   {just_below(0.68), "C"},
-        {0.64, "C"},   {just_below(0.64), "D"},
-        {0.60, "D"},   {just_below(0.60), "E"},
-        {0.56, "E"},   {just_below(0.56), "F"},
-        {0.52, "F"},   {just_below(0.52), "G"},
-        {0.48, "G"},   {just_below(0.48), "H"},
-        {0.44, "H"},   {just_below(0.44), "I"},
-        {0.40, "I"},   {just_below(0.40), "J"},
-        {0.36, "J"},   {just_below(0.36), "U"},
-        {0.0, "U"},    {-0.2, "U"},
+        {0.76, "A+"},
+        {just_below(0.76), "A"},
+        {0.72, "A"},
+        {just_below(0.72), "B"},
+        {0.68, "B"},
+        {just_below(0.68), "C"},
+        {0.64, "C"},
+        {just_below(0.64), "D"},
+        {0.60, "D"},
+        {just_below(0.60), "E"},
+        {0.56, "E"},
+        {just_below(0.56), "F"},
+        {0.52, "F"},
+        {just_below(0.52), "G"},
+        {0.48, "G"},
+        {just_below(0.48), "H"},
+        {0.44, "H"},
+        {just_below(0.44), "I"},
+        {0.40, "I"},
+        {just_below(0.40), "J"},
+        {0.36, "J"},
+        {just_below(0.36), "U"},
+        {0.0, "U"},
+        {-0.2, "U"},
         // STIr is not clamped: values beyond 0..1 still get a band.
-        {1.3, "A+"},   {std::numeric_limits<double>::infinity(), "A+"},
+        {1.3, "A+"},
+        {std::numeric_limits<double>::infinity(), "A+"},
         {-std::numeric_limits<double>::infinity(), "U"},
         {std::numeric_limits<double>::quiet_NaN(), ""},
     };
@@ -57,14 +70,8 @@ TEST(CisTest, OnePlusLog10ForPositiveStiAndNothingOtherwise) {
     };
     const double none = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
-        {1.0, 1.0},
-        {0.1, 0.0},
-        {0.5, 0.69897000433601880},
-        {0.01, -1.0},
-        {0.0, none},
-        {-0.0, none},
-        {-0.5, none},
-        {none, none},
+        {1.0, 1.0},   {0.1, 0.0},   {0.5, 0.69897000433601880}, {0.01, -1.0}, {0.0, none}, {-0.0, none},
+        {-0.5, none}, {none, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "STI " << c.sti);

@@ -48,7 +48,9 @@ std::vector<TestPointResult> generated_results(std::size_t n, unsigned seed) {
     return results;
 }
 
-void append_bits(std::vector<std::uint64_t>& out, double v) { out.push_back(std::bit_cast<std::uint64_t>(v)); }
+void append_bits(std::vector<std::uint64_t>& out, double v) {
+    out.push_back(std::bit_cast<std::uint64_t>(v));
+}
 
 template <typename Values>
 void append_all(std::vector<std::uint64_t>& out, const Values& values) {
@@ -79,8 +81,8 @@ Outcome outcome(const std::vector<TestPointResult>& results) {
     append_set(o.bits, stats.all);
     append_set(o.bits, stats.best90);
     const SummaryReport report = build_summary_report(results, {"room.csv"}, RunSettings{});
-    for (const std::vector<double>* list :
-         {&report.last_ST, &report.last_Zs, &report.last_As, &report.ninty_ST, &report.ninty_Zs, &report.ninty_As})
+    for (const std::vector<double>* list : {&report.last_ST, &report.last_Zs, &report.last_As,
+                                            &report.ninty_ST, &report.ninty_Zs, &report.ninty_As})
         append_all(o.bits, *list);
     std::vector<double> stir;
     for (const TestPointResult& r : results) stir.push_back(r.STIr);
@@ -92,8 +94,8 @@ Outcome outcome(const std::vector<TestPointResult>& results) {
 TEST(ReportThreads, StatisticsBitForBitOnAnyNumberOfThreads) {
     // Small sets (nothing dropped below ten), one thread's worth, and one that
     // the copies and the sort split among every thread.
-    for (const std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{10}, std::size_t{3001},
-                                std::size_t{150001}}) {
+    for (const std::size_t n :
+         {std::size_t{1}, std::size_t{9}, std::size_t{10}, std::size_t{3001}, std::size_t{150001}}) {
         SCOPED_TRACE("test points " + std::to_string(n));
         const std::vector<TestPointResult> results = generated_results(n, static_cast<unsigned>(n));
         Outcome one;
@@ -163,7 +165,8 @@ TEST(ReportThreads, BlockTwoDropsExactlyTheLowestTenthOfALargeRun) {
         for (const int threads : {1, 8}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
             SummaryReport report;
-            test::in_arena(threads, [&] { report = build_summary_report(results, {"room.csv"}, RunSettings{}); });
+            test::in_arena(threads,
+                           [&] { report = build_summary_report(results, {"room.csv"}, RunSettings{}); });
             const SummaryStats stats = summary_stats(results, DEFAULT_NOISE_LEVELS);
             EXPECT_EQ(stats.best90.n, n - n / 10);
             EXPECT_EQ(stats.best90.z_min, 3.0);

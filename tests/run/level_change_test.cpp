@@ -31,8 +31,7 @@ void expect_same_bits(const TestPointResult& got, const TestPointResult& want) {
         std::vector<std::uint64_t> out;
         for (double v : r.SPLs) out.push_back(std::bit_cast<std::uint64_t>(v));
         for (double v : r.MTI_unw) out.push_back(std::bit_cast<std::uint64_t>(v));
-        for (double v : {r.STIr, r.Z, r.A})
-            out.push_back(std::bit_cast<std::uint64_t>(v));
+        for (double v : {r.STIr, r.Z, r.A}) out.push_back(std::bit_cast<std::uint64_t>(v));
         return out;
     };
     EXPECT_EQ(bits(got), bits(want));

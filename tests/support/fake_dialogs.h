@@ -35,8 +35,8 @@ public:
         answers.pop_front();
         return answer;
     }
-    QString save_file_name(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,
-                           const QString& suffix) override {
+    QString save_file_name(QWidget* parent, const QString& title, const QString& proposed,
+                           const QString& filter, const QString& suffix) override {
         save_calls.push_back({parent, title, proposed, filter, suffix});
         if (save_answers.empty()) return {};
         QString answer = save_answers.front();

@@ -21,10 +21,14 @@ QString accessible_name(QWidget* widget) {
 
 TEST_F(KeyboardAccess, EntriesListAndReportHaveAccessibleNames) {
     const std::vector<std::pair<QString, QWidget*>> named = {
-        {"Noise level 125Hz", app->noise_vars[0]}, {"Noise level 250Hz", app->noise_vars[1]},
-        {"Noise level 500Hz", app->noise_vars[2]}, {"Noise level 1kHz", app->noise_vars[3]},
-        {"Noise level 2kHz", app->noise_vars[4]},  {"Noise level 4kHz", app->noise_vars[5]},
-        {"Noise level 8kHz", app->noise_vars[6]},  {"Chosen files", app->file_listbox},
+        {"Noise level 125Hz", app->noise_vars[0]},
+        {"Noise level 250Hz", app->noise_vars[1]},
+        {"Noise level 500Hz", app->noise_vars[2]},
+        {"Noise level 1kHz", app->noise_vars[3]},
+        {"Noise level 2kHz", app->noise_vars[4]},
+        {"Noise level 4kHz", app->noise_vars[5]},
+        {"Noise level 8kHz", app->noise_vars[6]},
+        {"Chosen files", app->file_listbox},
         {"Report", app->result_box},
     };
     const QList<QWidget*> all = app->root->findChildren<QWidget*>();
@@ -45,8 +49,8 @@ TEST_F(KeyboardAccess, EveryOptionIsATabStopInTableOrder) {
     show();
     app->root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->root));
-    const QStringList order = {"speech_check",  "crest_0_radio", "crest_6_radio", "crest_9_radio",
-                               "mask_check",    "thresh_check",  "noise_check"};
+    const QStringList order = {"speech_check", "crest_0_radio", "crest_6_radio", "crest_9_radio",
+                               "mask_check",   "thresh_check",  "noise_check"};
     for (const char* selected : {"crest_9_radio", "crest_0_radio", "crest_6_radio"}) {
         SCOPED_TRACE(selected);
         click_left_edge(find<QRadioButton>(selected));

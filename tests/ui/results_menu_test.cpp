@@ -5,13 +5,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -34,7 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string DATA = std::string(KORAX_TEST_DATA_DIR) + "/export/";
-const QStringList FILES = {QString::fromStdString(DATA + "room_a.csv"), QString::fromStdString(DATA + "room_b.csv")};
+const QStringList FILES = {QString::fromStdString(DATA + "room_a.csv"),
+                           QString::fromStdString(DATA + "room_b.csv")};
 
 class ResultsMenu : public AppTest {
 protected:
@@ -42,9 +43,9 @@ protected:
 
     // What korax-cli writes for the fixture with the settings chosen in `choose_settings`.
     std::string cli_output(const std::string& format) {
-        const std::vector<std::string> args = {"--crest-factor", "3", "--no-speech-spectrum", "--no-noise",
-                                               "--format",       format, FILES[0].toStdString(),
-                                               FILES[1].toStdString()};
+        const std::vector<std::string> args = {
+            "--crest-factor", "3",    "--no-speech-spectrum", "--no-noise",
+            "--format",       format, FILES[0].toStdString(), FILES[1].toStdString()};
         EXPECT_EQ(platform::run_process(KORAX_CLI_PATH, args, dir / "cli.out", dir / "cli.err"), 0)
             << read_file(dir / "cli.err");
         return read_file(dir / "cli.out");
@@ -93,7 +94,8 @@ TEST_F(ResultsMenu, QtsEntriesThenThreeThatWaitForAReport) {
         EXPECT_EQ(own_entries(*m), expected);
         // Qt's own come first: Select All among them.
         bool select_all = false;
-        for (QAction* a : m->actions()) select_all = select_all || a->text().remove('&').startsWith("Select All");
+        for (QAction* a : m->actions())
+            select_all = select_all || a->text().remove('&').startsWith("Select All");
         EXPECT_TRUE(select_all);
     }
     app->save_report();
@@ -162,8 +164,9 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
     }
     EXPECT_TRUE(dialogs.warnings.empty());
     const std::string report = read_file(dir / "saved.report");
-    EXPECT_EQ(report.rfind("*** KORAX v1.08, Post processing App for ZELVANO - Summary: all testpoints ***\n", 0),
-              0u);
+    EXPECT_EQ(
+        report.rfind("*** KORAX v1.08, Post processing App for ZELVANO - Summary: all testpoints ***\n", 0),
+        0u);
     EXPECT_NE(report.find("STIr \xE2\x89\xA5 0.40: "), std::string::npos) << "UTF-8";
 
     // A line the user typed into the results area is part of the text as shown.

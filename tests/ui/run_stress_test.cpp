@@ -35,7 +35,8 @@ protected:
             EXPECT_EQ(shown_report(), report_before);
         } else {
             EXPECT_EQ(label, "Progress: 0 / 0");
-            EXPECT_NE(shown_report().find("\nTestpoints:                           100000\n"), std::string::npos);
+            EXPECT_NE(shown_report().find("\nTestpoints:                           100000\n"),
+                      std::string::npos);
         }
     }
 };
@@ -84,9 +85,9 @@ TEST_F(RunStress, AlternatingPressesEndInOneReportOrOneCleanCancel) {
 TEST_F(RunStress, SettingsChangedContinuouslyDuringARun) {
     choose({write_test_points("large.csv", LONG_RUN_TEST_POINTS)});
     const char* const entry_texts[] = {"55.5", "", "abc", "60,5", " 42 ", "1e1", "-20.0", "+7"};
-    const char* const buttons[] = {"crest_0_radio", "crest_6_radio", "crest_9_radio", "speech_check",
-                                   "mask_check",    "thresh_check",  "noise_check",   "noise_inc_btn",
-                                   "noise_dec_btn"};
+    const char* const buttons[] = {"crest_0_radio", "crest_6_radio", "crest_9_radio",
+                                   "speech_check",  "mask_check",    "thresh_check",
+                                   "noise_check",   "noise_inc_btn", "noise_dec_btn"};
     std::mt19937 random(20261221);
     QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
     // Changes stop once the report is written: it shows the settings of that moment,
@@ -116,7 +117,8 @@ TEST_F(RunStress, SettingsChangedContinuouslyDuringARun) {
                                    .apply_thresh = find<QCheckBox>("thresh_check")->isChecked(),
                                    .noise_levels = app->noise_levels};
     EXPECT_EQ(app->settings_copy(), widgets);
-    EXPECT_TRUE(find<QRadioButton>(QStringLiteral("crest_%1_radio").arg(app->crest_var).toLatin1())->isChecked());
+    EXPECT_TRUE(
+        find<QRadioButton>(QStringLiteral("crest_%1_radio").arg(app->crest_var).toLatin1())->isChecked());
     EXPECT_EQ(app->apply_noise, find<QCheckBox>("noise_check")->isChecked());
 
     const auto yes_no = [](bool on) { return std::string(on ? "Yes" : "No"); };
@@ -124,7 +126,8 @@ TEST_F(RunStress, SettingsChangedContinuouslyDuringARun) {
     for (const std::string& line : std::vector<std::string>{
              "Testpoints:                           100000",
              "Speech spectrum (DIN 60268-16:2021):  " + yes_no(widgets.apply_speech),
-             "Crest factor:                         " + std::to_string(crest_factor_db(app->crest_var)) + " dB",
+             "Crest factor:                         " + std::to_string(crest_factor_db(app->crest_var)) +
+                 " dB",
              "Masking:                              " + yes_no(widgets.apply_mask),
              "Hearing threshold:                    " + yes_no(widgets.apply_thresh),
          }) {
