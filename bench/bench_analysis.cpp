@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis of test points on one core, default settings: one test point at
 // a time as the window's run calls it, the batch kernel, and the straight
 // formulas it must match bit for bit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One offset of a sweep against one ordinary analysis of the same test points:
 // a level change should cost an analysis and no more (the signal change adds a
 // copy of the levels), and the figures of a row the report's statistics.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading test points: from text in memory and from a file in the page cache, on
 // one core and on several (the argument is the number of threads), and followed
 // by the analysis.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The summary report of a million test points: the best-set selection alone
 // and the whole report (value lists, both sets' statistics, the lines), on as
 // many threads as the argument says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A benchmark's body on range(0) threads: inside a oneTBB arena of that many,
 // as korax-cli --jobs runs its work.

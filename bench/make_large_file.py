@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a large measurement file for timing runs: N test points of seven rows
 "key,mti_raw,SPL" with CR LF line ends, as the measurement program exports them.
 

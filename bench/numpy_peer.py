@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The same pipeline as `korax-cli FILE...` written as a user would in numpy:
 read the rows, analyse every test point (vectorised over test points), and
 print the summary numbers of all test points and of the best 90 % by STIr.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints a hash of every per-test-point result of the given files under each of
 // the 48 settings combinations, to show that a faster kernel changes no bit.
 //

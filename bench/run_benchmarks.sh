@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every performance figure of the README in one command:
 #
 #   bench/run_benchmarks.sh [DIR]

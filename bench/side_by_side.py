@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times several commands side by side: repetition after repetition, each
 command once per repetition in turn, so that a noisy machine slows them all
 alike. Prints the median wall time and the median peak memory of each as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times one run of the window over the given files, from the press of
 // "Import and analyze" until the last posted call has run, offscreen, and the
 // longest the GUI thread was away: the longest gap between two ticks of a 5 ms

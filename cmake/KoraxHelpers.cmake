@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared compile flags for every KORAX target.
 function(korax_target_defaults target)
     if(MSVC)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Header-only {fmt} and nlohmann-json from the build machine's Debian headers,
 # for a cross build that has no libraries of its own. The include folder holds
 # only links to the two header folders: adding /usr/include itself would put

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What an installation holds besides the two programs (the icon, the examples,
 # the desktop entry, the theme icons, the man pages) and how CPack packs it:
 # a Debian package and a tarball, both laid out as <prefix>/bin and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads), as
 # scripts/windows-check uses it. Programs are linked statically: one .exe that
 # needs no DLL beside it.

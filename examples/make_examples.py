@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the example measurement files: plausible speech-intelligibility
 measurements of a lecture hall (60 test points) and a meeting room (8).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any command line (arguments separated by NUL bytes) is
 // either a consistent set of options or one UsageError with a message.
 #include <algorithm>

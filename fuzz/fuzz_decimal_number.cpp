@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the number syntax's fast forms, where they answer, give exactly
 // what its general forms give, for text, for a field of a measurement file and for
 // a number whose shape is known; and the decimal and the whole-number parser agree

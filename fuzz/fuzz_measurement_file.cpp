@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes are either test points or one MeasurementFileError
 // whose message is a short line of printable ASCII naming a line of the input; and
 // the rows read with the common row's one step are those of the general rules.

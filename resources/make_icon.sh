@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds doviravevu.ico: a speech bubble with three sound waves, drawn once at
 # 512 px and scaled down to every size of the icon file.
 # Needs ImageMagick 6; /usr/bin/convert is called by its full path because

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A batch run: every file read first, then every test point analysed in order
 // with the same settings, then the same report the window shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Histogram images of a batch run, drawn offscreen by the same code as the
 // histogram windows. Only in builds with Qt.

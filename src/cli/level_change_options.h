@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The options of korax-cli that ask "what would it take?": --sweep, --target and
 // --change. Their parsers throw UsageError (cli_options.h).

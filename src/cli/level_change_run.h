@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // korax-cli with --sweep or --target: the files are read once and the kept test
 // points analysed at offset 0 (the ordinary report) and under every level

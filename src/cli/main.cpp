@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korax-cli: the batch front end. Prints the summary report of the given files.
 
 #include <iostream>

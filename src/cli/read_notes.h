@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What korax-cli says on standard error about what it read but did not use or
 // had to fill in: rows after the last complete test point, empty value fields,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The first pass of the parallel reader over one chunk of text: enough to know
 // where each chunk's lines and rows begin in the file before any chunk is parsed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The number syntax of measurement files, noise entries and command-line lists:
 // optional sign, digits with at most one decimal point and at least one digit,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Measurement files: comma-separated rows "key,mti_raw,SPL", seven rows per test
 // point in band order, no header line. The project README has the format in short.

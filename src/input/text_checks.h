@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte-level facts about measurement text: UTF-8 validity, line ends, blanks.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fast analysis of test points. What depends only on the settings is
 // computed once per settings copy; the 98 transmission indices of a test point

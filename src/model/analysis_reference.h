@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analysis of one test point written straight from the formulas, one libm
 // call per quantity. It is the yardstick the fast kernel is tested against bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one analysis reads, and the settings of a whole run as the report shows them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where each test point of a run came from, kept beside its results to the end
 // of the pipeline: exports and messages name the file and the line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every file KORAX writes (reports, images, exports) is either complete or not
 // written at all: an existing file is never left half overwritten.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The few calls that differ between POSIX and Windows, behind one interface:
 // platform_posix.cpp and platform_windows.cpp implement it. Everything else uses

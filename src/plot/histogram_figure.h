@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The histogram figure of one set (STIr, Z level, A level in one column), drawn
 // the same way in a histogram window and in an image file.

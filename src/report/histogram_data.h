@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the histogram figure of one set shows, computed without any drawing:
 // bin edges, bar heights in percent, bar colours, axis ranges and bar texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The figures of a selection analysed under a series of level changes, one row
 // per offset, as text, CSV and JSON; and the one-line answer to "how much must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers as the report and the labels show them: {v:W.Pf}, fixed-point with P
 // decimals, right-aligned in at least W characters; the exact binary value is

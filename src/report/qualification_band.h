@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The qualification band of an STI value (letters A+ to J, U below) and the
 // common intelligibility scale CIS.

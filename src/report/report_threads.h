@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report's work on the threads of the oneTBB arena it is called in:
 // korax-cli writes its report inside an arena of --jobs threads, so that

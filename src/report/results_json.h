@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A whole run as one JSON document: version, settings, files, every test point
 // and the statistics of the summary, overall and per file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test points in the best set's order: ascending STIr, equal values in
 // test-point order, every NaN lowest. For use inside src/report only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two-block summary report (all test points, best 90 % by STIr) as lines of
 // text, and the six value lists the histograms draw.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every test point of a run as one CSV row: where it came from and what the
 // analysis found, in full precision, for spreadsheets and scripts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one loop over a run's test points, shared by the window's run and by
 // korax-cli. Results go into an array the caller has sized, slot i for test

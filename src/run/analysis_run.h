@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The worker side of an analysis run. It knows no GUI toolkit: every change of
 // the window is handed to `post` as a GuiCall, which the GUI thread runs later,

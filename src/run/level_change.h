@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "What would it take?": a selection analysed again as if the speech source were
 // louder (or softer), or the background noise quieter (or louder), by a number

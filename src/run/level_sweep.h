@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A selection analysed under a series of level changes: the sweep table, and
 // the scan for the least change that meets a target.

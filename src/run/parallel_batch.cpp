@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/parallel_batch.h"
 
 #include "model/analysis_kernel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The batch analysis on several threads. Each result lands in its own slot of a
 // pre-sized array, so the results (and every sum taken over them afterwards in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state shared between the GUI thread and a run's worker. The application
 // and every worker hold it through a shared_ptr, so a worker that outlives the

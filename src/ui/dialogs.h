@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The modal dialogs of the main window behind one interface, so that widget
 // tests can answer them without blocking.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Carries a worker's GuiCalls to the GUI thread's event loop, in posting order.
 // Closed before the window goes away: calls posted or still queued after that

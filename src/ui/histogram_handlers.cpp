@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Display histograms": two new windows per press, all test points and the best 90 %.
 
 #include <QScreen>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The top-level widget of the program. Its close request goes to the
 // application object instead of Qt's default handling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Layout pieces shared by the builders of the main window. Spacings are space
 // outside a widget; Qt's own layout spacing is switched off throughout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results area's context menu: Qt's own entries, then saving the report and
 // exporting the test points of the last report.
 

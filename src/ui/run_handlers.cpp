@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Import and analyze", "Cancel" and the report: the window side of a run.
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object: it owns the main window with every widget in it, every
 // value the user can set, and the state the analysis run and the report share.

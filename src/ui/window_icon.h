@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the window icon comes from. Outside the packaged build it is
 // "doviravevu.ico" in the working directory. The packaged build makes a one-time

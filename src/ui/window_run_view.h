@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window side of a run: the worker's posted calls, run on the GUI thread
 // against the application's widgets.

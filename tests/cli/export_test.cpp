@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korax-cli --format csv / json and --per-file on a two-file fixture, with
 // settings that keep the numbers checkable by hand: crest factor 3 dB and no
 // speech spectrum leave every band level as measured, and noise is excluded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korax-cli --jobs N gives every output byte for byte as --jobs 1 does, on a
 // few thousand test points in three files joined in order.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel reader's first pass: lines and rows of a chunk, for every kind of
 // line, wherever in a chunk it stands.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a file is read: what it notes besides its test points, the chunked parallel
 // reader against the reader in one pass, and pipes.
 #include <gtest/gtest.h>

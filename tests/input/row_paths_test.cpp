@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common row, read in one step from the bytes around it, gives exactly what the
 // general rules give: for lines on both sides of every edge of that step (the row's
 // length, the end of the text, digits and points), and on random text.

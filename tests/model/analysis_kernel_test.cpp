@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast kernel against the straight formulas, bit for bit: a random sample of
 // test points, a tenth of the values taken from a pool of edge values, half of
 // them rounded as exports are, under every combination of crest factor and

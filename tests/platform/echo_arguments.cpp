@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helper of the platform tests: writes each argument on a line of its own to
 // standard output, a text to standard error, and exits with the number of
 // arguments, so that a test can see what arrived and through which stream.

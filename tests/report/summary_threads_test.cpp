@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report's statistics are the same to the last bit on any number of
 // threads: sums in test-point order, whatever runs beside them.
 #include <gtest/gtest.h>

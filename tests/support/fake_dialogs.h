@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dialogs that answer at once: the file dialog from a queue of answers, the
 // message boxes by recording "title: text".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running code on a given number of threads, as korax-cli --jobs does.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A main window with its application object, fake dialogs and an end-process
 // hook that records instead of exiting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What screen readers and keyboard users reach: accessible names, Tab stops.
 #include <QAccessible>
 #include <QApplication>

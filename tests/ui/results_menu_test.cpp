@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results area's context menu: saving the report as shown and exporting the
 // last report's test points, answered by the fake save dialog.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window whose runs read real files from a scratch folder, with helpers that
 // press its buttons and wait for the run to end.

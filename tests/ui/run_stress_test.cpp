@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window under stress during long runs, offscreen: many presses, settings
 // changed all the time. No timings: only what must hold however the threads meet.
 #include <QCheckBox>

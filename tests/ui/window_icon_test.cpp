@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef _WIN32
 // POSIX-only attacks and faults: a FIFO, a file size limit, permission bits.
 #include <signal.h>
