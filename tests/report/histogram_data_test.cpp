@@ -61,9 +61,10 @@ TEST(HistogramData, StirBarColoursFollowTheLeftEdge) {
 }
 
 TEST(HistogramData, WorkedExample) {
-    const HistogramFigureData fig =
-        histogram_figure_data({0.479995, 0.420017, 0.627513}, {74.634599, 72.995138, 76.592156},
-                              {70.278398, 68.769202, 72.350507}, "All STIr");
+    const HistogramFigureData fig = histogram_figure_data({.STIr = {0.479995, 0.420017, 0.627513},
+                                                           .Z = {74.634599, 72.995138, 76.592156},
+                                                           .A = {70.278398, 68.769202, 72.350507}},
+                                                          "All STIr");
     EXPECT_EQ(fig.title, "All STIr");
     EXPECT_EQ(fig.stir.title, "All STIr: STIr");
     EXPECT_EQ(fig.z.title, "All STIr: Z-Level");
