@@ -218,8 +218,8 @@ TEST_F(NoisePanel, EditsStepsAndSwitchKeepEntriesLevelsSettingsAndLabelsInStep) 
 
         EXPECT_EQ(entry_texts(), c.entries);
         EXPECT_EQ(app->settings_copy().noise_levels, c.noise_levels);
-        EXPECT_EQ(app->noise_z_label->text(), c.z_label);
-        EXPECT_EQ(app->noise_a_label->text(), c.a_label);
+        EXPECT_EQ(app->noise_z_label->text().toStdString(), c.z_label);
+        EXPECT_EQ(app->noise_a_label->text().toStdString(), c.a_label);
         EXPECT_EQ(app->noise_inc_btn->isEnabled(), c.buttons_enabled);
         EXPECT_EQ(app->noise_dec_btn->isEnabled(), c.buttons_enabled);
         for (QLineEdit* entry : app->noise_vars) EXPECT_FALSE(entry->isReadOnly());
