@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     while (app.run_active) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     longest_gap_ms = std::max(longest_gap_ms, since_tick.elapsed());
     std::printf("window run: %.3f s, %zu test points, GUI thread away at most %lld ms\n",
-                timer.elapsed() / 1000.0, app.last_ST.size(), static_cast<long long>(longest_gap_ms));
+                timer.elapsed() / 1000.0, app.histograms_all.STIr.size(),
+                static_cast<long long>(longest_gap_ms));
 
     if (export_action) {
         dialogs.save_answers.push_back(export_file);

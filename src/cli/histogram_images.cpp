@@ -2,6 +2,7 @@
 #include "cli/histogram_images.h"
 
 #include <QApplication>
+#include <array>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -37,11 +38,8 @@ std::unique_ptr<QApplication> offscreen_application() {
 void write_histogram_images(const SummaryReport& report, const CliOptions& options) {
     const std::unique_ptr<QApplication> app = offscreen_application();
     const FigureFormat format = options.histograms_as_pdf ? FigureFormat::Pdf : FigureFormat::Png;
-    const HistogramFigureData figures[] = {
-        histogram_figure_data(report.last_ST, report.last_Zs, report.last_As, HISTOGRAM_TITLE_ALL),
-        histogram_figure_data(report.ninty_ST, report.ninty_Zs, report.ninty_As, HISTOGRAM_TITLE_BEST),
-    };
-    static_assert(std::size(figures) == std::size(HISTOGRAM_IMAGE_SETS));
+    const std::array<HistogramFigureData, 2> figures = histogram_figures(report.all, report.best90);
+    static_assert(std::tuple_size_v<decltype(figures)> == std::size(HISTOGRAM_IMAGE_SETS));
     for (std::size_t i = 0; i < std::size(figures); ++i)
         save_histogram_figure(figures[i], histogram_image_path(options, HISTOGRAM_IMAGE_SETS[i]), format);
 }

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         write_report(options, text);
 #ifdef KORAX_CLI_HISTOGRAMS
         if (options.histogram_prefix) {
-            if (report.last_ST.empty()) {
+            if (report.all.STIr.empty()) {
                 std::cerr << "korax-cli: no test point, so no histogram images were written\n";
                 return EXIT_OK;
             }

@@ -115,13 +115,18 @@ Histogram level_histogram(const std::vector<double>& values) {
     return h;
 }
 
-HistogramFigureData histogram_figure_data(const std::vector<double>& ST, const std::vector<double>& Zs,
-                                          const std::vector<double>& As, const std::string& title) {
-    HistogramFigureData figure{title, stir_histogram(ST), level_histogram(Zs), level_histogram(As)};
+HistogramFigureData histogram_figure_data(const HistogramSet& set, const std::string& title) {
+    HistogramFigureData figure{title, stir_histogram(set.STIr), level_histogram(set.Z),
+                               level_histogram(set.A)};
     figure.stir.title = title + ": STIr";
     figure.z.title = title + ": Z-Level";
     figure.a.title = title + ": A-Level";
     return figure;
+}
+
+std::array<HistogramFigureData, 2> histogram_figures(const HistogramSet& all, const HistogramSet& best90) {
+    return {histogram_figure_data(all, HISTOGRAM_TITLE_ALL),
+            histogram_figure_data(best90, HISTOGRAM_TITLE_BEST)};
 }
 
 }  // namespace korax

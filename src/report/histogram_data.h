@@ -3,6 +3,7 @@
 // What the histogram figure of one set shows, computed without any drawing:
 // bin edges, bar heights in percent, bar colours, axis ranges and bar texts.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ inline constexpr std::uint32_t LEVEL_BLUE = 0x1F77B4;
 // The titles of the two sets' figures (windows and images).
 inline constexpr const char* HISTOGRAM_TITLE_ALL = "All STIr";
 inline constexpr const char* HISTOGRAM_TITLE_BEST = "Best 90% STIr";
+
+// What the figure of one set of test points draws: their STIr and their Z and A
+// levels (dB), in the same order.
+struct HistogramSet {
+    std::vector<double> STIr, Z, A;
+
+    friend bool operator==(const HistogramSet&, const HistogramSet&) = default;
+};
 
 inline constexpr const char* HISTOGRAM_Y_LABEL = "Percent [%]";
 inline constexpr double HISTOGRAM_Y_TICK_TOP = 100.0;  // ticks 0, 10, ... 100
@@ -56,7 +65,10 @@ Histogram stir_histogram(const std::vector<double>& values);
 Histogram level_histogram(const std::vector<double>& values);
 
 // The three plots of one window or image, with their titles and axis labels.
-HistogramFigureData histogram_figure_data(const std::vector<double>& ST, const std::vector<double>& Zs,
-                                          const std::vector<double>& As, const std::string& title);
+HistogramFigureData histogram_figure_data(const HistogramSet& set, const std::string& title);
+
+// The figures of a report's two sets, all test points (HISTOGRAM_TITLE_ALL) and
+// the best 90 % (HISTOGRAM_TITLE_BEST), in that order.
+std::array<HistogramFigureData, 2> histogram_figures(const HistogramSet& all, const HistogramSet& best90);
 
 }  // namespace korax

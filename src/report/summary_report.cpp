@@ -72,15 +72,15 @@ struct Columns {
 // Test points a thread copies or gathers at least.
 constexpr std::size_t GRAIN = 16384;
 
-void copy_columns(std::span<const TestPointResult> results, std::vector<double>& st, std::vector<double>& z,
-                  std::vector<double>& a) {
+void copy_columns(std::span<const TestPointResult> results, HistogramSet& columns) {
     const std::size_t n = results.size();
-    report_threads::side_by_side([&] { st.resize(n); }, [&] { z.resize(n); }, [&] { a.resize(n); });
+    report_threads::side_by_side([&] { columns.STIr.resize(n); }, [&] { columns.Z.resize(n); },
+                                 [&] { columns.A.resize(n); });
     report_threads::for_each_piece(n, GRAIN, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            st[i] = results[i].STIr;
-            z[i] = results[i].Z;
-            a[i] = results[i].A;
+            columns.STIr[i] = results[i].STIr;
+            columns.Z[i] = results[i].Z;
+            columns.A[i] = results[i].A;
         }
     });
 }
@@ -200,17 +200,13 @@ struct BlockTitles {
 
 // The two blocks differ in these texts ("ovtave" and "::" included) and in the set.
 BlockTitles all_testpoints_titles() {
-    return {
-        "*** KORAX v" + std::string(KORAX_VERSION) +
-            ", Post processing App for ZELVANO - Summary: all testpoints ***",
-        "Signal level:", "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz"};
+    return {"*** " + program_title() + " - Summary: all testpoints ***", "Signal level:",
+            "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz"};
 }
 
 BlockTitles best_set_titles() {
-    return {
-        "*** KORAX v" + std::string(KORAX_VERSION) +
-            ", Post processing App for ZELVANO, - Summary: Best 90% of STIr ***",
-        "Signal level::", "MTI (mean) per octave band:   125    250    500   1000   2000   4000   8000 Hz"};
+    return {"*** " + program_title() + ", - Summary: Best 90% of STIr ***", "Signal level::",
+            "MTI (mean) per octave band:   125    250    500   1000   2000   4000   8000 Hz"};
 }
 
 // What both blocks print alike.
@@ -311,6 +307,12 @@ constexpr std::string_view NO_TESTPOINT_IN_FILE =
 
 }  // namespace
 
+const std::string& program_title() {
+    static const std::string title =
+        "KORAX v" + std::string(KORAX_VERSION) + ", Post processing App for ZELVANO";
+    return title;
+}
+
 namespace {
 
 // N x 0.1 truncated, which equals N / 10 for every N: the lowest ranks dropped.
@@ -358,9 +360,9 @@ std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
 }
 
 SummaryStats summary_stats(std::span<const TestPointResult> results, const BandValues& noise_levels) {
-    std::vector<double> st, z, a;
-    copy_columns(results, st, z, a);
-    return stats_of(results, {st, z, a}, noise_levels, [] {});
+    HistogramSet columns;
+    copy_columns(results, columns);
+    return stats_of(results, {columns.STIr, columns.Z, columns.A}, noise_levels, [] {});
 }
 
 PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
@@ -368,23 +370,25 @@ PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
     SummaryReport& report = prepared.report;
     if (results.empty()) return prepared;
 
-    copy_columns(results, report.last_ST, report.last_Zs, report.last_As);
+    HistogramSet& all = report.all;
+    HistogramSet& best = report.best90;
+    copy_columns(results, all);
     const auto best_set_lists = [&] {
-        const StirOrder order(report.last_ST);
+        const StirOrder order(all.STIr);
         const std::size_t cutoff = best_set_cutoff(order.size());
         const std::size_t m = order.size() - cutoff;
-        report_threads::side_by_side([&] { report.ninty_ST.resize(m); }, [&] { report.ninty_Zs.resize(m); },
-                                     [&] { report.ninty_As.resize(m); });
+        report_threads::side_by_side([&] { best.STIr.resize(m); }, [&] { best.Z.resize(m); },
+                                     [&] { best.A.resize(m); });
         report_threads::for_each_piece(m, GRAIN, [&](std::size_t begin, std::size_t end) {
             for (std::size_t j = begin; j < end; ++j) {
                 const std::size_t i = order[cutoff + j].index;
-                report.ninty_ST[j] = report.last_ST[i];
-                report.ninty_Zs[j] = report.last_Zs[i];
-                report.ninty_As[j] = report.last_As[i];
+                best.STIr[j] = all.STIr[i];
+                best.Z[j] = all.Z[i];
+                best.A[j] = all.A[i];
             }
         });
     };
-    prepared.stats = stats_of(results, {report.last_ST, report.last_Zs, report.last_As}, DEFAULT_NOISE_LEVELS,
+    prepared.stats = stats_of(results, {all.STIr, all.Z, all.A}, DEFAULT_NOISE_LEVELS,
                               best_set_lists);  // noise terms restated when written
     return prepared;
 }
@@ -392,7 +396,7 @@ PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
 SummaryReport write_summary_report(PreparedSummary prepared, const std::vector<std::string>& files,
                                    const RunSettings& settings) {
     SummaryReport report = std::move(prepared.report);
-    if (report.last_ST.empty()) {
+    if (report.all.STIr.empty()) {
         report.lines.push_back({std::string(NO_TESTPOINT_IN_RUN), false});
         return report;
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two-block summary report (all test points, best 90 % by STIr) as lines of
-// text, and the six value lists the histograms draw.
+// text, and the two sets of values the histograms draw.
 
 #include <array>
 #include <cstddef>
@@ -13,8 +13,13 @@
 #include "model/bands.h"
 #include "model/settings.h"
 #include "model/test_point_origin.h"
+#include "report/histogram_data.h"
 
 namespace korax {
+
+// How the window title and both headings of the report begin:
+// "KORAX v1.08, Post processing App for ZELVANO".
+const std::string& program_title();
 
 struct ReportLine {
     std::string text;  // UTF-8, no line break
@@ -23,8 +28,8 @@ struct ReportLine {
 
 struct SummaryReport {
     std::vector<ReportLine> lines;
-    std::vector<double> last_ST, last_Zs, last_As;     // all test points, test-point order
-    std::vector<double> ninty_ST, ninty_Zs, ninty_As;  // best set, ascending STIr
+    HistogramSet all;     // all test points, test-point order
+    HistogramSet best90;  // best set, ascending STIr
 };
 
 // The statistics of one set of test points: every number one block of the
@@ -61,7 +66,7 @@ SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
 // results are made, and only the lines where the settings are known: the noise
 // terms are taken from the settings the report is written with.
 struct PreparedSummary {
-    SummaryReport report;  // the six value lists; no lines yet
+    SummaryReport report;  // the two histogram sets; no lines yet
     SummaryStats stats;
 };
 PreparedSummary prepare_summary(const std::vector<TestPointResult>& results);

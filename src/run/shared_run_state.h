@@ -7,16 +7,24 @@
 #include <atomic>
 #include <mutex>
 
-#include "model/analysis.h"
+#include "model/settings.h"
 
 namespace korax {
 
 struct SharedRunState {
     std::atomic<bool> cancel_requested{false};
     std::mutex settings_lock;
-    AnalysisSettings settings;  // guarded by settings_lock
+    // The one record of the settings: the window's panels write it, the worker
+    // reads its analysis part before each test point, the report prints it.
+    RunSettings settings;  // guarded by settings_lock
 
+    // What the next test point is analysed with.
     AnalysisSettings copy_settings() {
+        std::lock_guard lock(settings_lock);
+        return settings.analysis;
+    }
+
+    RunSettings copy_run_settings() {
         std::lock_guard lock(settings_lock);
         return settings;
     }

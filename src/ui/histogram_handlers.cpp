@@ -34,23 +34,22 @@ QPoint histogram_window_position(const QWidget* root, int open_windows) {
 }  // namespace
 
 void VOVIzurororApp::show_histograms() {
-    if (!report_written || last_ST.empty()) {
+    if (!report_written || histograms_all.STIr.empty()) {
         dialogs.information(root, "Info", "Please analyze the files first!");
         return;
     }
-    _show_histograms(last_ST, last_Zs, last_As, HISTOGRAM_TITLE_ALL);
-    _show_histograms(ninty_ST, ninty_Zs, ninty_As, HISTOGRAM_TITLE_BEST);
+    for (const HistogramFigureData& figure : histogram_figures(histograms_all, histograms_best90))
+        _show_histograms(figure);
 }
 
-void VOVIzurororApp::_show_histograms(const std::vector<double>& ST, const std::vector<double>& Zs,
-                                      const std::vector<double>& As, const QString& title) {
+void VOVIzurororApp::_show_histograms(const HistogramFigureData& figure) {
     // Counted before the new window exists: the open histogram windows.
     int open_windows = 0;
     for (const QWidget* child : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->isWindow()) ++open_windows;
 
     // A child of the main window, so it closes with it; it keeps no link to the data.
-    QWidget* window = create_histogram_window(root, histogram_figure_data(ST, Zs, As, title.toStdString()));
+    QWidget* window = create_histogram_window(root, figure);
     window->move(histogram_window_position(root, open_windows));
     window->show();
 }

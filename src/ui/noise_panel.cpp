@@ -68,6 +68,7 @@ void VOVIzurororApp::_build_noise_ui() {
     auto* heading = new QLabel("Noise level (Ln) per band [dB SPL]:", frame);
     grid->addWidget(heading, 0, 0, 1, 9, Qt::AlignLeft);
 
+    const BandValues start_levels = run_settings().analysis.noise_levels;
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
         const int column = static_cast<int>(k);
         const QString band_text =
@@ -80,7 +81,7 @@ void VOVIzurororApp::_build_noise_ui() {
         entry->setAccessibleName(QStringLiteral("Noise level ") + band_text);
         entry->setFixedWidth(entry_width(entry, NOISE_ENTRY_CHARS));
         // Written before the change hook exists, so it triggers no update.
-        entry->setText(start_text(noise_levels[k]));
+        entry->setText(start_text(start_levels[k]));
         QObject::connect(entry, &QLineEdit::textChanged, entry, [this] { _update_noise_ZA(); });
         grid->addLayout(padded(entry, 2, 0, 2, 0), 2, column);
         noise_vars[k] = entry;
@@ -106,16 +107,16 @@ void VOVIzurororApp::_build_noise_ui() {
 void VOVIzurororApp::_update_noise_ZA() {
     const std::optional<BandValues> levels = entry_values(noise_vars);
     if (!levels) return;
-    noise_levels = *levels;
-    shared->change_settings([this](AnalysisSettings& s) { s.noise_levels = noise_levels; });
+    shared->change_settings([&levels](RunSettings& s) { s.analysis.noise_levels = *levels; });
 
-    const double z = total_level(noise_levels);
-    const double a = total_level(noise_levels, A_WEIGHTING);
+    const double z = total_level(*levels);
+    const double a = total_level(*levels, A_WEIGHTING);
     noise_z_label->setText(QString::fromStdString("Noise Z-level: " + format_fixed(z, 5, 1) + " dB"));
     noise_a_label->setText(QString::fromStdString("Noise A-level: " + format_fixed(a, 5, 1) + " dB"));
 }
 
 void VOVIzurororApp::_update_noise_buttons() {
+    const bool apply_noise = run_settings().apply_noise;
     noise_inc_btn->setEnabled(apply_noise);
     noise_dec_btn->setEnabled(apply_noise);
 }
@@ -125,7 +126,7 @@ void VOVIzurororApp::_increment_noise() { _step_noise(+NOISE_STEP_DB); }
 void VOVIzurororApp::_decrement_noise() { _step_noise(-NOISE_STEP_DB); }
 
 void VOVIzurororApp::_step_noise(double step_db) {
-    if (!apply_noise) return;
+    if (!run_settings().apply_noise) return;
     for (QLineEdit* entry : noise_vars) {
         const std::optional<double> value = entry_value(entry);
         entry->setText(one_decimal(value ? *value + step_db : NOISE_FALLBACK_DB));
@@ -138,7 +139,7 @@ void VOVIzurororApp::_write_noise_entries(const BandValues& levels_db) {
 }
 
 void VOVIzurororApp::_toggle_noise() {
-    if (apply_noise) {
+    if (run_settings().apply_noise) {
         _write_noise_entries(saved_noise_levels);
     } else {
         saved_noise_levels = entry_values(noise_vars).value_or(DEFAULT_NOISE_LEVELS);

@@ -37,24 +37,23 @@ void VOVIzurororApp::_build_options_ui() {
     const auto place = [grid](QWidget* widget, int row, int column, int side_px) {
         grid->addLayout(padded(widget, side_px, 0, side_px, 0, Qt::AlignLeft), row, column, Qt::AlignLeft);
     };
-    // The check buttons write their field and its mirror in `settings` at once.
-    const auto check = [this, frame, place](const char* name, const char* text, bool& field,
-                                            bool AnalysisSettings::*mirror, int row, int column,
-                                            int side_px) {
+    const RunSettings start = run_settings();
+    // Each check button writes its field of the analysis settings.
+    const auto check = [this, frame, place, &start](const char* name, const char* text,
+                                                    bool AnalysisSettings::*field, int row, int column,
+                                                    int side_px) {
         auto* button = new QCheckBox(text, frame);
         button->setObjectName(name);
-        button->setChecked(field);
-        QObject::connect(button, &QCheckBox::toggled, button, [this, &field, mirror](bool on) {
-            field = on;
-            shared->change_settings([mirror, on](AnalysisSettings& s) { s.*mirror = on; });
+        button->setChecked(start.analysis.*field);
+        QObject::connect(button, &QCheckBox::toggled, button, [this, field](bool on) {
+            shared->change_settings([field, on](RunSettings& s) { s.analysis.*field = on; });
         });
         place(button, row, column, side_px);
     };
 
     place(new QLabel("Input signal:", frame), 0, 0, 8);
     place(new QLabel("Crest factor:", frame), 1, 0, 8);
-    check("speech_check", "Speech spectrum (DIN 60268-16:2021)", apply_speech,
-          &AnalysisSettings::apply_speech, 0, 1, 0);
+    check("speech_check", "Speech spectrum (DIN 60268-16:2021)", &AnalysisSettings::apply_speech, 0, 1, 0);
 
     auto* crest_group = new QButtonGroup(frame);
     const struct {
@@ -70,27 +69,26 @@ void VOVIzurororApp::_build_options_ui() {
     for (const auto& choice : crest_choices) {
         auto* radio = new TabStopRadioButton(choice.text, frame);
         radio->setObjectName(choice.name);
-        radio->setChecked(choice.crest == crest_var);
+        radio->setChecked(choice.crest == start.analysis.crest);
         crest_group->addButton(radio, choice.crest);
         place(radio, row++, 1, 0);
     }
     QObject::connect(crest_group, &QButtonGroup::idToggled, crest_group, [this](int crest, bool checked) {
         if (!checked) return;
-        crest_var = crest;
-        shared->change_settings([crest](AnalysisSettings& s) { s.crest = crest; });
+        shared->change_settings([crest](RunSettings& s) { s.analysis.crest = crest; });
     });
 
     place(new QLabel("     ", frame), 0, 2, 8);
     place(new QLabel("Hearing-related aspects:", frame), 0, 3, 8);
-    check("mask_check", "Masking", apply_mask, &AnalysisSettings::apply_mask, 0, 4, 8);
-    check("thresh_check", "Hearing threshold", apply_thresh, &AnalysisSettings::apply_thresh, 1, 4, 8);
+    check("mask_check", "Masking", &AnalysisSettings::apply_mask, 0, 4, 8);
+    check("thresh_check", "Hearing threshold", &AnalysisSettings::apply_thresh, 1, 4, 8);
     place(new QLabel("Noise:", frame), 0, 5, 8);
 
     auto* include = new QCheckBox("include", frame);
     include->setObjectName("noise_check");
-    include->setChecked(apply_noise);
+    include->setChecked(start.apply_noise);
     QObject::connect(include, &QCheckBox::toggled, include, [this](bool on) {
-        apply_noise = on;
+        shared->change_settings([on](RunSettings& s) { s.apply_noise = on; });
         _toggle_noise();
     });
     place(include, 0, 6, 8);

@@ -62,15 +62,6 @@ void VOVIzurororApp::start_process_thread() {
 
 void VOVIzurororApp::cancel_process() { cancel_requested = true; }
 
-RunSettings VOVIzurororApp::run_settings() const {
-    return {.analysis = {.crest = crest_var,
-                         .apply_speech = apply_speech,
-                         .apply_mask = apply_mask,
-                         .apply_thresh = apply_thresh,
-                         .noise_levels = noise_levels},
-            .apply_noise = apply_noise};
-}
-
 void VOVIzurororApp::display_results(PreparedSummary summary) {
     results_settings = run_settings();
     SummaryReport report =
@@ -94,12 +85,8 @@ void VOVIzurororApp::display_results(PreparedSummary summary) {
     document->setUndoRedoEnabled(true);
     result_box->moveCursor(QTextCursor::Start);
 
-    last_ST = std::move(report.last_ST);
-    last_Zs = std::move(report.last_Zs);
-    last_As = std::move(report.last_As);
-    ninty_ST = std::move(report.ninty_ST);
-    ninty_Zs = std::move(report.ninty_Zs);
-    ninty_As = std::move(report.ninty_As);
+    histograms_all = std::move(report.all);
+    histograms_best90 = std::move(report.best90);
     report_written = true;
 }
 

@@ -15,7 +15,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "korax_version.h"
+#include "report/summary_report.h"
 #include "ui/dialogs.h"
 #include "ui/gui_poster.h"
 #include "ui/panel_layout.h"
@@ -32,19 +32,10 @@ void end_process_now(int status) {
 
 VOVIzurororApp::VOVIzurororApp(QWidget* root_window, Dialogs& dialog_seam)
     : root(root_window), dialogs(dialog_seam) {
-    root->setWindowTitle(QString::fromUtf8("KORAX v" + std::string(KORAX_VERSION) +
-                                           ", Post processing App for ZELVANO v2.90"));
+    root->setWindowTitle(QString::fromStdString(program_title() + " v2.90"));
     root->resize(1000, 975);
     root->move(25, 25);
     set_window_icon(root);
-
-    shared->change_settings([this](AnalysisSettings& s) {
-        s.crest = crest_var;
-        s.apply_speech = apply_speech;
-        s.apply_mask = apply_mask;
-        s.apply_thresh = apply_thresh;
-        s.noise_levels = noise_levels;
-    });
 
     auto* rows = new QVBoxLayout(root);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -65,7 +56,9 @@ VOVIzurororApp::~VOVIzurororApp() {
     delete root;
 }
 
-AnalysisSettings VOVIzurororApp::settings_copy() { return shared->copy_settings(); }
+RunSettings VOVIzurororApp::run_settings() const { return shared->copy_run_settings(); }
+
+AnalysisSettings VOVIzurororApp::settings_copy() const { return shared->copy_settings(); }
 
 void VOVIzurororApp::_build_analyze_ui() {
     auto* run_bar = add_row<QHBoxLayout>(root, "run_bar", 0, 10, 0, 10);

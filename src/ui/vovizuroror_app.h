@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The application object: it owns the main window with every widget in it, every
-// value the user can set, and the state the analysis run and the report share.
-// Everything here belongs to the GUI thread except `shared`, which a run's
-// worker holds as well.
+// The application object: it owns the main window with every widget in it and
+// the state the analysis run and the report share, where the panels keep the
+// values the user sets. Everything here belongs to the GUI thread except
+// `shared`, which a run's worker holds as well.
 
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +18,9 @@
 
 #include "model/analysis.h"
 #include "model/bands.h"
+#include "model/settings.h"
 #include "model/test_point_origin.h"
+#include "report/histogram_data.h"
 #include "report/summary_report.h"
 #include "run/shared_run_state.h"
 
@@ -52,8 +53,11 @@ public:
 
     void on_close();
 
-    // Part of the run's shared state, copied under settings_lock.
-    AnalysisSettings settings_copy();
+    // The settings as the panels last wrote them, copied under the lock: all of
+    // them, as the report prints them, or what the worker analyses the next test
+    // point with.
+    RunSettings run_settings() const;
+    AnalysisSettings settings_copy() const;
 
     // File selection panel.
     void select_files();
@@ -72,8 +76,6 @@ public:
     void start_process_thread();
     void cancel_process();
     void display_results(PreparedSummary summary);
-    // The settings as the window shows them now, as the report prints them.
-    RunSettings run_settings() const;
     // The results area's context menu: the report as shown, the test points of
     // the last report as CSV or JSON.
     void save_report();
@@ -86,8 +88,7 @@ public:
     void _export_in_background(const QString& file, std::function<std::string()> make_bytes);
     void _export_finished(const std::string& failure);
     void show_histograms();
-    void _show_histograms(const std::vector<double>& ST, const std::vector<double>& Zs,
-                          const std::vector<double>& As, const QString& title);
+    void _show_histograms(const HistogramFigureData& figure);
 
     // True from a press that starts a run until the last call its worker posted has run.
     bool run_active = false;
@@ -103,28 +104,19 @@ public:
     // The only state a worker touches; it keeps its own reference to it.
     std::shared_ptr<SharedRunState> shared = std::make_shared<SharedRunState>();
     std::atomic<bool>& cancel_requested = shared->cancel_requested;
-    std::mutex& settings_lock = shared->settings_lock;
-    AnalysisSettings& settings = shared->settings;  // guarded by settings_lock
 
     std::optional<QString> path;  // the remembered directory
     QStringList selected_files;
 
     std::array<QLineEdit*, BAND_COUNT> noise_vars{};  // the band entries, band order
-    BandValues noise_levels = DEFAULT_NOISE_LEVELS;
+    // What "include" writes back into the entries.
     BandValues saved_noise_levels = DEFAULT_NOISE_LEVELS;
-
-    int crest_var = 9;  // crest factor minus 3 dB: 0, 6 or 9
-    bool apply_speech = true;
-    bool apply_mask = true;
-    bool apply_thresh = true;
-    bool apply_noise = true;
 
     // The last report's results, the files the run read and where each test
     // point came from; shared with a running export, never changed in place.
     std::shared_ptr<const AnalysedRun> results = std::make_shared<const AnalysedRun>();
-    RunSettings results_settings;  // as the last report printed them
-    std::vector<double> last_ST, last_Zs, last_As;
-    std::vector<double> ninty_ST, ninty_Zs, ninty_As;
+    RunSettings results_settings;                    // as the last report printed them
+    HistogramSet histograms_all, histograms_best90;  // the last report's
     bool report_written = false;
 
     QListWidget* file_listbox = nullptr;

@@ -44,8 +44,8 @@ Output run_with_jobs(const std::vector<std::string>& args, unsigned jobs) {
     const CliOptions options = parse_cli_options(with_jobs);
     const AnalysedRun run = batch_analysis(options);
     const SummaryReport report = batch_report(run, options);
-    return {batch_output(run, report, options), report.last_ST, report.ninty_ST, report.ninty_Zs,
-            report.ninty_As};
+    return {batch_output(run, report, options), report.all.STIr, report.best90.STIr, report.best90.Z,
+            report.best90.A};
 }
 
 TEST(Jobs, EveryOutputAsWithOneThread) {

@@ -111,7 +111,7 @@ TEST(LevelChangeOutput, SweepAfterTheReportAndTargetAlone) {
     const LevelChangeOutput target =
         level_change_output(parse_cli_options({"--target", "0.50:100", "--change", "noise", POINT_A}));
     EXPECT_EQ(target.text, "noise -9.2 dB: 100.0 % of 1 test point reaches STIr >= 0.50 (now 0.0 %)\n");
-    EXPECT_EQ(target.report.last_ST.size(), 1u);
+    EXPECT_EQ(target.report.all.STIr.size(), 1u);
 
     const LevelChangeOutput never =
         level_change_output(parse_cli_options({"--target", "0.60:100", "--change", "signal", POINT_A}));

@@ -19,7 +19,8 @@ namespace {
 
 // Three test points: bin 6 at 66.7 %, bin 7 at 33.3 %.
 HistogramFigureData two_bar_figure() {
-    return histogram_figure_data({0.62, 0.62, 0.66}, {70.3, 70.3, 70.3}, {68.0, 68.0, 68.0}, "All STIr");
+    return histogram_figure_data(
+        {.STIr = {0.62, 0.62, 0.66}, .Z = {70.3, 70.3, 70.3}, .A = {68.0, 68.0, 68.0}}, "All STIr");
 }
 
 bool near(QRgb pixel, int r, int g, int b, int tolerance = 3) {
@@ -138,7 +139,8 @@ TEST(HistogramFigure, WindowHoldsTheFigureAtItsNaturalSize) {
 
 TEST(HistogramFigure, LevelSetWithNaNLeavesItsPlotEmpty) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const HistogramFigureData data = histogram_figure_data({0.62}, {70.3, nan}, {68.0, 68.0}, "All STIr");
+    const HistogramFigureData data =
+        histogram_figure_data({.STIr = {0.62}, .Z = {70.3, nan}, .A = {68.0, 68.0}}, "All STIr");
     ASSERT_FALSE(data.z.drawable);
     const QImage image = render_histogram_figure(data).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), QSize(600, 1000));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -61,9 +62,10 @@ TEST(HistogramData, StirBarColoursFollowTheLeftEdge) {
 }
 
 TEST(HistogramData, WorkedExample) {
-    const HistogramFigureData fig =
-        histogram_figure_data({0.479995, 0.420017, 0.627513}, {74.634599, 72.995138, 76.592156},
-                              {70.278398, 68.769202, 72.350507}, "All STIr");
+    const HistogramFigureData fig = histogram_figure_data({.STIr = {0.479995, 0.420017, 0.627513},
+                                                           .Z = {74.634599, 72.995138, 76.592156},
+                                                           .A = {70.278398, 68.769202, 72.350507}},
+                                                          "All STIr");
     EXPECT_EQ(fig.title, "All STIr");
     EXPECT_EQ(fig.stir.title, "All STIr: STIr");
     EXPECT_EQ(fig.z.title, "All STIr: Z-Level");
@@ -99,6 +101,27 @@ TEST(HistogramData, WorkedExample) {
     EXPECT_DOUBLE_EQ(fig.z.x_max, 81.0 + 0.6);
     EXPECT_DOUBLE_EQ(fig.stir.x_min, 0.3 - 0.03);
     EXPECT_DOUBLE_EQ(fig.stir.x_max, 0.9 + 0.03);
+}
+
+// A report's two figures: each set under its own title, each list of a set in
+// its own plot.
+TEST(HistogramData, ReportFiguresKeepEachSetAndListInItsPlace) {
+    const std::array<HistogramFigureData, 2> figures = histogram_figures(
+        {.STIr = {0.32}, .Z = {70.0}, .A = {50.0}}, {.STIr = {0.87}, .Z = {90.0}, .A = {30.0}});
+    const struct {
+        const char* title;
+        int stir_bin;
+        double z_first_edge, a_first_edge;  // trunc(level) - 3
+    } expected[] = {{"All STIr", 0, 67.0, 47.0}, {"Best 90% STIr", 11, 87.0, 27.0}};
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(figures[i].title, expected[i].title);
+        EXPECT_EQ(only_bar(figures[i].stir), expected[i].stir_bin);
+        ASSERT_FALSE(figures[i].z.edges.empty());
+        ASSERT_FALSE(figures[i].a.edges.empty());
+        EXPECT_EQ(figures[i].z.edges.front(), expected[i].z_first_edge);
+        EXPECT_EQ(figures[i].a.edges.front(), expected[i].a_first_edge);
+    }
 }
 
 TEST(HistogramData, StirValuesOnTheEdges) {

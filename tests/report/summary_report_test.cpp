@@ -100,12 +100,12 @@ TEST(SummaryReport, WorkedExampleMatchesGoldenText) {
     };
     EXPECT_EQ(underlined, expected);
 
-    EXPECT_EQ(report.last_ST, (std::vector<double>{0.479995, 0.420017, 0.627513}));
-    EXPECT_EQ(report.last_Zs, (std::vector<double>{74.634599, 72.995138, 76.592156}));
-    EXPECT_EQ(report.last_As, (std::vector<double>{70.278398, 68.769202, 72.350507}));
-    EXPECT_EQ(report.ninty_ST, (std::vector<double>{0.420017, 0.479995, 0.627513}));
-    EXPECT_EQ(report.ninty_Zs, (std::vector<double>{72.995138, 74.634599, 76.592156}));
-    EXPECT_EQ(report.ninty_As, (std::vector<double>{68.769202, 70.278398, 72.350507}));
+    EXPECT_EQ(report.all.STIr, (std::vector<double>{0.479995, 0.420017, 0.627513}));
+    EXPECT_EQ(report.all.Z, (std::vector<double>{74.634599, 72.995138, 76.592156}));
+    EXPECT_EQ(report.all.A, (std::vector<double>{70.278398, 68.769202, 72.350507}));
+    EXPECT_EQ(report.best90.STIr, (std::vector<double>{0.420017, 0.479995, 0.627513}));
+    EXPECT_EQ(report.best90.Z, (std::vector<double>{72.995138, 74.634599, 76.592156}));
+    EXPECT_EQ(report.best90.A, (std::vector<double>{68.769202, 70.278398, 72.350507}));
 }
 
 TEST(SummaryReport, TieAtTheCutDropsTheEarlierTestPoint) {
@@ -113,10 +113,11 @@ TEST(SummaryReport, TieAtTheCutDropsTheEarlierTestPoint) {
     const SummaryReport report = build_summary_report(with_stir(stir), {}, RunSettings{});
 
     EXPECT_EQ(best_set_indices(stir), (std::vector<std::size_t>{3, 6, 2, 7, 9, 0, 4, 8, 5}));
-    EXPECT_EQ(report.ninty_ST, (std::vector<double>{0.41, 0.44, 0.47, 0.49, 0.50, 0.52, 0.55, 0.58, 0.60}));
-    EXPECT_EQ(report.ninty_Zs, (std::vector<double>{4, 7, 3, 8, 10, 1, 5, 9, 6}));
-    EXPECT_EQ(report.ninty_As, (std::vector<double>{-4, -7, -3, -8, -10, -1, -5, -9, -6}));
-    EXPECT_EQ(report.last_ST, stir);
+    EXPECT_EQ(report.best90.STIr,
+              (std::vector<double>{0.41, 0.44, 0.47, 0.49, 0.50, 0.52, 0.55, 0.58, 0.60}));
+    EXPECT_EQ(report.best90.Z, (std::vector<double>{4, 7, 3, 8, 10, 1, 5, 9, 6}));
+    EXPECT_EQ(report.best90.A, (std::vector<double>{-4, -7, -3, -8, -10, -1, -5, -9, -6}));
+    EXPECT_EQ(report.all.STIr, stir);
 
     const auto [all_points, best] = blocks(report);
     struct Expect {
@@ -260,7 +261,7 @@ TEST(SummaryReport, SmallSetsAndThresholdShares) {
         SCOPED_TRACE(c.name);
         const SummaryReport report = build_summary_report(with_stir(c.stir), {}, RunSettings{});
         const auto [all_points, best] = blocks(report);
-        EXPECT_EQ(report.ninty_ST.size(), c.stir.size());
+        EXPECT_EQ(report.best90.STIr.size(), c.stir.size());
         for (const std::string& line : c.lines) {
             SCOPED_TRACE(line);
             EXPECT_EQ(count(all_points, line), 1u);
@@ -280,8 +281,8 @@ TEST(SummaryReport, NoTestPointGivesOneLineAndEmptyLists) {
     EXPECT_FALSE(report.lines[0].underlined);
     EXPECT_EQ(report_text(report.lines),
               "No complete test point (seven rows) was found in the chosen files.\n");
-    EXPECT_TRUE(report.last_ST.empty() && report.last_Zs.empty() && report.last_As.empty());
-    EXPECT_TRUE(report.ninty_ST.empty() && report.ninty_Zs.empty() && report.ninty_As.empty());
+    EXPECT_TRUE(report.all.STIr.empty() && report.all.Z.empty() && report.all.A.empty());
+    EXPECT_TRUE(report.best90.STIr.empty() && report.best90.Z.empty() && report.best90.A.empty());
 }
 
 // An empty SPL field leaves that band level, Z and A not-a-number; wherever it
@@ -317,8 +318,8 @@ TEST(SummaryReport, NotANumberShowsNanWhereverItStands) {
         SCOPED_TRACE(line);
         EXPECT_EQ(count(lines, line), 2u);
     }
-    EXPECT_TRUE(std::isnan(report.ninty_ST.front()));
-    EXPECT_EQ(report.ninty_Zs, (std::vector<double>{72.995138, 74.634599, 76.592156}));
+    EXPECT_TRUE(std::isnan(report.best90.STIr.front()));
+    EXPECT_EQ(report.best90.Z, (std::vector<double>{72.995138, 74.634599, 76.592156}));
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ Outcome outcome(const std::vector<TestPointResult>& results) {
     append_set(o.bits, stats.all);
     append_set(o.bits, stats.best90);
     const SummaryReport report = build_summary_report(results, {"room.csv"}, RunSettings{});
-    for (const std::vector<double>* list : {&report.last_ST, &report.last_Zs, &report.last_As,
-                                            &report.ninty_ST, &report.ninty_Zs, &report.ninty_As})
+    for (const std::vector<double>* list : {&report.all.STIr, &report.all.Z, &report.all.A,
+                                            &report.best90.STIr, &report.best90.Z, &report.best90.A})
         append_all(o.bits, *list);
     std::vector<double> stir;
     for (const TestPointResult& r : results) stir.push_back(r.STIr);
@@ -173,8 +173,8 @@ TEST(ReportThreads, BlockTwoDropsExactlyTheLowestTenthOfALargeRun) {
             EXPECT_EQ(stats.best90.z_min, 3.0);
             EXPECT_EQ(stats.best90.z_mean, 3.0);
             EXPECT_EQ(stats.all.z_min, 1.0);
-            EXPECT_EQ(report.ninty_Zs.size(), n - n / 10);
-            EXPECT_EQ(std::count(report.ninty_Zs.begin(), report.ninty_Zs.end(), 3.0),
+            EXPECT_EQ(report.best90.Z.size(), n - n / 10);
+            EXPECT_EQ(std::count(report.best90.Z.begin(), report.best90.Z.end(), 3.0),
                       static_cast<std::ptrdiff_t>(n - n / 10));
         }
     }

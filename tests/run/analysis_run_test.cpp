@@ -211,7 +211,7 @@ TEST_F(AnalysisRun, SettingChangedDuringRunAppliesFromNextTestPoint) {
     std::size_t analysed = 0;
     const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s) {
         const TestPointResult r = analyze_test_point(b, s);
-        if (++analysed == 1) shared->change_settings([](AnalysisSettings& live) { live.crest = 0; });
+        if (++analysed == 1) shared->change_settings([](RunSettings& live) { live.analysis.crest = 0; });
         return r;
     };
     run({file}, analyze);
@@ -248,7 +248,7 @@ TEST_F(AnalysisRun, WorkerAndGuiThreadShareOnlyTheLockedState) {
         std::thread worker([&] { process({file}, shared, post); });
         int changes = 0;
         while (!ended) {
-            shared->change_settings([&](AnalysisSettings& s) { s.crest = (++changes % 2) ? 0 : 9; });
+            shared->change_settings([&](RunSettings& s) { s.analysis.crest = (++changes % 2) ? 0 : 9; });
             std::unique_lock lock(m);
             cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return !queue.empty(); });
             while (!queue.empty()) {

@@ -7,8 +7,6 @@
 #include <QPushButton>
 
 #include "app_fixture.h"
-#include "model/levels.h"
-#include "report/number_text.h"
 
 namespace korax::test {
 namespace {
@@ -35,8 +33,10 @@ struct NoiseCase {
     std::vector<Action> actions;
     QStringList entries;
     BandValues noise_levels;
-    const char* z_label = nullptr;  // checked where the value is known by heart
-    const char* a_label = nullptr;
+    // The totals of noise_levels, worked out by hand: 10 lg of the sum of 10^(L/10),
+    // with the A weighting added to each band first.
+    const char* z_label;
+    const char* a_label;
     bool buttons_enabled = true;
 };
 
@@ -81,35 +81,75 @@ std::vector<NoiseCase> noise_cases() {
         {"cleared entry stepped up becomes 65.0",
          {Type{2, ""}, Press{+1}},
          {"61.0", "63.0", "65.0", "61.0", "56.0", "51.0", "43.0"},
-         {61, 63, 65, 61, 56, 51, 43}},
+         {61, 63, 65, 61, 56, 51, 43},
+         "Noise Z-level:  69.1 dB",
+         "Noise A-level:  65.8 dB"},
         {"cleared entry stepped down becomes 65.0 too",
          {Type{2, ""}, Press{-1}},
          {"59.0", "61.0", "65.0", "59.0", "54.0", "49.0", "41.0"},
-         {59, 61, 65, 59, 54, 49, 41}},
+         {59, 61, 65, 59, 54, 49, 41},
+         "Noise Z-level:  68.0 dB",
+         "Noise A-level:  64.7 dB"},
         {"all entries invalid then step up",
          all_invalid,
          {"65.0", "65.0", "65.0", "65.0", "65.0", "65.0", "65.0"},
          {65, 65, 65, 65, 65, 65, 65},
          "Noise Z-level:  73.5 dB",
          "Noise A-level:  72.0 dB"},
-        {"typed value is used", {Type{0, "70.5"}}, with(DEFAULT_TEXTS, 0, "70.5"), with(DEFAULTS, 0, 70.5)},
+        {"typed value is used",
+         {Type{0, "70.5"}},
+         with(DEFAULT_TEXTS, 0, "70.5"),
+         with(DEFAULTS, 0, 70.5),
+         "Noise Z-level:  72.4 dB",
+         "Noise A-level:  65.5 dB"},
         {"blanks around a number",
          {SetText{0, " 55 "}},
          with(DEFAULT_TEXTS, 0, " 55 "),
-         with(DEFAULTS, 0, 55.0)},
-        {"exponent", {SetText{0, "5e1"}}, with(DEFAULT_TEXTS, 0, "5e1"), with(DEFAULTS, 0, 50.0)},
-        {"plus sign", {SetText{0, "+57"}}, with(DEFAULT_TEXTS, 0, "+57"), with(DEFAULTS, 0, 57.0)},
+         with(DEFAULTS, 0, 55.0),
+         "Noise Z-level:  68.1 dB",
+         "Noise A-level:  65.2 dB"},
+        {"exponent",
+         {SetText{0, "5e1"}},
+         with(DEFAULT_TEXTS, 0, "5e1"),
+         with(DEFAULTS, 0, 50.0),
+         "Noise Z-level:  68.0 dB",
+         "Noise A-level:  65.2 dB"},
+        {"plus sign",
+         {SetText{0, "+57"}},
+         with(DEFAULT_TEXTS, 0, "+57"),
+         with(DEFAULTS, 0, 57.0),
+         "Noise Z-level:  68.2 dB",
+         "Noise A-level:  65.2 dB"},
         {"decimal comma is no number",
          {SetText{0, "70"}, SetText{0, "60,5"}},
          with(DEFAULT_TEXTS, 0, "60,5"),
-         with(DEFAULTS, 0, 70.0)},
-        {"nan is no number", {SetText{0, "nan"}}, with(DEFAULT_TEXTS, 0, "nan"), DEFAULTS},
-        {"inf is no number", {SetText{0, "-inf"}}, with(DEFAULT_TEXTS, 0, "-inf"), DEFAULTS},
-        {"overflow is no number", {SetText{0, "1e400"}}, with(DEFAULT_TEXTS, 0, "1e400"), DEFAULTS},
+         with(DEFAULTS, 0, 70.0),
+         "Noise Z-level:  72.1 dB",
+         "Noise A-level:  65.5 dB"},
+        {"nan is no number",
+         {SetText{0, "nan"}},
+         with(DEFAULT_TEXTS, 0, "nan"),
+         DEFAULTS,
+         "Noise Z-level:  68.6 dB",
+         "Noise A-level:  65.2 dB"},
+        {"inf is no number",
+         {SetText{0, "-inf"}},
+         with(DEFAULT_TEXTS, 0, "-inf"),
+         DEFAULTS,
+         "Noise Z-level:  68.6 dB",
+         "Noise A-level:  65.2 dB"},
+        {"overflow is no number",
+         {SetText{0, "1e400"}},
+         with(DEFAULT_TEXTS, 0, "1e400"),
+         DEFAULTS,
+         "Noise Z-level:  68.6 dB",
+         "Noise A-level:  65.2 dB"},
         {"finer part lost at a step",
          {SetText{0, "60.25"}, Press{+1}},
          {"61.2", "63.0", "66.0", "61.0", "56.0", "51.0", "43.0"},
-         {61.2, 63, 66, 61, 56, 51, 43}},
+         {61.2, 63, 66, 61, 56, 51, 43},
+         "Noise Z-level:  69.6 dB",
+         "Noise A-level:  66.2 dB"},
         {"switch off",
          {Include{false}},
          EXCLUDED_TEXTS,
@@ -127,7 +167,9 @@ std::vector<NoiseCase> noise_cases() {
         {"switch on writes the saved levels back with one decimal",
          {SetText{0, "60.25"}, SetText{1, "62"}, Include{false}, Include{true}},
          with(DEFAULT_TEXTS, 0, "60.2"),
-         with(DEFAULTS, 0, 60.2)},
+         with(DEFAULTS, 0, 60.2),
+         "Noise Z-level:  68.6 dB",
+         "Noise A-level:  65.2 dB"},
         {"switch off with an invalid entry saves the defaults",
          {SetText{0, "70"}, SetText{3, "abc"}, Include{false}, Include{true}},
          DEFAULT_TEXTS,
@@ -138,13 +180,15 @@ std::vector<NoiseCase> noise_cases() {
          {Include{false}, Type{0, "30"}},
          with(EXCLUDED_TEXTS, 0, "30"),
          with(EXCLUDED, 0, 30.0),
-         nullptr,
-         nullptr,
+         "Noise Z-level:  30.0 dB",
+         "Noise A-level:  13.9 dB",
          false},
         {"typed while excluded is lost at switch on",
          {Include{false}, Type{0, "30"}, Include{true}},
          DEFAULT_TEXTS,
-         DEFAULTS},
+         DEFAULTS,
+         "Noise Z-level:  68.6 dB",
+         "Noise A-level:  65.2 dB"},
     };
 }
 
@@ -173,19 +217,9 @@ TEST_F(NoisePanel, EditsStepsAndSwitchKeepEntriesLevelsSettingsAndLabelsInStep) 
         }
 
         EXPECT_EQ(entry_texts(), c.entries);
-        EXPECT_EQ(app->noise_levels, c.noise_levels);
         EXPECT_EQ(app->settings_copy().noise_levels, c.noise_levels);
-        // The labels always show the totals of noise_levels.
-        EXPECT_EQ(app->noise_z_label->text().toStdString(),
-                  "Noise Z-level: " + format_fixed(total_level(c.noise_levels), 5, 1) + " dB");
-        EXPECT_EQ(app->noise_a_label->text().toStdString(),
-                  "Noise A-level: " + format_fixed(total_level(c.noise_levels, A_WEIGHTING), 5, 1) + " dB");
-        if (c.z_label) {
-            EXPECT_EQ(app->noise_z_label->text(), c.z_label);
-        }
-        if (c.a_label) {
-            EXPECT_EQ(app->noise_a_label->text(), c.a_label);
-        }
+        EXPECT_EQ(app->noise_z_label->text().toStdString(), c.z_label);
+        EXPECT_EQ(app->noise_a_label->text().toStdString(), c.a_label);
         EXPECT_EQ(app->noise_inc_btn->isEnabled(), c.buttons_enabled);
         EXPECT_EQ(app->noise_dec_btn->isEnabled(), c.buttons_enabled);
         for (QLineEdit* entry : app->noise_vars) EXPECT_FALSE(entry->isReadOnly());

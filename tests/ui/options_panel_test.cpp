@@ -10,32 +10,30 @@ namespace {
 
 using OptionsPanel = AppTest;
 
-TEST_F(OptionsPanel, CheckButtonsWriteTheirFieldAndSettingsAtOnce) {
+TEST_F(OptionsPanel, CheckButtonsWriteTheirFieldOfTheSettingsAtOnce) {
     show();
     const struct {
         const char* name;
-        bool VOVIzurororApp::*field;
-        bool AnalysisSettings::*mirror;
+        bool AnalysisSettings::*field;
     } checks[] = {
-        {"speech_check", &VOVIzurororApp::apply_speech, &AnalysisSettings::apply_speech},
-        {"mask_check", &VOVIzurororApp::apply_mask, &AnalysisSettings::apply_mask},
-        {"thresh_check", &VOVIzurororApp::apply_thresh, &AnalysisSettings::apply_thresh},
+        {"speech_check", &AnalysisSettings::apply_speech},
+        {"mask_check", &AnalysisSettings::apply_mask},
+        {"thresh_check", &AnalysisSettings::apply_thresh},
     };
     for (const auto& check : checks) {
         SCOPED_TRACE(check.name);
         auto* button = find<QCheckBox>(check.name);
-        AnalysisSettings expected = app->settings_copy();
+        RunSettings expected = app->run_settings();
 
         click_left_edge(button);
         EXPECT_FALSE(button->isChecked());
-        EXPECT_FALSE((*app).*check.field);
-        expected.*check.mirror = false;
-        EXPECT_EQ(app->settings_copy(), expected);  // nothing else changed
+        expected.analysis.*check.field = false;
+        EXPECT_EQ(app->run_settings(), expected);  // nothing else changed
+        EXPECT_EQ(app->settings_copy(), expected.analysis);
 
         click_left_edge(button);
-        EXPECT_TRUE((*app).*check.field);
-        expected.*check.mirror = true;
-        EXPECT_EQ(app->settings_copy(), expected);
+        expected.analysis.*check.field = true;
+        EXPECT_EQ(app->run_settings(), expected);
     }
 }
 
@@ -52,7 +50,6 @@ TEST_F(OptionsPanel, CrestRadioButtonsFormOneGroupBoundToZeroSixNine) {
     for (const auto& choice : choices) {
         SCOPED_TRACE(choice.name);
         click_left_edge(find<QRadioButton>(choice.name));
-        EXPECT_EQ(app->crest_var, choice.crest);
         EXPECT_EQ(app->settings_copy().crest, choice.crest);
         int checked = 0;
         for (const char* name : {"crest_0_radio", "crest_6_radio", "crest_9_radio"})
@@ -65,22 +62,22 @@ TEST_F(OptionsPanel, CrestRadioButtonsFormOneGroupBoundToZeroSixNine) {
 TEST_F(OptionsPanel, IncludeSwitchesTheNoisePanel) {
     show();
     auto* include = find<QCheckBox>("noise_check");
-    AnalysisSettings expected = app->settings_copy();
+    RunSettings expected = app->run_settings();
 
     click_left_edge(include);
-    EXPECT_FALSE(app->apply_noise);
     EXPECT_EQ(entry_texts(), QStringList(7, "-20.0"));
     EXPECT_FALSE(app->noise_inc_btn->isEnabled());
     EXPECT_FALSE(app->noise_dec_btn->isEnabled());
-    expected.noise_levels.fill(-20.0);
-    EXPECT_EQ(app->settings_copy(), expected);
+    expected.apply_noise = false;
+    expected.analysis.noise_levels.fill(-20.0);
+    EXPECT_EQ(app->run_settings(), expected);
 
     click_left_edge(include);
-    EXPECT_TRUE(app->apply_noise);
     EXPECT_EQ(entry_texts(), QStringList({"60.0", "62.0", "65.0", "60.0", "55.0", "50.0", "42.0"}));
     EXPECT_TRUE(app->noise_inc_btn->isEnabled());
-    expected.noise_levels = DEFAULT_NOISE_LEVELS;
-    EXPECT_EQ(app->settings_copy(), expected);
+    expected.apply_noise = true;
+    expected.analysis.noise_levels = {60.0, 62.0, 65.0, 60.0, 55.0, 50.0, 42.0};
+    EXPECT_EQ(app->run_settings(), expected);
 }
 
 }  // namespace

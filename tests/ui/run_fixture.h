@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "input/measurement_file.h"
-#include "report/summary_report.h"
+#include "report/histogram_data.h"
 #include "test_files.h"
 
 namespace korax::test {
@@ -43,30 +42,12 @@ protected:
     // A finished run over `file`: what a later run that ends without a report must leave.
     struct Shown {
         QString report;
-        std::vector<double> stored_ST;
+        HistogramSet stored_all, stored_best90;
     };
     Shown finished_run(const QString& file) {
         choose({file});
         press_and_wait();
-        return {app->result_box->toPlainText(), app->last_ST};
-    }
-
-    // The report the core builds for these files with the window's current settings.
-    std::vector<ReportLine> expected_report(const QStringList& files) {
-        std::vector<std::string> paths;
-        std::vector<TestPointResult> results;
-        for (const QString& f : files) {
-            paths.push_back(f.toStdString());
-            for (const TestPointBlock& b : read_test_points(f.toStdString()))
-                _analyze_block(b, app->settings_copy(), results);
-        }
-        const RunSettings s{.analysis = {.crest = app->crest_var,
-                                         .apply_speech = app->apply_speech,
-                                         .apply_mask = app->apply_mask,
-                                         .apply_thresh = app->apply_thresh,
-                                         .noise_levels = app->noise_levels},
-                            .apply_noise = app->apply_noise};
-        return build_summary_report(results, paths, s).lines;
+        return {app->result_box->toPlainText(), app->histograms_all, app->histograms_best90};
     }
 
     // Each line of the results area with whether all of its text is underlined.

@@ -112,22 +112,23 @@ TEST_F(RunStress, SettingsChangedContinuouslyDuringARun) {
 
     EXPECT_TRUE(dialogs.warnings.empty());
     EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
-    const AnalysisSettings widgets{.crest = app->crest_var,
+    const RunSettings settings = app->run_settings();
+    const AnalysisSettings widgets{.crest = settings.analysis.crest,
                                    .apply_speech = find<QCheckBox>("speech_check")->isChecked(),
                                    .apply_mask = find<QCheckBox>("mask_check")->isChecked(),
                                    .apply_thresh = find<QCheckBox>("thresh_check")->isChecked(),
-                                   .noise_levels = app->noise_levels};
-    EXPECT_EQ(app->settings_copy(), widgets);
-    EXPECT_TRUE(
-        find<QRadioButton>(QStringLiteral("crest_%1_radio").arg(app->crest_var).toLatin1())->isChecked());
-    EXPECT_EQ(app->apply_noise, find<QCheckBox>("noise_check")->isChecked());
+                                   .noise_levels = settings.analysis.noise_levels};
+    EXPECT_EQ(settings.analysis, widgets);
+    EXPECT_TRUE(find<QRadioButton>(QStringLiteral("crest_%1_radio").arg(settings.analysis.crest).toLatin1())
+                    ->isChecked());
+    EXPECT_EQ(settings.apply_noise, find<QCheckBox>("noise_check")->isChecked());
 
     const auto yes_no = [](bool on) { return std::string(on ? "Yes" : "No"); };
     const std::string report = shown_report();
     for (const std::string& line : std::vector<std::string>{
              "Testpoints:                           100000",
              "Speech spectrum (DIN 60268-16:2021):  " + yes_no(widgets.apply_speech),
-             "Crest factor:                         " + std::to_string(crest_factor_db(app->crest_var)) +
+             "Crest factor:                         " + std::to_string(crest_factor_db(widgets.crest)) +
                  " dB",
              "Masking:                              " + yes_no(widgets.apply_mask),
              "Hearing threshold:                    " + yes_no(widgets.apply_thresh),

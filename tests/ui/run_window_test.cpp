@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <fstream>
@@ -14,26 +15,47 @@
 namespace korax::test {
 namespace {
 
-TEST_F(RunInWindow, FinishedRunShowsTheCoreReportWithUnderlinedHeadings) {
-    const QStringList files = {write_test_points("hall.csv", 12, 3), write_test_points("room.csv", 4)};
-    choose(files);
-    app->crest_var = 6;  // as the radio button would, so the report and settings disagree with defaults
-    app->shared->change_settings([](AnalysisSettings& s) { s.crest = 6; });
+const std::string UI_DATA = std::string(KORAX_TEST_DATA_DIR) + "/ui/";
+
+// 12 test points and 3 rows left over, then 4 test points, at a crest factor of
+// 9 dB, so that the report and the settings differ from the defaults. The golden
+// file is korax-cli's report of the same files with --crest-factor 9, the
+// fixture folder written as DATA/.
+TEST_F(RunInWindow, FinishedRunShowsTheReportWithUnderlinedHeadings) {
+    choose({QString::fromStdString(UI_DATA + "hall.csv"), QString::fromStdString(UI_DATA + "room.csv")});
+    find<QRadioButton>("crest_6_radio")->setChecked(true);
     press_and_wait();
 
-    const std::vector<ReportLine> expected = expected_report(files);
-    EXPECT_EQ(app->result_box->toPlainText().toStdString(), report_text(expected));
-    const auto shown = shown_lines();
-    ASSERT_EQ(shown.size(), expected.size() + 1);  // the text ends with a line break
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i].text);
-        EXPECT_EQ(shown[i].second, expected[i].underlined);
-    }
+    std::string shown_text = app->result_box->toPlainText().toStdString();
+    for (std::size_t at; (at = shown_text.find(UI_DATA)) != std::string::npos;)
+        shown_text.replace(at, UI_DATA.size(), "DATA/");
+    EXPECT_EQ(shown_text, read_file(UI_DATA + "two_files_crest_9db.txt"));
+
+    std::vector<std::string> underlined;
+    for (const auto& [text, is_underlined] : shown_lines())
+        if (is_underlined) underlined.push_back(text);
+    const std::string octave =
+        "Octave level:                    125    250    500   1000   2000   4000   8000 Hz";
+    EXPECT_EQ(underlined,
+              (std::vector<std::string>{
+                  "*** KORAX v1.08, Post processing App for ZELVANO - Summary: all testpoints ***",
+                  octave,
+                  "Signal level:",
+                  "Noise level:",
+                  "Speech Transmission Index (STIr):",
+                  "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz",
+                  "*** KORAX v1.08, Post processing App for ZELVANO, - Summary: Best 90% of STIr ***",
+                  octave,
+                  "Signal level::",
+                  "Noise level:",
+                  "Speech Transmission Index (STIr):",
+                  "MTI (mean) per octave band:   125    250    500   1000   2000   4000   8000 Hz",
+              }));
     EXPECT_EQ(app->progress->value(), 0);
     EXPECT_EQ(app->progress->maximum(), 16);
     EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
-    EXPECT_EQ(app->last_ST.size(), 16u);
-    EXPECT_EQ(app->ninty_ST.size(), 15u);
+    EXPECT_EQ(app->histograms_all.STIr.size(), 16u);
+    EXPECT_EQ(app->histograms_best90.STIr.size(), 15u);
     EXPECT_TRUE(dialogs.warnings.empty());
 }
 
@@ -116,14 +138,15 @@ TEST_F(RunInWindow, FailedReadChangesNothingAndSaysWhy) {
     EXPECT_EQ(dialogs.warnings, std::vector<QString>{"Import failed: Could not read " + bad +
                                                      ", line 2: key \"Band\" is not a number."});
     EXPECT_EQ(app->result_box->toPlainText(), before.report);
-    EXPECT_EQ(app->last_ST, before.stored_ST);
+    EXPECT_EQ(app->histograms_all, before.stored_all);
+    EXPECT_EQ(app->histograms_best90, before.stored_best90);
     EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
 
     // The next press starts a new run at once, and it reports.
     finished_run(write_test_points("other.csv", 5));
     EXPECT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
-    EXPECT_EQ(app->last_ST.size(), 5u);
+    EXPECT_EQ(app->histograms_all.STIr.size(), 5u);
 }
 
 TEST_F(RunInWindow, CancelKeepsThePreviousReport) {
@@ -138,7 +161,8 @@ TEST_F(RunInWindow, CancelKeepsThePreviousReport) {
     EXPECT_EQ(app->progress->value(), 0);
     EXPECT_EQ(app->progress->maximum(), 50000);
     EXPECT_EQ(app->result_box->toPlainText(), before.report);
-    EXPECT_EQ(app->last_ST, before.stored_ST);
+    EXPECT_EQ(app->histograms_all, before.stored_all);
+    EXPECT_EQ(app->histograms_best90, before.stored_best90);
 }
 
 TEST_F(RunInWindow, PressDuringARunIsIgnored) {
@@ -160,8 +184,8 @@ TEST_F(RunInWindow, NoCompleteTestPointEndsLikeAFinishedRun) {
     EXPECT_EQ(app->result_box->toPlainText(),
               "No complete test point (seven rows) was found in the chosen files.\n");
     EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
-    EXPECT_TRUE(app->last_ST.empty());
-    EXPECT_TRUE(app->ninty_ST.empty());
+    EXPECT_EQ(app->histograms_all, HistogramSet{});
+    EXPECT_EQ(app->histograms_best90, HistogramSet{});
     app->show_histograms();
     EXPECT_EQ(dialogs.informations, std::vector<QString>{"Info: Please analyze the files first!"});
 }

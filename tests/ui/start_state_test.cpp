@@ -26,17 +26,19 @@ TEST_F(StartState, WindowFieldsAndSettingsHoldTheDefaults) {
     EXPECT_FALSE(app->path.has_value());
     EXPECT_TRUE(app->selected_files.isEmpty());
     EXPECT_EQ(app->file_listbox->count(), 0);
-    EXPECT_EQ(app->noise_levels, DEFAULT_NOISE_LEVELS);
     EXPECT_EQ(app->saved_noise_levels, DEFAULT_NOISE_LEVELS);
-    EXPECT_EQ(app->crest_var, 9);
-    EXPECT_TRUE(app->apply_speech && app->apply_mask && app->apply_thresh && app->apply_noise);
-    EXPECT_TRUE(app->results->results.empty() && app->last_ST.empty() && app->ninty_As.empty());
+    EXPECT_TRUE(app->results->results.empty());
+    EXPECT_EQ(app->histograms_all, HistogramSet{});
+    EXPECT_EQ(app->histograms_best90, HistogramSet{});
     EXPECT_FALSE(app->report_written);
 
-    const AnalysisSettings settings = app->settings_copy();
-    EXPECT_EQ(settings.crest, 9);
-    EXPECT_TRUE(settings.apply_speech && settings.apply_mask && settings.apply_thresh);
-    EXPECT_EQ(settings.noise_levels, DEFAULT_NOISE_LEVELS);
+    const RunSettings settings = app->run_settings();
+    EXPECT_EQ(settings.analysis.crest, 9);
+    EXPECT_TRUE(settings.analysis.apply_speech && settings.analysis.apply_mask &&
+                settings.analysis.apply_thresh);
+    EXPECT_EQ(settings.analysis.noise_levels, (BandValues{60.0, 62.0, 65.0, 60.0, 55.0, 50.0, 42.0}));
+    EXPECT_TRUE(settings.apply_noise);
+    EXPECT_EQ(app->settings_copy(), settings.analysis);
 }
 
 TEST_F(StartState, WidgetsShowTheirTextsAndStartValues) {
