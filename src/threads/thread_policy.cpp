@@ -7,6 +7,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 #endif
@@ -143,9 +144,17 @@ void for_each_piece(std::size_t n, std::size_t grain,
 void side_by_side(std::span<const std::function<void()>> work) {
 #ifdef KORAX_THREADS_TBB
     if (available() > 1 && work.size() > 1) {
-        const auto one = [work](std::size_t i) { work[i](); };
+        using Work = Handed<std::function<void()>>;
         char done = 0;
-        tbb::parallel_for(std::size_t{0}, work.size(), Handed<decltype(one)>(one, done));
+        // Two or three, as the reader and the report hand out, the way oneTBB invokes them.
+        if (work.size() == 2) {
+            tbb::parallel_invoke(Work(work[0], done), Work(work[1], done));
+        } else if (work.size() == 3) {
+            tbb::parallel_invoke(Work(work[0], done), Work(work[1], done), Work(work[2], done));
+        } else {
+            const auto one = [work](std::size_t i) { work[i](); };
+            tbb::parallel_for(std::size_t{0}, work.size(), Handed<decltype(one)>(one, done));
+        }
         returned(done);
         return;
     }

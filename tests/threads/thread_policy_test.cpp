@@ -3,6 +3,7 @@
 // handed out that runs every piece exactly once, and errors that reach the caller.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <stdexcept>
@@ -75,14 +76,19 @@ TEST(ThreadPolicy, EveryIndexAndEveryWorkRunsOnce) {
             in_arena(threads, [&] { for_each_index(count, [&](std::size_t i) { ++hits.at(i); }); });
             for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(hits[i].load(), 1) << count << " at " << i;
         }
-        std::atomic<int> a{0}, b{0}, c{0};
+        // One to four works, each counted where it runs.
+        std::array<std::atomic<int>, 4> runs{};
+        const auto work = [&runs](std::size_t i) { return [&runs, i] { ++runs[i]; }; };
         in_arena(threads, [&] {
-            side_by_side([&] { ++a; });
-            side_by_side([&] { ++a; }, [&] { b += 10; }, [&] { c += 100; });
+            side_by_side(work(0));
+            side_by_side(work(0), work(1));
+            side_by_side(work(0), work(1), work(2));
+            side_by_side(work(0), work(1), work(2), work(3));
         });
-        EXPECT_EQ(a.load(), 2);
-        EXPECT_EQ(b.load(), 10);
-        EXPECT_EQ(c.load(), 100);
+        EXPECT_EQ(runs[0].load(), 4);
+        EXPECT_EQ(runs[1].load(), 3);
+        EXPECT_EQ(runs[2].load(), 2);
+        EXPECT_EQ(runs[3].load(), 1);
     }
 }
 
