@@ -4,17 +4,10 @@
 // as korax-cli --jobs runs its work.
 #include <benchmark/benchmark.h>
 
-#ifdef KORAX_BENCH_TBB
-#include <tbb/task_arena.h>
-#endif
+#include "threads/thread_policy.h"
 
 template <typename Body>
 void on_threads(benchmark::State& state, const Body& body) {
-#ifdef KORAX_BENCH_TBB
-    tbb::task_arena arena(static_cast<int>(state.range(0)));
-    arena.execute(body);
-#else
-    if (state.range(0) != 1) state.SkipWithError("built without oneTBB");
-    body();
-#endif
+    if (state.range(0) != 1 && !korax::threads::parallel_build()) state.SkipWithError("built without oneTBB");
+    korax::threads::in_arena(static_cast<unsigned>(state.range(0)), body);
 }

@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shared compile flags for every KORAX target.
 function(korax_target_defaults target)
+    if(TARGET korax_include_check)
+        add_dependencies(${target} korax_include_check)
+    endif()
     if(MSVC)
         # Sources are UTF-8 (the report has a dash and other non-ASCII text).
         target_compile_options(${target} PRIVATE /W4 /utf-8 /permissive-)
@@ -65,4 +68,22 @@ function(korax_layer_include target folder)
     file(MAKE_DIRECTORY "${root}")
     file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${folder}" SYMBOLIC COPY_ON_ERROR)
     target_include_directories(${target} PUBLIC "${root}")
+endfunction()
+
+# korax_include_check(target root): `target` checks that no source under `root`
+# includes a path with ".." in it (KoraxIncludeCheck.cmake), again whenever one
+# of them changes, and fails the build when one does. Every KORAX target built
+# after it depends on it (korax_target_defaults).
+function(korax_include_check target root)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS LIST_DIRECTORIES false
+         "${root}/*.h" "${root}/*.hpp" "${root}/*.cpp" "${root}/*.cc" "${root}/*.inl")
+    set(script "${PROJECT_SOURCE_DIR}/cmake/KoraxIncludeCheck.cmake")
+    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp")
+    add_custom_command(OUTPUT "${stamp}"
+        COMMAND ${CMAKE_COMMAND} "-DROOT=${root}" -P "${script}"
+        COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
+        DEPENDS ${sources} "${script}"
+        COMMENT "Checking that no include in ${root} climbs out of its folder"
+        VERBATIM)
+    add_custom_target(${target} DEPENDS "${stamp}")
 endfunction()

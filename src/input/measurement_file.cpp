@@ -10,11 +10,7 @@
 
 #include "input/measurement_text.h"
 #include "input/text_checks.h"
-
-#ifdef KORAX_INPUT_PARALLEL
-#include <tbb/parallel_invoke.h>
-#include <tbb/task_arena.h>
-#endif
+#include "threads/thread_policy.h"
 
 #ifdef _WIN32
 #include <cstdio>
@@ -175,44 +171,30 @@ namespace {
 // Runs `read` on an arena of the requested threads, or where it is called.
 template <typename Read>
 FileTestPoints with_threads(const ReadOptions& options, const Read& read) {
-#ifdef KORAX_INPUT_PARALLEL
-    if (options.threads > 1) {
-        tbb::task_arena arena(static_cast<int>(options.threads));
-        return arena.execute(read);
-    }
-#endif
-    (void)options;
-    return read();
+    if (options.threads <= 1) return read();  // 1 parses on the calling thread alone
+    FileTestPoints points;
+    threads::in_arena(options.threads, [&] { points = read(); });
+    return points;
 }
 
-// Runs `take` and `read` at the same time (one after the other without oneTBB).
-// Either may throw; `take`'s error wins, as it would if the next piece were read
-// only after this one was taken.
+// Runs `take` and `read` at the same time where threads are free. Either may
+// throw; `take`'s error wins, as it would if the next piece were read only after
+// this one was taken.
 template <typename Take, typename Read>
 void take_while_reading(const Take& take, const Read& read) {
-#ifdef KORAX_INPUT_PARALLEL
     std::exception_ptr take_error, read_error;
-    tbb::parallel_invoke(
-        [&] {
+    const auto keeping = [](const auto& work, std::exception_ptr& error) {
+        return [&work, &error] {
             try {
-                take();
+                work();
             } catch (...) {
-                take_error = std::current_exception();
+                error = std::current_exception();
             }
-        },
-        [&] {
-            try {
-                read();
-            } catch (...) {
-                read_error = std::current_exception();
-            }
-        });
+        };
+    };
+    threads::side_by_side(keeping(take, take_error), keeping(read, read_error));
     if (take_error) std::rethrow_exception(take_error);
     if (read_error) std::rethrow_exception(read_error);
-#else
-    take();
-    read();
-#endif
 }
 
 // A piece of the file: whole lines to be taken, and the start of the next line.

@@ -7,11 +7,6 @@
 #include <utility>
 #include <vector>
 
-#ifdef KORAX_INPUT_PARALLEL
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-#endif
-
 #include "input/chunk_count.h"
 #include "input/text_checks.h"
 
@@ -38,23 +33,9 @@ std::vector<std::size_t> chunk_bounds(std::string_view piece, std::size_t chunk_
     return bounds;
 }
 
+// The reader runs inside an arena of options.threads (read_file_test_points), or in the caller's for 0.
 std::size_t parallel_threads(const ReadOptions& options) {
-#ifdef KORAX_INPUT_PARALLEL
-    if (options.threads == 1) return 1;
-    return static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
-#else
-    (void)options;
-    return 1;
-#endif
-}
-
-template <typename Body>
-void for_each_chunk(std::size_t count, const Body& body) {
-#ifdef KORAX_INPUT_PARALLEL
-    tbb::parallel_for(std::size_t{0}, count, body);
-#else
-    for (std::size_t i = 0; i < count; ++i) body(i);
-#endif
+    return options.threads == 1 ? 1 : threads::available();
 }
 
 // Rows in `text` if no line were blank: enough to size the test points of a
@@ -113,7 +94,6 @@ void MeasurementText::take(std::string_view piece) {
 void MeasurementText::hand_on_complete_blocks() {
     const std::size_t complete = rows_ / BAND_COUNT - store_.handed_on;
     if (complete == 0) return;
-#ifdef KORAX_INPUT_PARALLEL
     if (takes_in_parallel()) {
         // The sink takes the pieces in order, one at a time.
         finish_hand_on();
@@ -123,23 +103,17 @@ void MeasurementText::hand_on_complete_blocks() {
         store_.blocks.assign(handing_on_.begin() + static_cast<std::ptrdiff_t>(complete), handing_on_.end());
         handing_on_.resize(complete);
         store_.handed_on += complete;
-        // Isolated: while the sink waits for its own parallel work, this thread must
-        // not pick up the reader's next take, which waits for this very task.
-        hand_on_.run([this] { tbb::this_task_arena::isolate([this] { options_.sink->take(handing_on_); }); });
+        // The sink takes them while the next piece is parsed.
+        hand_on_.run([this] { options_.sink->take(handing_on_); });
         return;
     }
-#endif
     options_.sink->take(std::span<const TestPointBlock>(store_.blocks.data(), complete));
     store_.blocks.erase(store_.blocks.begin(), store_.blocks.begin() + static_cast<std::ptrdiff_t>(complete));
     store_.handed_on += complete;
 }
 
 // Waits until the sink has taken what was handed on; rethrows what it threw.
-void MeasurementText::finish_hand_on() {
-#ifdef KORAX_INPUT_PARALLEL
-    hand_on_.wait();
-#endif
-}
+void MeasurementText::finish_hand_on() { hand_on_.wait(); }
 
 void MeasurementText::take_in_order(std::string_view piece) {
     if (const std::size_t bad = first_invalid_utf8(piece); bad != std::string_view::npos) {
@@ -166,7 +140,7 @@ void MeasurementText::take_in_chunks(std::string_view piece, std::size_t chunk_c
     const auto chunk = [&](std::size_t i) { return piece.substr(bounds[i], bounds[i + 1] - bounds[i]); };
 
     std::vector<ChunkCount> counts(chunks);
-    for_each_chunk(chunks, [&](std::size_t i) { counts[i] = count_chunk(chunk(i)); });
+    threads::for_each_index(chunks, [&](std::size_t i) { counts[i] = count_chunk(chunk(i)); });
 
     // Where each chunk's lines and rows begin in the file.
     std::vector<std::uint64_t> first_lines(chunks);
@@ -189,7 +163,7 @@ void MeasurementText::take_in_chunks(std::string_view piece, std::size_t chunk_c
     store_.blocks.resize(blocks_for_rows(row) - store_.handed_on);
     store_.first_lines.resize(blocks_for_rows(row));
     std::vector<StretchOutcome> outcomes(chunks);
-    for_each_chunk(chunks, [&](std::size_t i) {
+    threads::for_each_index(chunks, [&](std::size_t i) {
         outcomes[i] = parse_rows(chunk(i), first_lines[i], first_rows[i], store_, StoreMode::presized);
     });
     for (std::size_t i = 0; i < chunks && !error_; ++i) fold(std::move(outcomes[i]), first_rows[i]);

@@ -9,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#ifdef KORAX_INPUT_PARALLEL
-#include <tbb/task_group.h>
-#endif
-
 #include "input/measurement_file.h"
 #include "input/measurement_rows.h"
+#include "threads/thread_policy.h"
 
 namespace korax::reading {
 
@@ -65,9 +62,7 @@ private:
     // With a sink and several threads, a piece's test points are handed on while
     // the next piece is parsed: these are theirs until finish_hand_on.
     std::vector<TestPointBlock> handing_on_;
-#ifdef KORAX_INPUT_PARALLEL
-    tbb::task_group hand_on_;
-#endif
+    threads::Background hand_on_;
     std::size_t empty_fields_ = 0;
     std::size_t first_empty_row_ = 0;
     std::uint64_t first_empty_line_ = 0;

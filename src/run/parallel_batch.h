@@ -13,7 +13,7 @@
 namespace korax {
 
 // The threads a batch runs on for a requested count: `jobs`, or one per core for
-// 0. Always 1 in a build without oneTBB.
+// 0 (threads::for_jobs). Always 1 in a build without oneTBB.
 unsigned batch_threads(unsigned jobs);
 
 // blocks[i] into results[i], all with `settings`, on batch_threads(jobs)

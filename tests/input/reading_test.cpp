@@ -20,13 +20,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef KORAX_TEST_TBB
-#include <tbb/parallel_for.h>
-#endif
-
 #include "input/measurement_file.h"
 #include "test_files.h"
 #include "test_threads.h"
+#include "threads/thread_policy.h"
 
 namespace korax {
 namespace {
@@ -187,11 +184,7 @@ public:
         const std::size_t at = taken.size();
         taken.resize(at + blocks.size());
         const auto copy = [&](std::size_t i) { taken[at + i] = blocks[i]; };
-#ifdef KORAX_TEST_TBB
-        tbb::parallel_for(std::size_t{0}, blocks.size(), copy);
-#else
-        for (std::size_t i = 0; i < blocks.size(); ++i) copy(i);
-#endif
+        threads::for_each_index(blocks.size(), copy);
         ++calls;
     }
     std::vector<TestPointBlock> taken;

@@ -4,10 +4,14 @@
 
 #include <functional>
 
+#include "threads/thread_policy.h"
+
 namespace korax::test {
 
 // `body` on the calling thread inside a oneTBB arena of `threads` threads, so
 // that what it runs in parallel uses that many; without oneTBB just `body`.
-void in_arena(int threads, const std::function<void()>& body);
+inline void in_arena(int threads, const std::function<void()>& body) {
+    threads::in_arena(static_cast<unsigned>(threads), body);
+}
 
 }  // namespace korax::test
