@@ -113,7 +113,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+        if (options_ended || arg == STANDARD_STREAM || arg.empty() || arg[0] != '-') {
             options.files.push_back(arg);
             continue;
         }
@@ -163,7 +163,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         } else if (name == "-o") {
             const std::string file = take_value();
             if (file.empty()) throw UsageError("-o needs a file name, or - for standard output");
-            options.output = file == "-" ? std::nullopt : std::optional<std::string>(file);
+            options.output = file == STANDARD_STREAM ? std::nullopt : std::optional<std::string>(file);
         } else if (name == "--histograms") {
             options.histogram_prefix = take_value();
             if (options.histogram_prefix->empty()) throw UsageError("--histograms needs a file name prefix");
@@ -229,7 +229,7 @@ void check_outputs_are_not_inputs(const CliOptions& options) {
     }
     for (const auto& [named, path] : outputs) {
         for (const std::string& input : options.files) {
-            if (input != "-" && is_same_file(path, input))
+            if (input != STANDARD_STREAM && is_same_file(path, input))
                 throw UsageError(named + " is the input file " + input + "; nothing was read or written");
         }
     }

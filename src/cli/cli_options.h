@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "cli/level_change_options.h"
+#include "input/measurement_file.h"
 #include "model/settings.h"
 
 namespace korax {
+
+// The name of standard input as a FILE, which also names standard output after -o.
+inline constexpr std::string_view STANDARD_STREAM = STANDARD_INPUT;
 
 // What korax-cli writes: the summary report, or every test point as CSV or JSON.
 enum class OutputFormat { text, csv, json };
