@@ -35,7 +35,7 @@ bool consistent(const korax::CliOptions& o, const std::vector<std::string>& args
         for (const double level : o.settings.analysis.noise_levels)
             if (level != korax::EXCLUDED_NOISE_LEVEL) return false;
     }
-    if (o.output && (o.output->empty() || *o.output == "-")) return false;
+    if (o.output && (o.output->empty() || *o.output == korax::STANDARD_STREAM)) return false;
     if (o.histogram_prefix && o.histogram_prefix->empty()) return false;
     if (o.histograms_as_pdf && !o.histogram_prefix) return false;
     if (o.sweep && o.target) return false;

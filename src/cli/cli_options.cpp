@@ -9,44 +9,15 @@
 #include "output/output_file.h"
 
 namespace korax {
+namespace {
 
-const char* const CLI_USAGE =
+constexpr std::string_view USAGE_HEAD =
     "Usage: korax-cli [options] FILE...\n"
     "Analyses measurement files and prints the summary report. A FILE of - is\n"
     "standard input (listed as - in the report).\n"
-    "\n"
-    "  --crest-factor DB     crest factor of the input signal: 3, 9 or 12 (default 12)\n"
-    "  --no-speech-spectrum  no speech-spectrum level correction\n"
-    "  --no-masking          no auditory masking\n"
-    "  --no-threshold        no absolute hearing threshold\n"
-    "  --no-noise            noise excluded: -20.0 dB in every band\n"
-    "  --noise LIST          seven band noise levels in dB SPL, 125 Hz to 8 kHz,\n"
-    "                        comma-separated (default 60,62,65,60,55,50,42);\n"
-    "                        write --noise=LIST for a list that begins with a minus sign\n"
-    "  -o FILE               write the output to FILE instead of standard output; FILE is\n"
-    "                        replaced only when complete and may not be an input file;\n"
-    "                        -o - is standard output\n"
-    "  --histograms PREFIX   also draw the histograms of all test points and of the best\n"
-    "                        90 % as PREFIX-all.png and PREFIX-best90.png (600 x 1000 px)\n"
-    "  --histogram-format F  png (default) or pdf (vector, 6 x 10 inches)\n"
-    "  --format F            text (default): the summary report; csv: one row per test\n"
-    "                        point; json: settings, test points and statistics\n"
-    "  --per-file            after the report, the same summary for each file on its own\n"
-    "  --sweep signal|noise FROM:TO:STEP\n"
-    "                        after the report, a table of the STIr figures with the\n"
-    "                        signal or the noise level changed by FROM, FROM + STEP, ...\n"
-    "                        up to TO dB in every band (at most 1001 offsets); with\n"
-    "                        --format csv or json the table alone\n"
-    "  --target STIR:PERCENT --change signal|noise\n"
-    "                        the least increase of the signal or decrease of the noise,\n"
-    "                        in 0.1 dB steps up to 60 dB, at which PERCENT % of the test\n"
-    "                        points reach STIr >= STIR: one line instead of the report\n"
-    "  --jobs N              analyse on N threads (default: one per core); every output\n"
-    "                        is the same for any N\n"
-    "  -q, --quiet           no notes on standard error about rows after the last\n"
-    "                        complete test point, empty fields or files without one\n"
-    "  -h, --help            show this help\n"
-    "  --version             show the version\n"
+    "\n";
+
+constexpr std::string_view USAGE_TAIL =
     "\n"
     "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n"
     "\n"
@@ -57,7 +28,13 @@ const char* const CLI_USAGE =
     "      crest factor 9 dB, noise excluded; the report into hall.txt and the\n"
     "      histograms into hall-all.png and hall-best90.png\n";
 
-namespace {
+// The options' names begin two columns in, their help in column 24; a longer
+// name takes a line of its own.
+constexpr std::size_t OPTION_INDENT = 2;
+constexpr std::size_t HELP_COLUMN = 24;
+constexpr std::size_t COLUMN_GAP = 2;
+
+constexpr std::string_view END_OF_OPTIONS = "--";
 
 int parse_crest(const std::string& text) {
     const std::optional<double> db = decimal_value(text);
@@ -106,14 +83,173 @@ unsigned parse_jobs(const std::string& text) {
 
 }  // namespace
 
-CliOptions parse_cli_options(const std::vector<std::string>& args) {
-    CliOptions options;
-    bool noise_given = false, no_noise = false, options_ended = false, histogram_format_given = false;
-    std::optional<std::string> target_text, change_text;
+struct CliParse {
+    const std::vector<std::string>& args;
+    std::size_t at = 0;  // the argument being read
+    CliOptions options = {};
+    bool noise_given = false, no_noise = false, histogram_format_given = false;
+    std::optional<std::string> target_text = {}, change_text = {};
+};
 
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+namespace {
+
+using Parse = CliParse;
+
+constexpr CliOption CLI_OPTIONS[] = {
+    {.name = "--crest-factor",
+     .value = "DB",
+     .help = "crest factor of the input signal: 3, 9 or 12 (default 12)",
+     .handle = [](Parse& p, const std::string& v) { p.options.settings.analysis.crest = parse_crest(v); }},
+    {.name = "--no-speech-spectrum",
+     .help = "no speech-spectrum level correction",
+     .handle = [](Parse& p, const std::string&) { p.options.settings.analysis.apply_speech = false; }},
+    {.name = "--no-masking",
+     .help = "no auditory masking",
+     .handle = [](Parse& p, const std::string&) { p.options.settings.analysis.apply_mask = false; }},
+    {.name = "--no-threshold",
+     .help = "no absolute hearing threshold",
+     .handle = [](Parse& p, const std::string&) { p.options.settings.analysis.apply_thresh = false; }},
+    {.name = "--no-noise",
+     .help = "noise excluded: -20.0 dB in every band",
+     .handle = [](Parse& p, const std::string&) { p.no_noise = true; }},
+    {.name = "--noise",
+     .value = "LIST",
+     .help = "seven band noise levels in dB SPL, 125 Hz to 8 kHz,\n"
+             "comma-separated (default 60,62,65,60,55,50,42);\n"
+             "write --noise=LIST for a list that begins with a minus sign",
+     .handle =
+         [](Parse& p, const std::string& v) {
+             p.options.settings.analysis.noise_levels = parse_noise_list(v);
+             p.noise_given = true;
+         }},
+    {.name = "-o",
+     .value = "FILE",
+     .help = "write the output to FILE instead of standard output; FILE is\n"
+             "replaced only when complete and may not be an input file;\n"
+             "-o - is standard output",
+     .handle =
+         [](Parse& p, const std::string& file) {
+             if (file.empty()) throw UsageError("-o needs a file name, or - for standard output");
+             p.options.output = file == STANDARD_STREAM ? std::nullopt : std::optional<std::string>(file);
+         }},
+    {.name = "--histograms",
+     .value = "PREFIX",
+     .help = "also draw the histograms of all test points and of the best\n"
+             "90 % as PREFIX-all.png and PREFIX-best90.png (600 x 1000 px)",
+     .handle =
+         [](Parse& p, const std::string& prefix) {
+             if (prefix.empty()) throw UsageError("--histograms needs a file name prefix");
+             p.options.histogram_prefix = prefix;
+         }},
+    {.name = "--histogram-format",
+     .value = "F",
+     .help = "png (default) or pdf (vector, 6 x 10 inches)",
+     .handle =
+         [](Parse& p, const std::string& format) {
+             if (format != "png" && format != "pdf")
+                 throw UsageError("--histogram-format must be png or pdf, not \"" + format + "\"");
+             p.histogram_format_given = true;
+             p.options.histograms_as_pdf = format == "pdf";
+         }},
+    {.name = "--format",
+     .value = "F",
+     .help = "text (default): the summary report; csv: one row per test\n"
+             "point; json: settings, test points and statistics",
+     .handle = [](Parse& p, const std::string& v) { p.options.format = parse_format(v); }},
+    {.name = "--per-file",
+     .help = "after the report, the same summary for each file on its own",
+     .handle = [](Parse& p, const std::string&) { p.options.per_file = true; }},
+    {.name = "--sweep",
+     .value = "signal|noise FROM:TO:STEP",
+     .help = "after the report, a table of the STIr figures with the\n"
+             "signal or the noise level changed by FROM, FROM + STEP, ...\n"
+             "up to TO dB in every band (at most 1001 offsets); with\n"
+             "--format csv or json the table alone",
+     .handle =
+         [](Parse& p, const std::string& change) {
+             if (p.at + 1 >= p.args.size()) throw UsageError("--sweep needs signal|noise and FROM:TO:STEP");
+             p.options.sweep = parse_sweep_request(change, p.args[++p.at]);
+         }},
+    {.name = "--target",
+     .value = "STIR:PERCENT",
+     .help = "the least increase of the signal or decrease of the noise,\n"
+             "in 0.1 dB steps up to 60 dB, at which PERCENT % of the test\n"
+             "points reach STIr >= STIR: one line instead of the report",
+     .handle = [](Parse& p, const std::string& v) { p.target_text = v; }},
+    {.name = "--change",
+     .value = "signal|noise",
+     .handle = [](Parse& p, const std::string& v) { p.change_text = v; }},
+    {.name = "--jobs",
+     .value = "N",
+     .help = "analyse on N threads (default: one per core); every output\n"
+             "is the same for any N",
+     .handle = [](Parse& p, const std::string& v) { p.options.jobs = parse_jobs(v); }},
+    {.name = "--quiet",
+     .short_name = "-q",
+     .help = "no notes on standard error about rows after the last\n"
+             "complete test point, empty fields or files without one",
+     .handle = [](Parse& p, const std::string&) { p.options.quiet = true; }},
+    {.name = "--help",
+     .short_name = "-h",
+     .help = "show this help",
+     .handle = [](Parse& p, const std::string&) { p.options.help = true; }},
+    {.name = "--version",
+     .help = "show the version",
+     .handle = [](Parse& p, const std::string&) { p.options.version = true; }},
+};
+
+const CliOption* find_option(std::string_view name) {
+    for (const CliOption& option : CLI_OPTIONS)
+        if (name == option.name || (!option.short_name.empty() && name == option.short_name)) return &option;
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const CliOption> cli_option_table() { return CLI_OPTIONS; }
+
+std::string cli_option_spelling(const CliOption& option) {
+    std::string spelling;
+    if (!option.short_name.empty()) (spelling += option.short_name) += ", ";
+    spelling += option.name;
+    if (!option.value.empty()) (spelling += ' ') += option.value;
+    return spelling;
+}
+
+std::string cli_usage() {
+    std::string text(USAGE_HEAD);
+    const std::span<const CliOption> options = CLI_OPTIONS;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        std::string_view help = options[i].help;
+        std::string line(OPTION_INDENT, ' ');
+        line += cli_option_spelling(options[i]);
+        while (i + 1 < options.size() && options[i + 1].help.empty())
+            (line += ' ') += cli_option_spelling(options[++i]);
+        if (line.size() + COLUMN_GAP > HELP_COLUMN) {
+            text += line + '\n';
+            line.clear();
+        }
+        while (!help.empty()) {
+            const std::size_t end = help.find('\n');
+            line.resize(HELP_COLUMN, ' ');
+            (text += line) += help.substr(0, end);
+            text += '\n';
+            line.clear();
+            help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+        }
+    }
+    text += USAGE_TAIL;
+    return text;
+}
+
+CliOptions parse_cli_options(const std::vector<std::string>& args) {
+    CliParse p{.args = args};
+    CliOptions& options = p.options;
+    bool options_ended = false;
+
+    for (; p.at < args.size(); ++p.at) {
+        const std::string& arg = args[p.at];
+        if (options_ended || arg == STANDARD_STREAM || arg.empty() || arg[0] != '-') {
             options.files.push_back(arg);
             continue;
         }
@@ -125,93 +261,41 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             value = arg.substr(eq + 1);
             inline_value = true;
         }
-        const auto take_value = [&]() -> std::string {
-            if (inline_value) return value;
-            if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
-            return args[++i];
-        };
         const auto no_value = [&] {
             if (inline_value) throw UsageError(name + " takes no value");
         };
-
-        if (name == "--") {
+        if (name == END_OF_OPTIONS) {
             no_value();
             options_ended = true;
-        } else if (name == "-h" || name == "--help") {
-            no_value();
-            options.help = true;
-        } else if (name == "--version") {
-            no_value();
-            options.version = true;
-        } else if (name == "--crest-factor") {
-            options.settings.analysis.crest = parse_crest(take_value());
-        } else if (name == "--no-speech-spectrum") {
-            no_value();
-            options.settings.analysis.apply_speech = false;
-        } else if (name == "--no-masking") {
-            no_value();
-            options.settings.analysis.apply_mask = false;
-        } else if (name == "--no-threshold") {
-            no_value();
-            options.settings.analysis.apply_thresh = false;
-        } else if (name == "--no-noise") {
-            no_value();
-            no_noise = true;
-        } else if (name == "--noise") {
-            options.settings.analysis.noise_levels = parse_noise_list(take_value());
-            noise_given = true;
-        } else if (name == "-o") {
-            const std::string file = take_value();
-            if (file.empty()) throw UsageError("-o needs a file name, or - for standard output");
-            options.output = file == "-" ? std::nullopt : std::optional<std::string>(file);
-        } else if (name == "--histograms") {
-            options.histogram_prefix = take_value();
-            if (options.histogram_prefix->empty()) throw UsageError("--histograms needs a file name prefix");
-        } else if (name == "--format") {
-            options.format = parse_format(take_value());
-        } else if (name == "--per-file") {
-            no_value();
-            options.per_file = true;
-        } else if (name == "--jobs") {
-            options.jobs = parse_jobs(take_value());
-        } else if (name == "-q" || name == "--quiet") {
-            no_value();
-            options.quiet = true;
-        } else if (name == "--histogram-format") {
-            const std::string format = take_value();
-            if (format != "png" && format != "pdf")
-                throw UsageError("--histogram-format must be png or pdf, not \"" + format + "\"");
-            histogram_format_given = true;
-            options.histograms_as_pdf = format == "pdf";
-        } else if (name == "--sweep") {
-            const std::string change = take_value();
-            if (i + 1 >= args.size()) throw UsageError("--sweep needs signal|noise and FROM:TO:STEP");
-            options.sweep = parse_sweep_request(change, args[++i]);
-        } else if (name == "--target") {
-            target_text = take_value();
-        } else if (name == "--change") {
-            change_text = take_value();
-        } else {
-            throw UsageError("unknown option \"" + arg + "\"");
+            continue;
         }
+        const CliOption* const option = find_option(name);
+        if (!option) throw UsageError("unknown option \"" + arg + "\"");
+        if (option->value.empty()) {
+            no_value();
+        } else if (!inline_value) {
+            if (p.at + 1 >= args.size()) throw UsageError(name + " needs a value");
+            value = args[++p.at];
+        }
+        option->handle(p, value);
     }
-    if (options.help || options.version) return options;
-    if (noise_given && no_noise) throw UsageError("--noise and --no-noise exclude each other");
-    if (no_noise) {
+    if (options.help || options.version) return std::move(options);
+    if (p.noise_given && p.no_noise) throw UsageError("--noise and --no-noise exclude each other");
+    if (p.no_noise) {
         options.settings.apply_noise = false;
         options.settings.analysis.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
     }
     if (options.per_file && options.format != OutputFormat::text)
         throw UsageError("--per-file is for the text report (the JSON document always has per_file)");
-    if (target_text) options.target = parse_target_request(*target_text, change_text);
-    if (change_text && !target_text) throw UsageError("--change needs --target STIR:PERCENT");
+    if (p.target_text) options.target = parse_target_request(*p.target_text, p.change_text);
+    if (p.change_text && !p.target_text) throw UsageError("--change needs --target STIR:PERCENT");
     check_level_change_options(options.sweep, options.target, options.settings);
     if (options.target && (options.format == OutputFormat::csv || options.per_file))
         throw UsageError("--target answers in one line of text or in JSON (--format json)");
-    if (histogram_format_given && !options.histogram_prefix)
+    if (p.histogram_format_given && !options.histogram_prefix)
         throw UsageError("--histogram-format needs --histograms PREFIX");
     if (options.files.empty()) throw UsageError("no measurement file given");
-    return options;
+    return std::move(options);
 }
 
 std::string histogram_image_path(const CliOptions& options, std::string_view set) {
@@ -229,7 +313,7 @@ void check_outputs_are_not_inputs(const CliOptions& options) {
     }
     for (const auto& [named, path] : outputs) {
         for (const std::string& input : options.files) {
-            if (input != "-" && is_same_file(path, input))
+            if (input != STANDARD_STREAM && is_same_file(path, input))
                 throw UsageError(named + " is the input file " + input + "; nothing was read or written");
         }
     }

@@ -3,15 +3,20 @@
 // Command line of korax-cli.
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/level_change_options.h"
+#include "input/measurement_file.h"
 #include "model/settings.h"
 
 namespace korax {
+
+// The name of standard input as a FILE, which also names standard output after -o.
+inline constexpr std::string_view STANDARD_STREAM = STANDARD_INPUT;
 
 // What korax-cli writes: the summary report, or every test point as CSV or JSON.
 enum class OutputFormat { text, csv, json };
@@ -40,6 +45,33 @@ public:
 
 CliOptions parse_cli_options(const std::vector<std::string>& args);  // args without argv[0]
 
+struct CliParse;  // what the parser has read so far (cli_options.cpp)
+
+// One option as --help lists it and the parser reads it. "--" (the end of the
+// options) and "-" (STANDARD_STREAM) are syntax, not options.
+struct CliOption {
+    std::string_view name = {};        // "--crest-factor"; "-o" has no long name
+    std::string_view short_name = {};  // "-q" beside "--quiet"; empty if none
+    // What follows the name in --help: empty for an option without a value. The
+    // parser gives the handler the next argument, or what follows "--name=";
+    // --sweep's handler takes its second value itself.
+    std::string_view value = {};
+    // The help lines, separated by '\n'. Empty for an option that --help shows on
+    // the line of the option before it (--change beside --target).
+    std::string_view help = {};
+    void (*handle)(CliParse& parse, const std::string& value) = nullptr;
+};
+
+// Every option of korax-cli, in the order of --help.
+std::span<const CliOption> cli_option_table();
+
+// The option as --help names it: "-q, --quiet", "--crest-factor DB".
+std::string cli_option_spelling(const CliOption& option);
+
+// The text of --help: the options of cli_option_table() between a head and
+// the exit statuses and examples.
+std::string cli_usage();
+
 // The two histogram images: all test points and the best 90 %.
 inline constexpr std::string_view HISTOGRAM_IMAGE_SETS[] = {"all", "best90"};
 
@@ -50,7 +82,5 @@ std::string histogram_image_path(const CliOptions& options, std::string_view set
 // one of the input files, under whatever path or link; the measurement would be
 // lost. Looks at the file system, so it is apart from the parser.
 void check_outputs_are_not_inputs(const CliOptions& options);
-
-extern const char* const CLI_USAGE;
 
 }  // namespace korax

@@ -48,9 +48,8 @@ int main(int argc, char** argv) {
     }
     if (options.help || options.version) {
         try {
-            korax::write_standard_output(options.help
-                                             ? std::string(korax::CLI_USAGE)
-                                             : "korax-cli " + std::string(korax::KORAX_VERSION) + "\n");
+            korax::write_standard_output(
+                options.help ? korax::cli_usage() : "korax-cli " + std::string(korax::KORAX_VERSION) + "\n");
         } catch (const korax::OutputFileError& e) {
             return fail(EXIT_FILE_ERROR, e.what());
         }

@@ -2,12 +2,12 @@
 #include "report/level_sweep_table.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "report/export_number.h"
 #include "report/number_text.h"
 #include "report/qualification_band.h"
 #include "report/summary_report.h"
@@ -56,16 +56,6 @@ std::string pad(const std::string& cell, std::size_t width, bool left) {
     if (cell.size() >= width) return cell;
     const std::string fill(width - cell.size(), ' ');
     return left ? cell + fill : fill + cell;
-}
-
-// Full precision, shortest text that reads back to the same double; NaN empty.
-std::string csv_number(double v) { return std::isnan(v) ? std::string() : fmt::format("{}", v); }
-
-nlohmann::ordered_json json_number(double v) {
-    return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
-}
-nlohmann::ordered_json json_band(std::string_view band) {
-    return band.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(std::string(band));
 }
 
 }  // namespace
@@ -143,7 +133,7 @@ std::string sweep_table_json(std::string_view change, const std::vector<SweepRow
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const SweepRow& row : rows) {
         nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-        entry[SWEEP_COLUMNS[0]] = row.offset_db;
+        entry[SWEEP_COLUMNS[0]] = json_number(row.offset_db);
         std::size_t c = 1;
         for (const SweepSetFigures* s : {&row.all, &row.best90}) {
             entry[SWEEP_COLUMNS[c++]] = json_number(s->mean);
@@ -166,7 +156,7 @@ namespace {
 // A number as the user wrote it, in its shortest exact form, with at least
 // `min_decimals` decimals: 0.5 -> "0.50", 0.505 -> "0.505", 90 -> "90".
 std::string given_number(double v, int min_decimals) {
-    std::string text = fmt::format("{}", v);
+    std::string text = shortest_number(v);
     if (text.find_first_of("eE") != std::string::npos) return text;
     std::size_t point = text.find('.');
     if (point == std::string::npos) {
@@ -204,13 +194,13 @@ std::string target_line(const TargetAnswer& a) {
 std::string target_json(const TargetAnswer& a) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     doc["change"] = std::string(a.change);
-    doc["target_stir"] = a.stir;
-    doc["target_percent"] = a.percent;
-    doc["max_change_db"] = a.max_change_db;
+    doc["target_stir"] = json_number(a.stir);
+    doc["target_percent"] = json_number(a.percent);
+    doc["max_change_db"] = json_number(a.max_change_db);
     doc["testpoints"] = a.testpoints;
     doc["now_percent"] = json_number(a.testpoints == 0 ? NaN : a.now_percent);
     doc["reached"] = a.offset_db.has_value();
-    doc["offset_db"] = a.offset_db ? nlohmann::ordered_json(*a.offset_db) : nlohmann::ordered_json(nullptr);
+    doc["offset_db"] = json_number(a.offset_db.value_or(NaN));
     doc["percent_at_offset"] = json_number(a.offset_db ? a.percent_at_offset : NaN);
     return doc.dump(2) + '\n';
 }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/results_json.h"
 
-#include <cmath>
 #include <stdexcept>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "korax_version.h"
+#include "report/export_number.h"
 #include "report/number_text.h"
 #include "report/qualification_band.h"
 #include "report/summary_report.h"
@@ -18,27 +18,31 @@ namespace {
 // Keys stay in the order written here, which is the order of the CSV columns.
 using Json = nlohmann::ordered_json;
 
-Json band_json(double sti) {
-    const std::string_view letter = qualification_band(sti);
-    return letter.empty() ? Json(nullptr) : Json(letter);
-}
+// Every figure goes through export_number.h: NaN as null, the band of a NaN as null.
+Json band_json(double sti) { return json_band(qualification_band(sti)); }
 
 Json set_json(const SetStats& s) {
     Json shares = Json::object();
     // The keys are the thresholds as the report writes them: "0.40", "0.45", "0.50".
     for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-        shares[format_fixed(THRESHOLDS[t], 0, 2)] = s.share[t];
+        shares[format_fixed(THRESHOLDS[t], 0, 2)] = json_number(s.share[t]);
     return {
         {"testpoints", s.n},
-        {"STIr", {{"min", s.st_min}, {"max", s.st_max}, {"mean", s.st_mean}, {"sd", s.st_sd}}},
-        {"Z", {{"min", s.z_min}, {"max", s.z_max}, {"mean", s.z_mean}}},
-        {"A", {{"min", s.a_min}, {"max", s.a_max}, {"mean", s.a_mean}}},
+        {"STIr",
+         {{"min", json_number(s.st_min)},
+          {"max", json_number(s.st_max)},
+          {"mean", json_number(s.st_mean)},
+          {"sd", json_number(s.st_sd)}}},
+        {"Z",
+         {{"min", json_number(s.z_min)}, {"max", json_number(s.z_max)}, {"mean", json_number(s.z_mean)}}},
+        {"A",
+         {{"min", json_number(s.a_min)}, {"max", json_number(s.a_max)}, {"mean", json_number(s.a_mean)}}},
         {"shares_percent", shares},
         {"band_of_mean", band_json(s.st_mean)},
-        {"level_mean_db", s.level_mean},
-        {"snr_db", s.snr},
-        {"mti_mean", s.mti_mean},
-        {"noise_total_db", {{"Z", s.noise_z}, {"A", s.noise_a}}},
+        {"level_mean_db", json_numbers(s.level_mean)},
+        {"snr_db", json_numbers(s.snr)},
+        {"mti_mean", json_numbers(s.mti_mean)},
+        {"noise_total_db", {{"Z", json_number(s.noise_z)}, {"A", json_number(s.noise_a)}}},
     };
 }
 
@@ -55,7 +59,7 @@ Json settings_json(const RunSettings& settings) {
         {"masking", a.apply_mask},
         {"hearing_threshold", a.apply_thresh},
         {"noise_included", settings.apply_noise},
-        {"noise_levels_db", a.noise_levels},
+        {"noise_levels_db", json_numbers(a.noise_levels)},
     };
 }
 
@@ -66,13 +70,13 @@ Json testpoint_json(const std::string& file, std::size_t i, const TestPointResul
         {"testpoint", i + 1},
         {"testpoint_in_file", origin.index_in_file},
         {"first_line", origin.first_line},
-        {"STIr", r.STIr},
+        {"STIr", json_number(r.STIr)},
         {"band", band_json(r.STIr)},
-        {"CIS", cis(r.STIr)},
-        {"Z", r.Z},
-        {"A", r.A},
-        {"L", r.SPLs},
-        {"MTI", r.MTI_unw},
+        {"CIS", json_number(cis(r.STIr))},
+        {"Z", json_number(r.Z)},
+        {"A", json_number(r.A)},
+        {"L", json_numbers(r.SPLs)},
+        {"MTI", json_numbers(r.MTI_unw)},
     };
 }
 

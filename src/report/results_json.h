@@ -13,7 +13,8 @@
 
 namespace korax {
 
-// Numbers in full precision, NaN as null, indented by two spaces, ending in a
+// Numbers and bands as export_number.h writes them (full precision, NaN as
+// null), indented by two spaces, ending in a
 // line break. The statistics are those the summary report prints for the same
 // results and settings. A path that is not valid UTF-8 has its invalid bytes
 // replaced by U+FFFD. `origins` is parallel to `results`.

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "report/testpoint_csv.h"
 
-#include <cmath>
 #include <iterator>
 
 #include <fmt/format.h>
 
+#include "report/export_number.h"
 #include "report/qualification_band.h"
 
 namespace korax {
@@ -24,10 +24,9 @@ void put_text(std::string& csv, std::string_view text) {
     csv += '"';
 }
 
-// "{}" is the shortest text that reads back to the same double.
 void put_number(std::string& csv, double v) {
     csv += ',';
-    if (!std::isnan(v)) fmt::format_to(std::back_inserter(csv), "{}", v);
+    append_csv_number(csv, v);
 }
 
 }  // namespace

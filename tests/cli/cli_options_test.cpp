@@ -97,5 +97,84 @@ TEST(CliOptions, UsageErrors) {
     EXPECT_FALSE(parse_cli_options({"--help"}).version);
 }
 
+// The words of every usage error, and which one a command line with several
+// faults gets: the first in command-line order, then the checks across options.
+TEST(CliOptions, UsageErrorMessages) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus", "x"}, "unknown option \"--bogus\""},
+        {{"--bogus=1", "x"}, "unknown option \"--bogus=1\""},
+        {{"--crest", "9", "x"}, "unknown option \"--crest\""},  // no abbreviations
+        {{"-o=r.txt", "x"}, "unknown option \"-o=r.txt\""},     // "=" only after a long name
+        {{"-or.txt", "x"}, "unknown option \"-or.txt\""},
+        {{"-qh", "x"}, "unknown option \"-qh\""},
+        {{"-h=1"}, "unknown option \"-h=1\""},
+        {{"--help", "--bogus"}, "unknown option \"--bogus\""},
+        {{"--crest-factor", "6", "x"}, "--crest-factor must be 3, 9 or 12, not \"6\""},
+        {{"--crest-factor=", "x"}, "--crest-factor must be 3, 9 or 12, not \"\""},
+        {{"--crest-factor"}, "--crest-factor needs a value"},
+        {{"--crest-factor", "5", "--format", "bad", "x"}, "--crest-factor must be 3, 9 or 12, not \"5\""},
+        {{"--format", "bad", "--crest-factor", "5", "x"}, "--format must be text, csv or json, not \"bad\""},
+        {{"--noise", "1,2,3,4,5,6", "x"},
+         "--noise needs seven levels, 125 Hz to 8 kHz; got 6 (\"1,2,3,4,5,6\")"},
+        {{"--noise", "1,2,3,4,5,6,7,8", "x"},
+         "--noise needs seven levels, 125 Hz to 8 kHz, not more (\"1,2,3,4,5,6,7,8\")"},
+        {{"--noise", "1,2,3,,5,6,7", "x"}, "--noise: \"\" is not a number (in \"1,2,3,,5,6,7\")"},
+        {{"--noise", "1,2,3,4,5,6,7", "--no-noise", "x"}, "--noise and --no-noise exclude each other"},
+        {{"--no-masking=1", "x"}, "--no-masking takes no value"},
+        {{"--help=1"}, "--help takes no value"},
+        {{"--version=1"}, "--version takes no value"},
+        {{"--=1", "x"}, "-- takes no value"},
+        {{}, "no measurement file given"},
+        {{"--"}, "no measurement file given"},
+        {{"-o", "", "x"}, "-o needs a file name, or - for standard output"},
+        {{"-o"}, "-o needs a value"},
+        {{"--histograms", "", "x"}, "--histograms needs a file name prefix"},
+        {{"--histograms", "p", "--histogram-format", "svg", "x"},
+         "--histogram-format must be png or pdf, not \"svg\""},
+        {{"--histogram-format", "pdf", "x"}, "--histogram-format needs --histograms PREFIX"},
+        {{"--format", "CSV", "x"}, "--format must be text, csv or json, not \"CSV\""},
+        {{"--per-file", "--format", "csv", "x"},
+         "--per-file is for the text report (the JSON document always has per_file)"},
+        {{"--jobs", "0", "x"}, "--jobs must be a whole number of 1 or more, not \"0\""},
+        {{"--jobs"}, "--jobs needs a value"},
+        {{"--sweep", "signal"}, "--sweep needs signal|noise and FROM:TO:STEP"},
+        {{"--sweep=signal"}, "--sweep needs signal|noise and FROM:TO:STEP"},
+        {{"--sweep"}, "--sweep needs a value"},
+        {{"--change", "noise", "x"}, "--change needs --target STIR:PERCENT"},
+        {{"--target", "0.5:90", "x"}, "--target needs --change signal or --change noise"},
+        {{"--target", "0.5:90", "--change", "signal", "--format", "csv", "x"},
+         "--target answers in one line of text or in JSON (--format json)"},
+        {{"--target", "0.5:90", "--change", "signal", "--per-file", "x"},
+         "--target answers in one line of text or in JSON (--format json)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        try {
+            parse_cli_options(c.args);
+            ADD_FAILURE() << "no usage error";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+}
+
+// What stays a value or a file although it begins with a minus sign.
+TEST(CliOptions, ValuesAndFilesThatLookLikeOptions) {
+    EXPECT_EQ(parse_cli_options({"--noise", "-5,0,1,2,3,4,5", "x"}).settings.analysis.noise_levels,
+              (BandValues{-5, 0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(parse_cli_options({"-o", "--help", "x"}).output, "--help");
+    EXPECT_EQ(parse_cli_options({"-o", "-", "x"}).output, std::nullopt);
+    EXPECT_EQ(parse_cli_options({"--histograms=-p", "x"}).histogram_prefix, "-p");
+    EXPECT_EQ(parse_cli_options({"x", "--", "--help", "-"}).files,
+              (std::vector<std::string>{"x", "--help", "-"}));
+    // The last of a repeated option counts.
+    EXPECT_EQ(parse_cli_options({"--format", "csv", "--format", "json", "x"}).format, OutputFormat::json);
+    EXPECT_EQ(parse_cli_options({"--crest-factor", "3", "--crest-factor=9", "x"}).settings.analysis.crest, 6);
+}
+
 }  // namespace
 }  // namespace korax

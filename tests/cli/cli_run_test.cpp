@@ -282,7 +282,7 @@ TEST_F(CliProcess, ADashIsStandardInput) {
 }
 #endif
 
-TEST_F(CliProcess, VersionIsOneLineAndTheHelpEndsWithExamples) {
+TEST_F(CliProcess, VersionIsOneLineAndTheHelpIsTheGoldenText) {
     const CliRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "korax-cli 1.08\n");
@@ -290,10 +290,11 @@ TEST_F(CliProcess, VersionIsOneLineAndTheHelpEndsWithExamples) {
     // Nothing else on the line is looked at, not even a missing file.
     EXPECT_EQ(run({"--version", (dir / "none.csv").string()}).out, "korax-cli 1.08\n");
 
+    // The man page is made from this text: it stays as the golden copy has it.
     const CliRun help = run({"--help"});
-    EXPECT_EQ(help.out.rfind("Usage: korax-cli [options] FILE...\n", 0), 0u);
-    EXPECT_NE(help.out.find("\n  --version "), std::string::npos);
-    EXPECT_NE(help.out.find("\n\nExamples:\n  korax-cli examples/lecture_hall.csv"), std::string::npos);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, test::read_file(KORAX_TEST_DATA_DIR "/cli/help.txt"));
+    EXPECT_EQ(help.err, "");
 }
 
 #ifdef KORAX_CLI_HISTOGRAMS
