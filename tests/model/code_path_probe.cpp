@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Helper of the code path tests: prints the path the analysis takes in a fresh
+// process, "generic" or "vector", so that a test can set KORAX_KERNEL for it.
+
+#include <cstdio>
+
+#include "model/analysis_kernel.h"
+
+int main() {
+    std::puts(korax::analysis_code_path() == korax::CodePath::generic ? "generic" : "vector");
+    return 0;
+}
