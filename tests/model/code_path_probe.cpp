@@ -7,6 +7,7 @@
 #include "model/analysis_kernel.h"
 
 int main() {
-    std::puts(korax::analysis_code_path() == korax::CodePath::generic ? "generic" : "vector");
+    // No line end: standard output is in text mode on Windows.
+    std::fputs(korax::analysis_code_path() == korax::CodePath::generic ? "generic" : "vector", stdout);
     return 0;
 }

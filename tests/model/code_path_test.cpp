@@ -59,14 +59,14 @@ protected:
 };
 
 TEST_F(CodePathProcess, OnlyGenericChoosesThePortablePath) {
-    const std::string fast = avx2_here() ? "vector\n" : "generic\n";
+    const std::string fast = avx2_here() ? "vector" : "generic";
     struct Case {
         std::optional<std::string> value;
         std::string path;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, fast}, {"generic", "generic\n"}, {"vector", fast},
-        {"", fast},           {"GENERIC", fast},        {"generic ", fast},
+        {std::nullopt, fast}, {"generic", "generic"}, {"vector", fast},
+        {"", fast},           {"GENERIC", fast},      {"generic ", fast},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.value_or("(not set)"));
