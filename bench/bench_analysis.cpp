@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis of test points on one core, default settings: one test point at
-// a time as the window's run calls it, the batch kernel, and the straight
-// formulas it must match bit for bit.
+// a time as the window's run calls it, the batch kernel (on the path this
+// processor takes), its generic path by name, and the straight formulas both
+// paths must match bit for bit.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,6 +86,20 @@ void BM_AnalyzeBatch(benchmark::State& state) {
     per_point_counter(state);
 }
 BENCHMARK(BM_AnalyzeBatch)->ArgName("room")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What processors without AVX2 run, and every one under KORAX_KERNEL=generic.
+void BM_AnalyzeGenericPath(benchmark::State& state) {
+    const auto& blocks = test_points(state.range(0));
+    const korax::SettingsTerms terms(korax::AnalysisSettings{});
+    std::vector<korax::TestPointResult> results(TEST_POINTS);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < TEST_POINTS; ++i)
+            results[i] = korax::detail::analyze_with_terms_generic(blocks[i], terms);
+        benchmark::DoNotOptimize(results.data());
+    }
+    per_point_counter(state);
+}
+BENCHMARK(BM_AnalyzeGenericPath)->ArgName("room")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_AnalyzeReference(benchmark::State& state) {
     const auto& blocks = test_points(state.range(0));

@@ -4,7 +4,9 @@
 //
 //   result_hash [--batch] FILE...
 //
-// --batch hashes analyze_batch's results instead of analyze_test_point's.
+// --batch hashes analyze_batch's results instead of analyze_test_point's;
+// KORAX_KERNEL=generic in the environment hashes the kernel's generic path
+// where the processor would take the AVX2 one.
 // One line per combination ("crest speech mask thresh noise hash"), then the
 // hash of all lines. The hash covers the bits of SPLs, MTI_unw, STIr, Z and A.
 #include <bit>

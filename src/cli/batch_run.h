@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A batch run: every file read first, then every test point analysed in order
-// with the same settings, then the same report the window shows.
+// A batch run: the files read on --jobs threads, each piece of test points
+// analysed with the same settings as soon as it is read and then let go, the
+// results kept in test-point order; then the same report the window shows.
+// Level changes (--sweep, --target) read every file first instead and keep the
+// test points (read_batch_selection), as each level analyses them again.
 
 #include <string>
 

@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fast analysis of test points. What depends only on the settings is
-// computed once per settings copy; the 98 transmission indices of a test point
-// are computed band-parallel with AVX2 where the processor has it, calling
-// log10 only for the indices that are not clamped. Every result is bit for bit
-// that of analyze_test_point_reference; processors without AVX2 run that one.
+// computed once per settings copy, and decay times and intensities of values
+// seen before are remembered. It has two paths, built from the same formulas
+// (analysis_formulas.h) as analyze_test_point_reference and giving its results
+// bit for bit: a generic one that every build compiles, and one that computes
+// the 98 transmission indices of a test point band-parallel with AVX2, calling
+// log10 only for the indices that are not clamped.
 
 #include <span>
 
 #include "model/analysis.h"
+#include "model/code_path.h"
+
+// Where the compiler can build AVX2 code for single functions.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KORAX_AVX2_KERNEL 1
+#endif
 
 namespace korax {
 
@@ -27,13 +35,26 @@ struct SettingsTerms {
 // may reuse terms of +0.0: both give the same intensity to the last bit.
 const SettingsTerms& settings_terms(const AnalysisSettings& settings);
 
+// The path analyze_with_terms takes in this process: `vector` where this build
+// has the AVX2 path, the processor runs AVX2 and KORAX_KERNEL does not ask for
+// the generic path; decided at the first call.
+CodePath analysis_code_path();
+
 TestPointResult analyze_with_terms(const TestPointBlock& block, const SettingsTerms& terms);
 
 // blocks[i] into results[i]; `results` is at least as long as `blocks`.
 void analyze_batch(std::span<const TestPointBlock> blocks, const AnalysisSettings& settings,
                    std::span<TestPointResult> results);
 
-// Whether analyze_with_terms runs the vector path on this processor.
-bool vector_kernel_available();
+namespace detail {
+
+// The two paths behind analyze_with_terms, for tests and benchmarks to call by name.
+TestPointResult analyze_with_terms_generic(const TestPointBlock& block, const SettingsTerms& terms);
+#ifdef KORAX_AVX2_KERNEL
+// Only where the processor runs AVX2 (cpu_has_avx2()).
+TestPointResult analyze_with_terms_avx2(const TestPointBlock& block, const SettingsTerms& terms);
+#endif
+
+}  // namespace detail
 
 }  // namespace korax

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The one loop over a run's test points, shared by the window's run and by
-// korax-cli. Results go into an array the caller has sized, slot i for test
-// point i, so that a parallel batch can fill the same array.
+// The loops over a run's test points: analyze_in_order for the window's run,
+// analyse_files for korax-cli's batch, analyze_all for the level changes. Results
+// go into an array the caller has sized, slot i for test point i, so that a
+// parallel batch can fill the same array.
 
 #include <cstddef>
 #include <functional>

@@ -46,8 +46,6 @@ public:
 
 using GuiCall = std::function<void(RunView&)>;
 using PostToGui = std::function<void(GuiCall)>;
-using AnalyzeBlock =
-    std::function<void(const TestPointBlock&, const AnalysisSettings&, std::vector<TestPointResult>&)>;
 
 // The body of the worker thread of one run over `files` (the copy taken at
 // the press). `shared` is read for the cancel flag and copied for the settings

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The fast kernel against the straight formulas, bit for bit: a random sample of
-// test points, a tenth of the values taken from a pool of edge values, half of
-// them rounded as exports are, under every combination of crest factor and
-// switches, with noise and without.
+// Both paths of the fast kernel against the straight formulas, bit for bit: a
+// random sample of test points, a tenth of the values taken from a pool of edge
+// values, half of them rounded as exports are, under every combination of crest
+// factor and switches, with noise and without. The AVX2 path is skipped where the
+// build or the processor has none.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,30 +64,54 @@ const std::vector<TestPointBlock>& blocks() {
     return sample;
 }
 
-std::vector<std::uint64_t> bits_of(const TestPointResult& r) {
-    std::vector<std::uint64_t> out;
-    for (double v : r.SPLs) out.push_back(std::bit_cast<std::uint64_t>(v));
-    for (double v : r.MTI_unw) out.push_back(std::bit_cast<std::uint64_t>(v));
-    for (double v : {r.STIr, r.Z, r.A}) out.push_back(std::bit_cast<std::uint64_t>(v));
-    return out;
+// The bits of every field; every field is a double, so the bytes of two
+// results are equal exactly when every field has the same bits (NaNs included).
+static_assert(sizeof(TestPointResult) == (2 * BAND_COUNT + 3) * sizeof(double));
+bool same_bits(const TestPointResult& a, const TestPointResult& b) {
+    return std::memcmp(&a, &b, sizeof(TestPointResult)) == 0;
 }
 
-// Every result of the one-at-a-time call and of the batch equals the reference's to the bit.
-void expect_identical(const AnalysisSettings& settings) {
+using Path = TestPointResult (*)(const TestPointBlock&, const SettingsTerms&);
+
+// Every result of `path` equals the reference's to the bit.
+void expect_path_identical(const AnalysisSettings& settings, Path path) {
+    const std::vector<TestPointBlock>& sample = blocks();
+    const SettingsTerms terms(settings);
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < sample.size() && mismatches < 5; ++i) {
+        if (!same_bits(path(sample[i], terms), analyze_test_point_reference(sample[i], settings))) {
+            ++mismatches;
+            ADD_FAILURE() << "test point " << i << " differs from the reference";
+        }
+    }
+}
+
+// The same for the entry points that choose the path: one test point at a time
+// (with the terms kept per thread) and the batch.
+void expect_entry_points_identical(const AnalysisSettings& settings) {
     const std::vector<TestPointBlock>& sample = blocks();
     std::vector<TestPointResult> batch(sample.size());
     analyze_batch(sample, settings, batch);
     std::size_t mismatches = 0;
     for (std::size_t i = 0; i < sample.size() && mismatches < 5; ++i) {
-        const auto expected = bits_of(analyze_test_point_reference(sample[i], settings));
-        const bool single_ok = bits_of(analyze_test_point(sample[i], settings)) == expected;
-        const bool batch_ok = bits_of(batch[i]) == expected;
+        const TestPointResult expected = analyze_test_point_reference(sample[i], settings);
+        const bool single_ok = same_bits(analyze_test_point(sample[i], settings), expected);
+        const bool batch_ok = same_bits(batch[i], expected);
         if (!single_ok || !batch_ok) {
             ++mismatches;
             ADD_FAILURE() << "test point " << i << (single_ok ? "" : " analyze_test_point")
                           << (batch_ok ? "" : " analyze_batch") << " differs from the reference";
         }
     }
+}
+
+// The AVX2 path where this build has it and the processor runs it; nothing otherwise.
+std::optional<Path> avx2_path() {
+#ifdef KORAX_AVX2_KERNEL
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return &detail::analyze_with_terms_avx2;
+#endif
+    return std::nullopt;
 }
 
 struct Combination {
@@ -102,14 +127,23 @@ std::vector<Combination> all_combinations() {
     return out;
 }
 
-class KernelExactness : public ::testing::TestWithParam<Combination> {};
-
-TEST_P(KernelExactness, SameBitsAsTheFormulas) {
-    const Combination c = GetParam();
+AnalysisSettings settings_of(const Combination& c) {
     AnalysisSettings settings{
         .crest = c.crest, .apply_speech = c.speech, .apply_mask = c.mask, .apply_thresh = c.thresh};
     if (!c.noise) settings.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
-    expect_identical(settings);
+    return settings;
+}
+
+class KernelExactness : public ::testing::TestWithParam<Combination> {};
+
+TEST_P(KernelExactness, GenericPath) {
+    expect_path_identical(settings_of(GetParam()), &detail::analyze_with_terms_generic);
+}
+
+TEST_P(KernelExactness, Avx2Path) {
+    const std::optional<Path> avx2 = avx2_path();
+    if (!avx2) GTEST_SKIP() << "no AVX2 path in this build or no AVX2 on this processor";
+    expect_path_identical(settings_of(GetParam()), *avx2);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSettings, KernelExactness, ::testing::ValuesIn(all_combinations()),
@@ -121,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(AllSettings, KernelExactness, ::testing::ValuesIn(all_c
                          });
 
 // Noise levels the window's fields can hold (signed zeros, extremes) or that a
-// parser could let through (NaN, infinities).
+// parser could let through (NaN, infinities); through both paths and through the
+// entry points that choose one.
 TEST(KernelExactness, EdgeNoiseLevels) {
     const std::vector<BandValues> noise_rows = {
         {0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0},
@@ -130,7 +165,10 @@ TEST(KernelExactness, EdgeNoiseLevels) {
     };
     for (const BandValues& noise : noise_rows) {
         SCOPED_TRACE(noise[0]);
-        expect_identical(AnalysisSettings{.noise_levels = noise});
+        const AnalysisSettings settings{.noise_levels = noise};
+        expect_path_identical(settings, &detail::analyze_with_terms_generic);
+        if (const std::optional<Path> avx2 = avx2_path()) expect_path_identical(settings, *avx2);
+        expect_entry_points_identical(settings);
     }
 }
 
@@ -146,8 +184,8 @@ TEST(KernelExactness, SettingsChangingBetweenTestPoints) {
     };
     for (std::size_t i = 0; i < 2000; ++i) {
         const AnalysisSettings& settings = cycle[i % cycle.size()];
-        ASSERT_EQ(bits_of(analyze_test_point(sample[i], settings)),
-                  bits_of(analyze_test_point_reference(sample[i], settings)))
+        ASSERT_TRUE(same_bits(analyze_test_point(sample[i], settings),
+                              analyze_test_point_reference(sample[i], settings)))
             << "test point " << i;
     }
 }

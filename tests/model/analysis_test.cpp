@@ -43,14 +43,15 @@ TEST(TransformMti, DecayTimesOfTheTable) {
 }
 
 TEST(TransformMti, PlateauAroundOneHalfIsExact) {
-    const double at_half = transform_mti(0.5);
-    EXPECT_NEAR(at_half, 1.4892, 5e-5);
-    for (double raw : {0.4995, 0.4998, 0.5002, 0.5005}) {
+    // t = 0.5 exactly: s = sqrt(0.75) / 0.5 / 1.278 = 1.35527..., and the cubic
+    // in s evaluated from the left in doubles (1.4891771238887408).
+    constexpr double AT_HALF = 0x1.7d3ab6450db10p+0;
+    for (double raw : {0.4995, 0.4998, 0.5, 0.5002, 0.5005}) {
         SCOPED_TRACE(raw);
-        EXPECT_EQ(transform_mti(raw), at_half);
+        EXPECT_EQ(transform_mti(raw), AT_HALF);
     }
-    EXPECT_NE(transform_mti(0.4994), at_half);
-    EXPECT_NE(transform_mti(0.5006), at_half);
+    EXPECT_NE(transform_mti(0.4994), AT_HALF);
+    EXPECT_NE(transform_mti(0.5006), AT_HALF);
 }
 
 TEST(CalcFmask, PiecewiseWithBoundsInTheLowerRange) {
@@ -58,17 +59,26 @@ TEST(CalcFmask, PiecewiseWithBoundsInTheLowerRange) {
         double level, factor, tolerance;
     };
     const Case cases[] = {
-        {40.0, 0.00003162, 5e-9}, {63.0, 0.0004467, 5e-8}, {65.0, 0.001023, 5e-7},
-        {67.0, 0.002344, 5e-7},   {80.0, 0.01047, 5e-6},   {100.0, 0.1047, 5e-5},
-        {100.000001, 0.1, 0.0},   {101.0, 0.1, 0.0},       {NaN, 0.1, 0.0},
+        {40.0, 0.00003162, 5e-9},
+        {63.0, 0.0004467, 5e-8},
+        {65.0, 0.001023, 5e-7},
+        {67.0, 0.002344, 5e-7},
+        {80.0, 0.01047, 5e-6},
+        {100.0, 0.1047, 5e-5},
+        {100.000001, 0.1, 0.0},
+        {101.0, 0.1, 0.0},
+        {NaN, 0.1, 0.0},
+        // Continuous where the ranges meet: 10^-3.35 from both sides of 63 dB,
+        // 10^-2.63 from both sides of 67 dB.
+        {63.0, 4.4668359215096305e-4, 1e-12},
+        {std::nextafter(63.0, 64.0), 4.4668359215096305e-4, 1e-12},
+        {67.0, 2.3442288153199225e-3, 1e-12},
+        {std::nextafter(67.0, 68.0), 2.3442288153199225e-3, 1e-12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         EXPECT_NEAR(calc_fmask(c.level), c.factor, c.tolerance);
     }
-    // Continuous where the ranges meet.
-    EXPECT_NEAR(calc_fmask(std::nextafter(63.0, 64.0)), calc_fmask(63.0), 1e-12);
-    EXPECT_NEAR(calc_fmask(std::nextafter(67.0, 68.0)), calc_fmask(67.0), 1e-12);
 }
 
 struct WorkedCase {
@@ -218,16 +228,30 @@ TEST(AnalyzeTestPoint, CorrectedLevelsAndTotals) {
 }
 
 TEST(AnalyzeTestPoint, CrestLowersLevelsButMtisOnlyThroughCorr) {
-    AnalysisSettings crest0 = all_off(), crest9 = all_off();
-    crest9.crest = 9;
-    const TestPointResult r0 = analyze_test_point(make_block(RAW_A, SPL_A), crest0);
-    const TestPointResult r9 = analyze_test_point(make_block(RAW_A, SPL_A), crest9);
-    for (std::size_t k = 0; k < BAND_COUNT; ++k) {
-        EXPECT_DOUBLE_EQ(r0.SPLs[k] - 9.0, r9.SPLs[k]);
-        EXPECT_NEAR(r0.MTI_unw[k], r9.MTI_unw[k], 1e-6);  // signal still far above -20 dB noise
+    // Worked out apart from this code: with the signal far above -20 dB of
+    // noise, corr stays within 1e-7 of 1 for either crest, so the MTIs agree to
+    // seven decimals while the levels and both totals drop by 9 dB.
+    const BandValues mti = {0.5468802, 0.5939370, 0.6126220, 0.6385178, 0.6639757, 0.6798885, 0.6953226};
+    struct Case {
+        int crest;
+        BandValues SPLs;
+        double z, a;
+    };
+    const Case cases[] = {
+        {0, {75, 78, 80, 78, 74, 68, 60}, 84.627613, 82.102577},
+        {9, {66, 69, 71, 69, 65, 59, 51}, 75.627613, 73.102577},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.crest);
+        AnalysisSettings settings = all_off();
+        settings.crest = c.crest;
+        const TestPointResult r = analyze_test_point(make_block(RAW_A, SPL_A), settings);
+        EXPECT_EQ(r.SPLs, c.SPLs);
+        for (std::size_t k = 0; k < BAND_COUNT; ++k) EXPECT_NEAR(r.MTI_unw[k], mti[k], 5e-7) << "band " << k;
+        EXPECT_NEAR(r.STIr, 0.6491405, 5e-7);
+        EXPECT_NEAR(r.Z, c.z, 5e-6);
+        EXPECT_NEAR(r.A, c.a, 5e-6);
     }
-    EXPECT_NEAR(r0.Z - 9.0, r9.Z, 1e-9);
-    EXPECT_NEAR(r0.A - 9.0, r9.A, 1e-9);
 }
 
 TEST(AnalyzeTestPoint, MtiFollowsRawValueWhenSignalIsClean) {
