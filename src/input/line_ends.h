@@ -13,7 +13,7 @@ inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
 // Whether the line end at `p` (before `end`) is a CR LF: a CR at the very end of
 // a text is a lone one.
-inline bool is_cr_lf(const char* p, const char* end) { return *p == '\r' && end - p > 1 && p[1] == '\n'; }
+inline bool is_cr_lf(const char* p, const char* end) { return *p == '\r' && p + 1 < end && p[1] == '\n'; }
 
 // The length of the line end at `p`: 2 for CR LF, 1 for a LF or a lone CR, 0 at
 // any other byte and at `end`.
