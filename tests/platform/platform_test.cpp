@@ -32,14 +32,21 @@ protected:
         return !error;
     }
 
+    // "file" (a CR LF and a NUL in it), "empty" and "folder" in the scratch folder;
+    // gives the bytes of "file".
+    std::string plant_files() {
+        const std::string bytes("line 1\r\nline 2\0 and after a NUL\n", 31);
+        write_file(dir / "file", bytes);
+        write_file(dir / "empty", "");
+        fs::create_directory(dir / "folder");
+        return bytes;
+    }
+
     test::ScratchDir dir{"korax-platform"};
 };
 
 TEST_F(Platform, ReadRegularFileTakesOnlyRegularFilesWithinTheLimit) {
-    const std::string bytes("line 1\r\nline 2\0 and after a NUL\n", 31);
-    write_file(dir / "file", bytes);
-    write_file(dir / "empty", "");
-    fs::create_directory(dir / "folder");
+    const std::string bytes = plant_files();
     struct Case {
         const char* name;
         fs::path path;
@@ -74,10 +81,7 @@ std::optional<std::string> read_all(ReadStream& stream) {
 }
 
 TEST_F(Platform, ReadStreamOpensAndReadsFilesAndTellsWhyNot) {
-    const std::string bytes("line 1\r\nline 2\0 and after a NUL\n", 31);
-    write_file(dir / "file", bytes);
-    write_file(dir / "empty", "");
-    fs::create_directory(dir / "folder");
+    const std::string bytes = plant_files();
     struct Case {
         const char* name;
         fs::path path;
