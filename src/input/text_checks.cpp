@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "input/line_ends.h"
+
 namespace korax::reading {
 
 namespace {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "input/line_ends.h"
 #include "model/code_path.h"
 
 namespace korax::reading {
