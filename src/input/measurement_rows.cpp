@@ -106,27 +106,29 @@ WindowMasks masks_of(const char* bytes) {
 }
 
 // Parses rows into the store and notes what it sees; one object per stretch.
+// `code` is how the common row's bytes are looked at: one parser is compiled for
+// each, so that the row loop never asks which.
+template <CodePath code>
 class RowParser {
 public:
-    RowParser(std::uint64_t first_line, std::size_t first_row, RowStore& store, StoreMode mode)
+    RowParser(std::uint64_t first_line, std::size_t first_row, RowStore& store, StoreMode mode, RowPath path)
         : line_(first_line - 1),
           row_(first_row),
           band_(first_row % BAND_COUNT),
           first_row_(first_row),
           store_(store),
-          mode_(mode) {
+          mode_(mode),
+          path_(path) {
         // A stretch that begins inside a test point goes on filling its block.
         if (band_ != 0) block_ = &store_.blocks[first_row / BAND_COUNT - store_.handed_on];
     }
 
-    // `fast` takes the common rows with common_row<code>; the general rules read the others.
-    template <bool fast, CodePath code>
     StretchOutcome parse(std::string_view text) {
         const char* p = text.data();
         const char* const end = p + text.size();
         while (p < end) {
-            if constexpr (fast) {
-                while (const char* const next = common_row<code>(p, end)) {
+            if (path_ == RowPath::fast) {
+                while (const char* const next = common_row(p, end)) {
                     p = next;
                     if (p == end) break;
                 }
@@ -153,7 +155,6 @@ private:
     // place at once, so the fields are read independently of one another. Any
     // other line gives nullptr and is read by row() from the same place, which
     // gives the same for the lines taken here.
-    template <CodePath code>
     const char* common_row(const char* p, const char* end) {
         // Near the end of the text the window is a copy, zeros after the end.
         char tail[WINDOW + LOAD_REACH];
@@ -317,6 +318,7 @@ private:
     const std::size_t first_row_;
     RowStore& store_;
     const StoreMode mode_;
+    const RowPath path_;
     StretchOutcome outcome_;
 };
 
@@ -324,10 +326,10 @@ private:
 
 StretchOutcome parse_rows(std::string_view text, std::uint64_t first_line, std::size_t first_row,
                           RowStore& store, StoreMode mode, RowPath path, CodePath code) {
-    RowParser parser(first_line, first_row, store, mode);
-    if (path == RowPath::general) return parser.parse<false, CodePath::generic>(text);
-    if (code == CodePath::generic) return parser.parse<true, CodePath::generic>(text);
-    return parser.parse<true, CodePath::vector>(text);
+    if (code == CodePath::generic) {
+        return RowParser<CodePath::generic>(first_line, first_row, store, mode, path).parse(text);
+    }
+    return RowParser<CodePath::vector>(first_line, first_row, store, mode, path).parse(text);
 }
 
 std::string quoted(std::string_view field) {
