@@ -55,11 +55,14 @@ bool known_plain_agrees(std::string_view text) {
     const int count = int_digits + frac_digits;
     ExactQuotient number;
     if (!known_plain_decimal(bytes, int_digits, frac_digits, number)) return count == 0 || count > 8;
-    double a = 0.0, b = 0.0;
-    values_of(number, number, a, b);
-    return same(DecimalParse{DecimalStatus::ok, value_of(number)}, general_decimal(text)) &&
-           std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(value_of(number)) &&
-           std::bit_cast<std::uint64_t>(b) == std::bit_cast<std::uint64_t>(value_of(number));
+    // Two at once, with SSE2 (where built) and the portable way.
+    double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+    values_of<CodePath::vector>(number, number, a, b);
+    values_of<CodePath::generic>(number, number, c, d);
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const std::uint64_t one = bits(value_of(number));
+    return same(DecimalParse{DecimalStatus::ok, value_of(number)}, general_decimal(text)) && bits(a) == one &&
+           bits(b) == one && bits(c) == one && bits(d) == one;
 }
 
 }  // namespace

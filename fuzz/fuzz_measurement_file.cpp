@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes are either test points or one MeasurementFileError
 // whose message is a short line of printable ASCII naming a line of the input; and
-// the rows read with the common row's one step are those of the general rules.
+// the rows read with the common row's one step, with SSE2 and the portable way,
+// are those of the general rules.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -15,30 +16,40 @@ namespace {
 
 using namespace korax::reading;
 
-// The stretch from row `first_row` on, into blocks sized beforehand for any first row.
+// The stretch from row `first_row` on, into blocks sized beforehand for any first
+// row, by the general rules and by the fast path with each implementation of its step.
 bool same_outcomes(std::string_view text, std::size_t first_row) {
-    RowStore stores[2];
-    StretchOutcome outcomes[2];
-    const RowPath paths[2] = {RowPath::fast, RowPath::general};
+    constexpr int PATHS = 3;
+    RowStore stores[PATHS];
+    StretchOutcome outcomes[PATHS];
+    const RowPath paths[PATHS] = {RowPath::general, RowPath::fast, RowPath::fast};
+    const korax::CodePath codes[PATHS] = {korax::CodePath::generic, korax::CodePath::vector,
+                                          korax::CodePath::generic};
     const std::size_t blocks = (first_row + text.size() + 1) / korax::BAND_COUNT + 1;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < PATHS; ++i) {
         stores[i].blocks.resize(blocks);
         stores[i].first_lines.resize(blocks);
-        outcomes[i] = parse_rows(text, 1, first_row, stores[i], StoreMode::presized, paths[i]);
+        outcomes[i] = parse_rows(text, 1, first_row, stores[i], StoreMode::presized, paths[i], codes[i]);
     }
-    const StretchOutcome &a = outcomes[0], &b = outcomes[1];
-    if (a.rows != b.rows || a.last_line != b.last_line || a.error.has_value() != b.error.has_value()) {
-        return false;
+    const StretchOutcome& a = outcomes[0];
+    for (int i = 1; i < PATHS; ++i) {
+        const StretchOutcome& b = outcomes[i];
+        if (a.rows != b.rows || a.last_line != b.last_line || a.error.has_value() != b.error.has_value()) {
+            return false;
+        }
+        if (a.error && (a.error->line != b.error->line || a.error->reason != b.error->reason)) return false;
+        if (a.empty_fields != b.empty_fields || a.first_empty_row != b.first_empty_row ||
+            a.first_empty_line != b.first_empty_line || a.first_empty_field != b.first_empty_field ||
+            a.recent_lines != b.recent_lines || stores[0].first_lines != stores[i].first_lines) {
+            return false;
+        }
+        // Bit for bit: NaN fields too.
+        if (std::memcmp(stores[0].blocks.data(), stores[i].blocks.data(),
+                        blocks * sizeof(korax::TestPointBlock)) != 0) {
+            return false;
+        }
     }
-    if (a.error && (a.error->line != b.error->line || a.error->reason != b.error->reason)) return false;
-    if (a.empty_fields != b.empty_fields || a.first_empty_row != b.first_empty_row ||
-        a.first_empty_line != b.first_empty_line || a.first_empty_field != b.first_empty_field ||
-        a.recent_lines != b.recent_lines || stores[0].first_lines != stores[1].first_lines) {
-        return false;
-    }
-    // Bit for bit: NaN fields too.
-    return std::memcmp(stores[0].blocks.data(), stores[1].blocks.data(),
-                       blocks * sizeof(korax::TestPointBlock)) == 0;
+    return true;
 }
 
 std::size_t line_count(std::string_view text) {

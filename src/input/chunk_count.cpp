@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "input/decimal_number.h"
+#include "input/line_ends.h"
 #include "input/text_checks.h"
 
 #if defined(__SSE2__)
@@ -24,7 +25,7 @@ void count_lines_and_rows(std::string_view text, ChunkCount& count) {
         if (p < end && !is_line_end(*p)) ++count.rows;
         while (p < end && !is_line_end(*p)) ++p;
         if (p == end) break;
-        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+        p = after_line_end(p, end);
         ++count.line_ends;
     }
 }
@@ -84,17 +85,21 @@ bool count_plain_lines(std::string_view text, ChunkCount& count, bool& ascii) {
 
 }  // namespace
 
-ChunkCount count_chunk(std::string_view text) {
+ChunkCount count_chunk(std::string_view text) { return detail::count_chunk(text, requested_code_path()); }
+
+ChunkCount detail::count_chunk(std::string_view text, CodePath path) {
     ChunkCount count;
 #if defined(__SSE2__)
-    bool ascii = false;
-    if (count_plain_lines(text, count, ascii)) {
-        if (!ascii) count.first_invalid_utf8 = first_invalid_utf8(text);
-        return count;
+    if (path == CodePath::vector) {
+        bool ascii = false;
+        if (count_plain_lines(text, count, ascii)) {
+            if (!ascii) count.first_invalid_utf8 = detail::first_invalid_utf8(text, path);
+            return count;
+        }
+        count = ChunkCount{};
     }
-    count = ChunkCount{};
 #endif
-    count.first_invalid_utf8 = first_invalid_utf8(text);
+    count.first_invalid_utf8 = detail::first_invalid_utf8(text, path);
     count_lines_and_rows(text, count);
     return count;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/code_path.h"
+
 namespace korax::reading {
 
 struct ChunkCount {
@@ -17,5 +19,13 @@ struct ChunkCount {
 
 // `text` begins at the start of a line and does not end between a CR and its LF.
 ChunkCount count_chunk(std::string_view text);
+
+namespace detail {
+// count_chunk as `path` has it: byte by byte for `generic`; for `vector`, sixteen
+// bytes at a time with SSE2 for the text every export is (LF or CR LF line ends,
+// no line that begins with a blank), byte by byte for any other text and in a
+// build without SSE2. requested_code_path chooses for count_chunk.
+ChunkCount count_chunk(std::string_view text, CodePath path);
+}  // namespace detail
 
 }  // namespace korax::reading

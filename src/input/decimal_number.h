@@ -21,6 +21,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "input/line_ends.h"
+#include "model/code_path.h"
+
 namespace korax {
 
 enum class DecimalStatus {
@@ -70,19 +73,22 @@ struct ExactQuotient {
 
 inline double value_of(ExactQuotient q) { return static_cast<double>(q.digits) / POWERS_OF_TEN[q.decimals]; }
 
-// Two values at once: one instruction where SSE2 has it, lane by lane the very
-// divisions of value_of.
+// Two values at once, lane by lane the very divisions of value_of: for `vector`
+// one instruction where SSE2 has it, for `generic` (and without SSE2) one by one.
+template <CodePath path>
 inline void values_of(ExactQuotient a, ExactQuotient b, double& a_value, double& b_value) {
 #if defined(__SSE2__)
-    const __m128d quotients =
-        _mm_div_pd(_mm_set_pd(static_cast<double>(b.digits), static_cast<double>(a.digits)),
-                   _mm_set_pd(POWERS_OF_TEN[b.decimals], POWERS_OF_TEN[a.decimals]));
-    a_value = _mm_cvtsd_f64(quotients);
-    b_value = _mm_cvtsd_f64(_mm_unpackhi_pd(quotients, quotients));
-#else
+    if constexpr (path == CodePath::vector) {
+        const __m128d quotients =
+            _mm_div_pd(_mm_set_pd(static_cast<double>(b.digits), static_cast<double>(a.digits)),
+                       _mm_set_pd(POWERS_OF_TEN[b.decimals], POWERS_OF_TEN[a.decimals]));
+        a_value = _mm_cvtsd_f64(quotients);
+        b_value = _mm_cvtsd_f64(_mm_unpackhi_pd(quotients, quotients));
+        return;
+    }
+#endif
     a_value = value_of(a);
     b_value = value_of(b);
-#endif
 }
 
 inline constexpr std::uint64_t TEN_TO_THE[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
@@ -154,7 +160,7 @@ inline bool known_plain_decimal(const char* p, int int_digits, int frac_digits, 
 
 // Where a field of a measurement file ends: a comma, a line end or the end of the text.
 inline bool is_field_end(const char* p, const char* end) {
-    return p == end || *p == ',' || *p == '\n' || *p == '\r';
+    return p == end || *p == ',' || reading::is_line_end(*p);
 }
 
 // The shapes the fast forms know, read from `p` with the blanks around them; the

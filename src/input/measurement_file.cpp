@@ -2,7 +2,6 @@
 #include "input/measurement_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -10,17 +9,8 @@
 
 #include "input/measurement_text.h"
 #include "input/text_checks.h"
+#include "platform/platform.h"
 #include "threads/thread_policy.h"
-
-#ifdef _WIN32
-#include <cstdio>
-#include <filesystem>
-#else
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace korax {
 
@@ -54,106 +44,39 @@ constexpr int CANCEL_POLL_MS = 100;
 class Input {
 public:
     explicit Input(const std::string& path_text);
-    ~Input();
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
 
-    std::uint64_t size_hint() const { return size_; }
+    std::uint64_t size_hint() const { return stream_.size_hint(); }
     // Up to `size` bytes; 0 at the end of the file.
     std::size_t read(char* buffer, std::size_t size, const std::atomic<bool>* cancel);
 
 private:
+    [[noreturn]] void fail_as(const char* what) const;
+
     const std::string& name_;
-    std::uint64_t size_ = 0;  // of a regular file
-#ifdef _WIN32
-    std::FILE* file_ = nullptr;
-#else
-    void wait_until_readable(const std::atomic<bool>* cancel) const;
-    int fd_ = -1;
-    bool owned_ = true;
-    bool regular_ = false;
-#endif
+    platform::ReadStream stream_;
 };
 
-#ifdef _WIN32
-
-Input::Input(const std::string& path_text) : name_(path_text) {
-    if (path_text == STANDARD_INPUT) {
-        file_ = stdin;
-        return;
-    }
-    const std::filesystem::path path(std::u8string(path_text.begin(), path_text.end()));
-    std::error_code status_error;
-    if (std::filesystem::is_directory(path, status_error)) fail(name_, "is a directory");
-    errno = 0;
-    file_ = _wfopen(path.c_str(), L"rb");
-    if (file_ == nullptr) fail(name_, with_cause("cannot be opened", errno));
-    const std::uintmax_t size = std::filesystem::file_size(path, status_error);
-    if (!status_error) size_ = size;
+platform::ReadStream open_input(const std::string& path_text) {
+    if (path_text == STANDARD_INPUT) return platform::ReadStream::standard_input();
+    return platform::ReadStream::open(platform::utf8_path(path_text));
 }
 
-Input::~Input() {
-    if (file_ != nullptr && file_ != stdin) std::fclose(file_);
-}
-
-std::size_t Input::read(char* buffer, std::size_t size, const std::atomic<bool>*) {
-    errno = 0;
-    const std::size_t got = std::fread(buffer, 1, size, file_);
-    if (got == 0 && std::ferror(file_)) fail(name_, with_cause("cannot be read", errno));
-    return got;
-}
-
-#else
-
-Input::Input(const std::string& path_text) : name_(path_text) {
-    if (path_text == STANDARD_INPUT) {
-        fd_ = STDIN_FILENO;
-        owned_ = false;
-    } else {
-        // Without O_NONBLOCK, opening a named pipe waits for a writer and no cancel could end it.
-        fd_ = ::open(path_text.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0) fail(name_, with_cause("cannot be opened", errno));
-    }
-    struct stat status {};
-    if (::fstat(fd_, &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            if (owned_) ::close(fd_);
-            fail(name_, "is a directory");
-        }
-        regular_ = S_ISREG(status.st_mode);
-        if (regular_ && status.st_size > 0) size_ = static_cast<std::uint64_t>(status.st_size);
-    }
-}
-
-Input::~Input() {
-    if (owned_) ::close(fd_);
-}
-
-// A pipe without a writer reads as its end at once; poll waits until a writer has
-// written or closed it.
-void Input::wait_until_readable(const std::atomic<bool>* cancel) const {
-    pollfd poll_fd{fd_, POLLIN, 0};
-    // Only a wait is given up: data that keeps coming is read like a file's.
-    for (;;) {
-        const int ready = ::poll(&poll_fd, 1, cancel != nullptr ? CANCEL_POLL_MS : -1);
-        if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // read reports any error
-        if (cancel != nullptr && cancel->load()) throw ReadCancelled();
-    }
+Input::Input(const std::string& path_text) : name_(path_text), stream_(open_input(path_text)) {
+    if (stream_.status() != platform::ReadStream::Status::open) fail_as("cannot be opened");
 }
 
 std::size_t Input::read(char* buffer, std::size_t size, const std::atomic<bool>* cancel) {
-    for (;;) {
-        if (!regular_) wait_until_readable(cancel);
-        const ssize_t got = ::read(fd_, buffer, size);
-        if (got >= 0) return static_cast<std::size_t>(got);
-        const int error = errno;
-        if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) continue;
-        if (error == EISDIR) fail(name_, "is a directory");
-        fail(name_, with_cause("cannot be read", error));
-    }
+    if (const std::optional<std::size_t> got = stream_.read(buffer, size, cancel, CANCEL_POLL_MS))
+        return *got;
+    if (stream_.status() == platform::ReadStream::Status::cancelled) throw ReadCancelled();
+    fail_as("cannot be read");
 }
 
-#endif
+// Throws for the stream's failure: "is a directory", or `what` with its cause.
+void Input::fail_as(const char* what) const {
+    if (stream_.status() == platform::ReadStream::Status::is_directory) fail(name_, "is a directory");
+    fail(name_, with_cause(what, stream_.error()));
+}
 
 // A buffer that is filled by reading and so needs no zeros first.
 std::unique_ptr<char[]> raw_buffer(std::size_t size) { return std::unique_ptr<char[]>(new char[size]); }

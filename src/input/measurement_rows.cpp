@@ -11,7 +11,7 @@
 #endif
 
 #include "input/decimal_number.h"
-#include "input/text_checks.h"
+#include "input/line_ends.h"
 
 namespace korax::reading {
 
@@ -49,12 +49,6 @@ const char* skip_space_or_tab(const char* p, const char* end) {
     return p;
 }
 
-// Past the line end at `p` (CR LF is one); `p` is at a line end or at the end.
-const char* after_line_end(const char* p, const char* end) {
-    if (p == end) return p;
-    return (*p == '\r' && p + 1 < end && p[1] == '\n') ? p + 2 : p + 1;
-}
-
 // The bytes a row is looked at through at once: rows as exported are shorter. A
 // number in the window is read with eight-byte loads, which may reach up to
 // LOAD_REACH bytes beyond it.
@@ -68,9 +62,22 @@ struct WindowMasks {
     std::uint32_t plain = 0;  // digits, commas and points
 };
 
-// SSE2 is part of every x86-64 processor; elsewhere the same masks byte by byte.
-WindowMasks masks_of(const char* bytes) {
+// The masks byte by byte: the portable way, and the one the SSE2 masks are held against.
+WindowMasks portable_masks(const char* bytes) {
+    WindowMasks masks;
+    for (int i = 0; i < WINDOW; ++i) {
+        const char c = bytes[i];
+        const std::uint32_t bit = std::uint32_t{1} << i;
+        if (c == ',') masks.commas |= bit;
+        if (c == '.') masks.points |= bit;
+        if (c == ',' || c == '.' || (c >= '0' && c <= '9')) masks.plain |= bit;
+    }
+    return masks;
+}
+
 #if defined(__SSE2__)
+// SSE2 is part of every x86-64 processor: the window in two steps of sixteen bytes.
+WindowMasks sse2_masks(const char* bytes) {
     const auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
     const auto bits = [](__m128i low, __m128i high) {
         return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
@@ -87,20 +94,21 @@ WindowMasks masks_of(const char* bytes) {
                                 _mm_or_si128(comma[i], point[i]));
     }
     return {bits(comma[0], comma[1]), bits(point[0], point[1]), bits(plain[0], plain[1])};
-#else
-    WindowMasks masks;
-    for (int i = 0; i < WINDOW; ++i) {
-        const char c = bytes[i];
-        const std::uint32_t bit = std::uint32_t{1} << i;
-        if (c == ',') masks.commas |= bit;
-        if (c == '.') masks.points |= bit;
-        if (c == ',' || c == '.' || (c >= '0' && c <= '9')) masks.plain |= bit;
-    }
-    return masks;
+}
 #endif
+
+template <CodePath code>
+WindowMasks masks_of(const char* bytes) {
+#if defined(__SSE2__)
+    if constexpr (code == CodePath::vector) return sse2_masks(bytes);
+#endif
+    return portable_masks(bytes);
 }
 
 // Parses rows into the store and notes what it sees; one object per stretch.
+// `code` is how the common row's bytes are looked at: one parser is compiled for
+// each, so that the row loop never asks which.
+template <CodePath code>
 class RowParser {
 public:
     RowParser(std::uint64_t first_line, std::size_t first_row, RowStore& store, StoreMode mode, RowPath path)
@@ -157,7 +165,7 @@ private:
             std::memcpy(tail, p, static_cast<std::size_t>(left));
             window = tail;
         }
-        const WindowMasks masks = masks_of(window);
+        const WindowMasks masks = masks_of<code>(window);
         // The fields end at the first byte that is no digit, comma or point: it must end the line.
         const int length = std::countr_zero(~masks.plain);
         if (length == WINDOW || (!is_line_end(window[length]) && length != left)) return nullptr;
@@ -177,7 +185,7 @@ private:
         }
         ++line_;
         double mti_raw_value = 0.0, SPL_value = 0.0;
-        decimal_forms::values_of(mti_raw, SPL, mti_raw_value, SPL_value);
+        decimal_forms::values_of<code>(mti_raw, SPL, mti_raw_value, SPL_value);
         put(mti_raw_value, SPL_value);
         return after_line_end(p + length, end);
     }
@@ -317,8 +325,11 @@ private:
 }  // namespace
 
 StretchOutcome parse_rows(std::string_view text, std::uint64_t first_line, std::size_t first_row,
-                          RowStore& store, StoreMode mode, RowPath path) {
-    return RowParser(first_line, first_row, store, mode, path).parse(text);
+                          RowStore& store, StoreMode mode, RowPath path, CodePath code) {
+    if (code == CodePath::generic) {
+        return RowParser<CodePath::generic>(first_line, first_row, store, mode, path).parse(text);
+    }
+    return RowParser<CodePath::vector>(first_line, first_row, store, mode, path).parse(text);
 }
 
 std::string quoted(std::string_view field) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/code_path.h"
 #include "model/measurement.h"
 
 namespace korax::reading {
@@ -55,8 +56,11 @@ enum class RowPath { fast, general };
 
 // Parses `text`, whole lines that begin with line `first_line` and row `first_row`
 // of the file. Errors of row 0 add a hint when the text looks like another format.
+// `code` says how the fast path looks at the bytes of a row: with SSE2 (`vector`,
+// where this build has it) or byte by byte (`generic`); the same either way.
 StretchOutcome parse_rows(std::string_view text, std::uint64_t first_line, std::size_t first_row,
-                          RowStore& store, StoreMode mode, RowPath path = RowPath::fast);
+                          RowStore& store, StoreMode mode, RowPath path = RowPath::fast,
+                          CodePath code = requested_code_path());
 
 // The field as a message shows it: in quotes, trimmed, cut to a short line, with
 // quotes and backslashes escaped and bytes outside printable ASCII as \xNN.

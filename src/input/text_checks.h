@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace korax::reading {
+#include "model/code_path.h"
 
-inline bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+namespace korax::reading {
 
 // Offset of the first byte of the first ill-formed sequence, or npos. Overlong
 // forms, surrogates, code points above U+10FFFF and cut-off sequences are ill-formed.
@@ -24,5 +24,14 @@ std::uint64_t count_line_ends(std::string_view text);
 // including the last line end whose kind is settled (a CR at the very end may be
 // the first half of a CR LF). 0 when there is none; everything when nothing follows.
 std::size_t whole_lines_length(std::string_view text, bool more_follows);
+
+// first_invalid_utf8 and count_line_feeds take many bytes at a time with SSE2
+// where this build targets it, and a portable way everywhere; requested_code_path
+// chooses. Both are here for tests, which hold each against the same expectations.
+// `vector` in a build without SSE2 is the portable way.
+namespace detail {
+std::size_t first_invalid_utf8(std::string_view text, CodePath path);
+std::size_t count_line_feeds(std::string_view text, CodePath path);
+}  // namespace detail
 
 }  // namespace korax::reading

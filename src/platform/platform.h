@@ -4,8 +4,11 @@
 // platform_posix.cpp and platform_windows.cpp implement it. Everything else uses
 // the standard library and stays the same on both.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +51,47 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// A file, pipe or device open for reading as a stream of bytes, or standard
+// input; closed when the stream goes (standard input stays open). Failures are
+// told as a status and an errno, and their wording is left to the caller.
+class ReadStream {
+public:
+    enum class Status {
+        open,
+        is_directory,  // the path names a directory (or reading it found one)
+        failed,        // opening or reading failed; error() has the errno
+        cancelled,     // a wait for a pipe or device was given up
+    };
+
+    static ReadStream standard_input();
+    // Opens `path` for reading; a named pipe is opened without waiting for a writer.
+    static ReadStream open(const std::filesystem::path& path);
+
+    ReadStream(ReadStream&&) noexcept;
+    ReadStream& operator=(ReadStream&&) noexcept;
+    ReadStream(const ReadStream&) = delete;
+    ReadStream& operator=(const ReadStream&) = delete;
+    ~ReadStream();
+
+    Status status() const noexcept;
+    // The errno of a failure; 0 where the system named none.
+    int error() const noexcept;
+    // The size of a regular file when known, 0 for anything else.
+    std::uint64_t size_hint() const noexcept;
+
+    // Up to `size` bytes into `buffer`, 0 at the end; nothing when reading failed
+    // or was cancelled (status() tells which). On POSIX a pipe or device is waited
+    // for until it can be read, in steps of `wait_step_ms` between which `cancel`
+    // (when given) is looked at: once it is true the wait is given up.
+    std::optional<std::size_t> read(char* buffer, std::size_t size, const std::atomic<bool>* cancel,
+                                    int wait_step_ms);
+
+private:
+    struct State;  // the platform's handle
+    ReadStream();
+    std::unique_ptr<State> state_;
 };
 
 // Who may write a new file besides its owner, as far as the umask allows;

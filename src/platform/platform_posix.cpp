@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,7 +62,89 @@ private:
     bool ok_ = false;
 };
 
+// A pipe without a writer reads as its end at once; poll waits until a writer has
+// written or closed it. False when `cancel` became true meanwhile.
+bool wait_until_readable(int fd, const std::atomic<bool>* cancel, int wait_step_ms) {
+    pollfd poll_fd{fd, POLLIN, 0};
+    // Only a wait is given up: data that keeps coming is read like a file's.
+    for (;;) {
+        const int ready = ::poll(&poll_fd, 1, cancel != nullptr ? wait_step_ms : -1);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return true;  // read reports any error
+        if (cancel != nullptr && cancel->load()) return false;
+    }
+}
+
 }  // namespace
+
+struct ReadStream::State {
+    int fd = -1;
+    bool owned = true;
+    bool regular = false;
+    std::uint64_t size = 0;
+    Status status = Status::open;
+    int error = 0;
+
+    // What the descriptor is open on.
+    void describe() {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) return;
+        if (S_ISDIR(info.st_mode)) status = Status::is_directory;
+        regular = S_ISREG(info.st_mode);
+        if (regular && info.st_size > 0) size = static_cast<std::uint64_t>(info.st_size);
+    }
+};
+
+ReadStream::ReadStream() : state_(std::make_unique<State>()) {}
+ReadStream::ReadStream(ReadStream&&) noexcept = default;
+ReadStream& ReadStream::operator=(ReadStream&&) noexcept = default;
+
+ReadStream::~ReadStream() {
+    if (state_ && state_->owned && state_->fd >= 0) ::close(state_->fd);
+}
+
+ReadStream ReadStream::standard_input() {
+    ReadStream stream;
+    stream.state_->fd = STDIN_FILENO;
+    stream.state_->owned = false;
+    stream.state_->describe();
+    return stream;
+}
+
+ReadStream ReadStream::open(const std::filesystem::path& path) {
+    ReadStream stream;
+    State& state = *stream.state_;
+    // Without O_NONBLOCK, opening a named pipe waits for a writer and no cancel could end it.
+    state.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (state.fd < 0) {
+        state.status = Status::failed;
+        state.error = errno;
+    } else {
+        state.describe();
+    }
+    return stream;
+}
+
+ReadStream::Status ReadStream::status() const noexcept { return state_->status; }
+int ReadStream::error() const noexcept { return state_->error; }
+std::uint64_t ReadStream::size_hint() const noexcept { return state_->size; }
+
+std::optional<std::size_t> ReadStream::read(char* buffer, std::size_t size, const std::atomic<bool>* cancel,
+                                            int wait_step_ms) {
+    State& state = *state_;
+    for (;;) {
+        if (!state.regular && !wait_until_readable(state.fd, cancel, wait_step_ms)) {
+            state.status = Status::cancelled;
+            return std::nullopt;
+        }
+        const ssize_t got = ::read(state.fd, buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        const int error = errno;
+        if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) continue;
+        state.status = error == EISDIR ? Status::is_directory : Status::failed;
+        state.error = error;
+        return std::nullopt;
+    }
+}
 
 std::error_code WriteHandle::write_all(std::string_view bytes) noexcept {
     while (!bytes.empty()) {

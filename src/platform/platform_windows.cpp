@@ -82,6 +82,64 @@ HANDLE inheritable_file(const std::filesystem::path& path, DWORD access, DWORD d
 
 }  // namespace
 
+struct ReadStream::State {
+    std::FILE* file = nullptr;
+    std::uint64_t size = 0;
+    Status status = Status::open;
+    int error = 0;
+};
+
+ReadStream::ReadStream() : state_(std::make_unique<State>()) {}
+ReadStream::ReadStream(ReadStream&&) noexcept = default;
+ReadStream& ReadStream::operator=(ReadStream&&) noexcept = default;
+
+ReadStream::~ReadStream() {
+    if (state_ && state_->file != nullptr && state_->file != stdin) std::fclose(state_->file);
+}
+
+ReadStream ReadStream::standard_input() {
+    ReadStream stream;
+    stream.state_->file = stdin;
+    return stream;
+}
+
+ReadStream ReadStream::open(const std::filesystem::path& path) {
+    ReadStream stream;
+    State& state = *stream.state_;
+    std::error_code status_error;
+    if (std::filesystem::is_directory(path, status_error)) {
+        state.status = Status::is_directory;
+        return stream;
+    }
+    errno = 0;
+    state.file = ::_wfopen(path.c_str(), L"rb");
+    if (state.file == nullptr) {
+        state.status = Status::failed;
+        state.error = errno;
+        return stream;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, status_error);
+    if (!status_error) state.size = size;
+    return stream;
+}
+
+ReadStream::Status ReadStream::status() const noexcept { return state_->status; }
+int ReadStream::error() const noexcept { return state_->error; }
+std::uint64_t ReadStream::size_hint() const noexcept { return state_->size; }
+
+// Windows has no wait for a pipe to give up: a read waits as long as it takes.
+std::optional<std::size_t> ReadStream::read(char* buffer, std::size_t size, const std::atomic<bool>*, int) {
+    State& state = *state_;
+    errno = 0;
+    const std::size_t got = std::fread(buffer, 1, size, state.file);
+    if (got == 0 && std::ferror(state.file)) {
+        state.status = Status::failed;
+        state.error = errno;
+        return std::nullopt;
+    }
+    return got;
+}
+
 std::error_code WriteHandle::write_all(std::string_view bytes) noexcept {
     while (!bytes.empty()) {
         const unsigned chunk = bytes.size() > INT_MAX ? INT_MAX : static_cast<unsigned>(bytes.size());

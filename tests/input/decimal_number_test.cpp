@@ -255,14 +255,26 @@ TEST(DecimalNumber, TwoValuesAtOnceAreTheValuesOneByOne) {
         {9007199254740992, 0}, {7, 22},   {1, 22},
     };
     const double expected[] = {0.523456, 67.89, 0.1, 0.3, 0.0, 0.99999999, 9007199254740992.0, 7e-22, 1e-22};
-    for (std::size_t a = 0; a < numbers.size(); ++a) {
-        for (std::size_t b = 0; b < numbers.size(); ++b) {
-            SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
-            double a_value = 1.0, b_value = 1.0;
-            decimal_forms::values_of(numbers[a], numbers[b], a_value, b_value);
-            EXPECT_EQ(bits(a_value), bits(expected[a]));
-            EXPECT_EQ(bits(b_value), bits(expected[b]));
-            EXPECT_EQ(bits(a_value), bits(decimal_forms::value_of(numbers[a])));
+    // The SSE2 division (where this build has it) and the portable one.
+    const auto values_of = [](CodePath path, decimal_forms::ExactQuotient a, decimal_forms::ExactQuotient b,
+                              double& a_value, double& b_value) {
+        if (path == CodePath::vector) {
+            decimal_forms::values_of<CodePath::vector>(a, b, a_value, b_value);
+        } else {
+            decimal_forms::values_of<CodePath::generic>(a, b, a_value, b_value);
+        }
+    };
+    for (const CodePath path : {CodePath::vector, CodePath::generic}) {
+        SCOPED_TRACE(path == CodePath::vector ? "vector" : "generic");
+        for (std::size_t a = 0; a < numbers.size(); ++a) {
+            for (std::size_t b = 0; b < numbers.size(); ++b) {
+                SCOPED_TRACE(std::to_string(a) + ", " + std::to_string(b));
+                double a_value = 1.0, b_value = 1.0;
+                values_of(path, numbers[a], numbers[b], a_value, b_value);
+                EXPECT_EQ(bits(a_value), bits(expected[a]));
+                EXPECT_EQ(bits(b_value), bits(expected[b]));
+                EXPECT_EQ(bits(a_value), bits(decimal_forms::value_of(numbers[a])));
+            }
         }
     }
 }

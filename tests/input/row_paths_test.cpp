@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The common row, read in one step from the bytes around it, gives exactly what the
 // general rules give: for lines on both sides of every edge of that step (the row's
-// length, the end of the text, digits and points), and on random text.
+// length, the end of the text, digits and points), and on random text; the step
+// with its SSE2 masks (where built) and with its portable ones.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -30,7 +31,7 @@ struct Parsed {
 
 // `text` as the stretch that begins with line 10 and row `first_row` of a file,
 // into blocks sized beforehand (as the chunks of a piece are), or appended (row 0).
-Parsed parse(std::string_view text, std::size_t first_row, RowPath path) {
+Parsed parse(std::string_view text, std::size_t first_row, RowPath path, CodePath code) {
     RowStore store;
     StoreMode mode = StoreMode::append;
     if (first_row != 0) {
@@ -39,7 +40,7 @@ Parsed parse(std::string_view text, std::size_t first_row, RowPath path) {
         store.blocks.resize(blocks);
         store.first_lines.resize(blocks);
     }
-    const StretchOutcome outcome = parse_rows(text, 10, first_row, store, mode, path);
+    const StretchOutcome outcome = parse_rows(text, 10, first_row, store, mode, path, code);
     Parsed p;
     p.rows = outcome.rows;
     p.last_line = outcome.last_line;
@@ -57,16 +58,21 @@ Parsed parse(std::string_view text, std::size_t first_row, RowPath path) {
     return p;
 }
 
-// Both paths, from row 0 and from rows inside a test point; returns the fast path's
-// outcome from row 0.
+// The fast path with both implementations of its step and the general path, from
+// row 0 and from rows inside a test point; returns the outcome of the reader's own
+// path (the fast one with SSE2 where built) from row 0.
 Parsed expect_paths_agree(std::string_view text) {
-    const Parsed fast = parse(text, 0, RowPath::fast);
-    EXPECT_EQ(fast, parse(text, 0, RowPath::general));
-    for (std::size_t first_row : {3, 13}) {
-        SCOPED_TRACE("from row " + std::to_string(first_row));
-        EXPECT_EQ(parse(text, first_row, RowPath::fast), parse(text, first_row, RowPath::general));
+    const Parsed general = parse(text, 0, RowPath::general, CodePath::generic);
+    for (const CodePath code : {CodePath::vector, CodePath::generic}) {
+        SCOPED_TRACE(code == CodePath::vector ? "vector" : "generic");
+        EXPECT_EQ(parse(text, 0, RowPath::fast, code), general);
+        for (std::size_t first_row : {3, 13}) {
+            SCOPED_TRACE("from row " + std::to_string(first_row));
+            EXPECT_EQ(parse(text, first_row, RowPath::fast, code),
+                      parse(text, first_row, RowPath::general, CodePath::generic));
+        }
     }
-    return fast;
+    return parse(text, 0, RowPath::fast, CodePath::vector);
 }
 
 // Every row reads mti_raw 0.5 and SPL 60.25, however many zeros follow; the rows grow
@@ -136,6 +142,8 @@ TEST(RowPaths, LinesNextToTheCommonShape) {
         {"1,5e-1,60", 0.5, 60, ""},
         {" 1 ,0.5 , 60\t", 0.5, 60, ""},
         {"1,0.5,60 x", 0, 0, "10: SPL \"60 x\" is not a number"},
+        {"1,0.5,60:", 0, 0, "10: SPL \"60:\" is not a number"},  // the bytes next to the digits
+        {"1,0/5,60", 0, 0, "10: mti_raw \"0/5\" is not a number"},
         {std::string("1,0.5,60\0", 9), 0, 0, "10: SPL \"60\\x00\" is not a number"},
         {"1,0.5,60\xC3\xA9", 0, 0, "10: SPL \"60\\xC3\\xA9\" is not a number"},
     };

@@ -3,12 +3,18 @@
 
 #include "test_files.h"
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace korax::platform {
 namespace {
@@ -26,14 +32,21 @@ protected:
         return !error;
     }
 
+    // "file" (a CR LF and a NUL in it), "empty" and "folder" in the scratch folder;
+    // gives the bytes of "file".
+    std::string plant_files() {
+        const std::string bytes("line 1\r\nline 2\0 and after a NUL\n", 31);
+        write_file(dir / "file", bytes);
+        write_file(dir / "empty", "");
+        fs::create_directory(dir / "folder");
+        return bytes;
+    }
+
     test::ScratchDir dir{"korax-platform"};
 };
 
 TEST_F(Platform, ReadRegularFileTakesOnlyRegularFilesWithinTheLimit) {
-    const std::string bytes("line 1\r\nline 2\0 and after a NUL\n", 31);
-    write_file(dir / "file", bytes);
-    write_file(dir / "empty", "");
-    fs::create_directory(dir / "folder");
+    const std::string bytes = plant_files();
     struct Case {
         const char* name;
         fs::path path;
@@ -55,6 +68,61 @@ TEST_F(Platform, ReadRegularFileTakesOnlyRegularFilesWithinTheLimit) {
         EXPECT_EQ(read_regular_file(c.path, Links::refuse, c.max_bytes), c.expected);
     }
 }
+
+// Everything a read stream gives until its end, or nothing when a read fails.
+std::optional<std::string> read_all(ReadStream& stream) {
+    std::string bytes;
+    char buffer[7];  // several reads for the file below
+    while (const std::optional<std::size_t> got = stream.read(buffer, sizeof buffer, nullptr, 10)) {
+        if (*got == 0) return bytes;
+        bytes.append(buffer, *got);
+    }
+    return std::nullopt;
+}
+
+TEST_F(Platform, ReadStreamOpensAndReadsFilesAndTellsWhyNot) {
+    const std::string bytes = plant_files();
+    struct Case {
+        const char* name;
+        fs::path path;
+        ReadStream::Status status;
+        int error;
+        std::uint64_t size_hint;
+        std::optional<std::string> content;  // for an open stream
+    };
+    const std::vector<Case> cases = {
+        {"regular file", dir / "file", ReadStream::Status::open, 0, bytes.size(), bytes},
+        {"empty file", dir / "empty", ReadStream::Status::open, 0, 0, std::string()},
+        {"missing", dir / "missing", ReadStream::Status::failed, ENOENT, 0, std::nullopt},
+        {"inside a missing directory", dir / "none" / "file", ReadStream::Status::failed, ENOENT, 0,
+         std::nullopt},
+        {"directory", dir / "folder", ReadStream::Status::is_directory, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadStream stream = ReadStream::open(c.path);
+        EXPECT_EQ(stream.status(), c.status);
+        EXPECT_EQ(stream.error(), c.error);
+        EXPECT_EQ(stream.size_hint(), c.size_hint);
+        if (c.status == ReadStream::Status::open) {
+            EXPECT_EQ(read_all(stream), c.content);
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST_F(Platform, ReadStreamGivesUpWaitingForAPipeWhenCancelled) {
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ReadStream stream = ReadStream::open(fifo);  // does not wait for a writer
+    ASSERT_EQ(stream.status(), ReadStream::Status::open);
+    EXPECT_EQ(stream.size_hint(), 0u);
+    const std::atomic<bool> cancel{true};
+    char buffer[16];
+    EXPECT_EQ(stream.read(buffer, sizeof buffer, &cancel, 10), std::nullopt);
+    EXPECT_EQ(stream.status(), ReadStream::Status::cancelled);
+}
+#endif
 
 TEST_F(Platform, ALinkIsFollowedOnlyWhenAsked) {
     write_file(dir / "target", "target bytes");
