@@ -313,8 +313,11 @@ void check_outputs_are_not_inputs(const CliOptions& options) {
     }
     for (const auto& [named, path] : outputs) {
         for (const std::string& input : options.files) {
-            if (input != STANDARD_STREAM && is_same_file(path, input))
-                throw UsageError(named + " is the input file " + input + "; nothing was read or written");
+            if (input != STANDARD_STREAM && is_same_file(path, input)) {
+                std::string message = named;
+                message.append(" is the input file ").append(input).append("; nothing was read or written");
+                throw UsageError(message);
+            }
         }
     }
 }

@@ -29,8 +29,10 @@ constexpr double TITLE_PT = 12.0;
 constexpr double BAR_TEXT_PT = 7.0;
 // Space between the figure border and the plots and between neighbouring plots,
 // measured from the tick labels: 4 font sizes (40 pt = 56 px at 100 dpi).
-constexpr int PAD = static_cast<int>(4.0 * px_of_pt(FONT_PT) + 0.5);
-constexpr int TITLE_GAP = static_cast<int>(px_of_pt(6.0) + 0.5);  // title above the frame
+// Rounded to whole pixels at compile time (std::lround is not constexpr); both are positive.
+constexpr int PAD = static_cast<int>(4.0 * px_of_pt(FONT_PT) + 0.5);  // NOLINT(bugprone-incorrect-roundings)
+// TITLE_GAP: the title above the frame.
+constexpr int TITLE_GAP = static_cast<int>(px_of_pt(6.0) + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 constexpr int TICK_LENGTH = 5;
 constexpr int TICK_LABEL_PADDING = 5;
 constexpr int LABEL_PADDING = 5;
@@ -50,7 +52,8 @@ QSize text_box(const QFont& font, const QString& text) {
 }
 
 QColor colour_of(std::uint32_t rgb, int alpha) {
-    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, alpha);
+    return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                  static_cast<int>(rgb & 0xFF), alpha);
 }
 
 // Where the three plot frames sit: fixed before anything is drawn, the same for

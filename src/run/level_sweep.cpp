@@ -38,7 +38,7 @@ TargetAnswer find_level_target(LevelChangeAnalysis& analysis, const LevelTarget&
     answer.change = level_change_name(analysis.kind());
     answer.stir = target.stir;
     answer.percent = target.percent;
-    answer.max_change_db = static_cast<double>(TARGET_MAX_STEPS / TARGET_STEPS_PER_DB);
+    answer.max_change_db = static_cast<double>(TARGET_MAX_STEPS) / TARGET_STEPS_PER_DB;
     answer.testpoints = analysis.size();
     const std::size_t n = analysis.size();
     if (n == 0) return answer;
