@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <array>
@@ -213,11 +214,17 @@ QWidget* create_histogram_window(QWidget* parent, const HistogramFigureData& dat
     auto* window = new QWidget(parent, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(window_title(data));
-    auto* plot = new QCustomPlot(window);
+    // The figure keeps its size; a window made smaller than it scrolls.
+    auto* scroller = new QScrollArea(window);
+    scroller->setObjectName(QStringLiteral("histogram_scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* plot = new QCustomPlot(scroller);
     build_histogram_figure(plot, data);
+    scroller->setWidget(plot);
     auto* box = new QVBoxLayout(window);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(plot, 0, Qt::AlignLeft | Qt::AlignTop);
+    box->addWidget(scroller);
     window->resize(HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT);
     return window;
 }
