@@ -9,7 +9,9 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <array>
 #include <cmath>
@@ -172,6 +174,25 @@ void draw_histogram(QCustomPlot* plot, QCPAxisRect* rect, const QRect& frame, co
     }
 }
 
+// QCustomPlot takes every wheel turn over it, even with its zoom off; in a
+// histogram window the wheel scrolls the figure.
+class WheelToScrollBar : public QObject {
+public:
+    WheelToScrollBar(QScrollArea* scroller) : QObject(scroller), scroller_(scroller) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return QObject::eventFilter(watched, event);
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const bool sideways = wheel->angleDelta().x() != 0 && wheel->angleDelta().y() == 0;
+        QApplication::sendEvent(sideways ? scroller_->horizontalScrollBar() : scroller_->verticalScrollBar(),
+                                event);
+        return true;
+    }
+
+private:
+    QScrollArea* scroller_;
+};
+
 QString window_title(const HistogramFigureData& data) {
     return QStringLiteral("Histogram (%1)").arg(QString::fromStdString(data.title));
 }
@@ -222,6 +243,7 @@ QWidget* create_histogram_window(QWidget* parent, const HistogramFigureData& dat
     auto* plot = new QCustomPlot(scroller);
     build_histogram_figure(plot, data);
     scroller->setWidget(plot);
+    plot->installEventFilter(new WheelToScrollBar(scroller));
     auto* box = new QVBoxLayout(window);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(scroller);

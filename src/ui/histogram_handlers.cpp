@@ -2,6 +2,7 @@
 // "Display histograms": two new windows per press, all test points and the best 90 %.
 
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -18,7 +19,7 @@ namespace {
 // cascaded, all kept on the main window's screen: the outer frame of the next
 // window, whose decoration takes `decoration` (frame size less client size). A
 // window larger than the screen's free area is made to fit it and scrolls the figure.
-QRect histogram_window_frame(const QWidget* root, int open_windows, QSize decoration) {
+QRect histogram_window_frame(const QWidget* root, int open_windows, QSize decoration, int scroll_bar_width) {
     constexpr int MARGIN = 20, CASCADE = 30;
     const int pair = open_windows / 2, side = open_windows % 2;
     QRect frame(root->pos() + QPoint(MARGIN + side * (HISTOGRAM_FIGURE_WIDTH + MARGIN) + pair * CASCADE,
@@ -26,6 +27,9 @@ QRect histogram_window_frame(const QWidget* root, int open_windows, QSize decora
                 QSize(HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT) + decoration);
     if (const QScreen* screen = root->screen()) {
         const QRect free = screen->availableGeometry();
+        // Too low for the figure: wider by the vertical scroll bar, so that
+        // only that one shows when the width fits.
+        if (frame.height() > free.height()) frame.setWidth(frame.width() + scroll_bar_width);
         frame.setSize(frame.size().boundedTo(free.size()));
         frame.moveLeft(std::clamp(frame.left(), free.left(), free.right() + 1 - frame.width()));
         frame.moveTop(std::clamp(frame.top(), free.top(), free.bottom() + 1 - frame.height()));
@@ -34,7 +38,8 @@ QRect histogram_window_frame(const QWidget* root, int open_windows, QSize decora
 }
 
 void place_histogram_window(QWidget* window, const QWidget* root, int open_windows, QSize decoration) {
-    const QRect frame = histogram_window_frame(root, open_windows, decoration);
+    const int scroll_bar_width = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
+    const QRect frame = histogram_window_frame(root, open_windows, decoration, scroll_bar_width);
     window->resize(frame.size() - decoration);
     window->move(frame.topLeft());
 }

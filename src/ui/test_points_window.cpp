@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string_view>
 
@@ -51,10 +52,14 @@ QString full_value(double v) {
     return QString::fromStdString(text);
 }
 
-// NaN after every number, in either direction.
-bool number_before(double a, double b, Qt::SortOrder order) {
-    if (std::isnan(a) || std::isnan(b)) return !std::isnan(a) && std::isnan(b);
-    return order == Qt::AscendingOrder ? a < b : b < a;
+// Bands sort best first, A+ before A, as the report lists them, "U" last;
+// NaN (no band) after them.
+double band_rank(double sti) {
+    const std::string_view letter = qualification_band(sti);
+    if (letter.empty()) return std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t k = 0; k < QUALIFICATION_BANDS.size(); ++k)
+        if (QUALIFICATION_BANDS[k].letter == letter) return static_cast<double>(k);
+    return static_cast<double>(QUALIFICATION_BANDS.size());
 }
 
 }  // namespace
@@ -160,30 +165,40 @@ void TestPointTable::rebuild_rows() {
     }
     if (sort_column_ < 0) return;
     const int column = sort_column_;
-    const Qt::SortOrder order = sort_order_;
-    const auto ascending = order == Qt::AscendingOrder;
-    const auto by_index = [ascending](std::uint32_t a, std::uint32_t b) { return ascending ? a < b : b < a; };
+    const bool ascending = sort_order_ == Qt::AscendingOrder;
     switch (column) {
     case File:
     case TestPoint:
     case InFile:
     case FirstLine:
         // Run order is file order, and within a file the order of the test points and their lines.
-        std::stable_sort(rows_.begin(), rows_.end(), by_index);
-        break;
-    case Band:
-        std::stable_sort(rows_.begin(), rows_.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const std::string_view x = qualification_band(run_->results[a].STIr);
-            const std::string_view y = qualification_band(run_->results[b].STIr);
-            return ascending ? x < y : y < x;
-        });
-        break;
+        if (!ascending) std::reverse(rows_.begin(), rows_.end());
+        return;
     default:
-        std::stable_sort(rows_.begin(), rows_.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return number_before(number(a, column), number(b, column), order);
-        });
         break;
     }
+    // The keys side by side with their rows: a million comparisons then read
+    // neighbouring memory, not a result each.
+    struct Keyed {
+        double key;
+        std::uint32_t row;
+    };
+    std::vector<Keyed> keyed(rows_.size());
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+        const std::uint32_t i = rows_[k];
+        const double key = column == Band ? band_rank(run_->results[i].STIr) : number(i, column);
+        keyed[k] = {key, i};
+    }
+    const auto numbers_end =
+        std::stable_partition(keyed.begin(), keyed.end(), [](const Keyed& k) { return !std::isnan(k.key); });
+    if (ascending) {
+        std::stable_sort(keyed.begin(), numbers_end,
+                         [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    } else {
+        std::stable_sort(keyed.begin(), numbers_end,
+                         [](const Keyed& a, const Keyed& b) { return b.key < a.key; });
+    }
+    for (std::size_t k = 0; k < keyed.size(); ++k) rows_[k] = keyed[k].row;
 }
 
 void TestPointTable::sort(int column, Qt::SortOrder order) {

@@ -34,7 +34,8 @@ public:
     // header marks a test point with an empty field: "!" and a tooltip naming them.
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // Stable; a NaN sorts after every number. Column -1 restores run order.
+    // Stable; a NaN sorts after every number either way, bands rank as the
+    // report lists them (A+ first, U last). Column -1 restores run order.
     void sort(int column, Qt::SortOrder order) override;
 
     // Shows only the test points of file `file_index`, or all of them for -1.

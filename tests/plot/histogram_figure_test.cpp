@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWidget>
 #include <cstdlib>
 #include <limits>
@@ -143,6 +144,12 @@ TEST(HistogramFigure, WindowHoldsTheFigureAtItsNaturalSize) {
     ASSERT_NE(scroller, nullptr);
     EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 1000 - scroller->viewport()->height());
     EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 600 - scroller->viewport()->width());
+    // The wheel over the figure scrolls it (the plot would take the turn otherwise).
+    QWidget* figure = scroller->widget();
+    QWheelEvent turn(QPointF(100, 100), figure->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(figure, &turn);
+    EXPECT_GT(scroller->verticalScrollBar()->value(), 0);
     window->close();  // deleted later, or with main_window
 }
 

@@ -212,7 +212,8 @@ TEST_F(RunInWindow, HistogramButtonOpensTwoWindowsPerPress) {
 }
 
 // On a screen whose free area is smaller than the 600 x 1000 figure, every
-// histogram window lies inside that area and scrolls to the figure's last pixel row.
+// histogram window lies inside that area and scrolls to the figure's last pixel
+// row, with the full width of the figure in view.
 TEST_F(RunInWindow, HistogramWindowsFitASmallScreen) {
     const QRect free = app->root->screen()->availableGeometry();
     ASSERT_LT(free.height(), 1000) << "the test needs a screen lower than the figure";
@@ -231,6 +232,9 @@ TEST_F(RunInWindow, HistogramWindowsFitASmallScreen) {
         ASSERT_NE(scroller, nullptr);
         QApplication::processEvents();
         EXPECT_EQ(scroller->verticalScrollBar()->maximum() + scroller->viewport()->height(), 1000);
+        // Widened by the vertical scroll bar: no horizontal one.
+        EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(scroller->viewport()->width(), 600);
     }
     EXPECT_EQ(windows, 4);
 }
