@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -253,12 +254,15 @@ QWidget* create_test_points_window(QWidget* parent, std::shared_ptr<const Analys
     table->setModel(model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setWordWrap(false);
+    // Paths of one folder differ at the end.
+    table->setTextElideMode(Qt::ElideMiddle);
     // Fixed row heights and no measuring of a million rows.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table->setSortingEnabled(true);
     box->addWidget(table, 1);
+    table->setColumnWidth(TestPointTable::File, 320);
 
     QObject::connect(filter, &QComboBox::currentIndexChanged, model,
                      [model](int index) { model->set_file_filter(index - 1); });
@@ -279,7 +283,6 @@ QWidget* create_test_points_window(QWidget* parent, std::shared_ptr<const Analys
         auto* notes = new QPlainTextEdit(window);
         notes->setObjectName(QStringLiteral("read_notes"));
         notes->setReadOnly(true);
-        notes->setLineWrapMode(QPlainTextEdit::NoWrap);
         QStringList lines;
         for (const std::string& line : run->read_notes) lines << QString::fromStdString(line);
         notes->setPlainText(lines.join(QLatin1Char('\n')));
@@ -290,11 +293,30 @@ QWidget* create_test_points_window(QWidget* parent, std::shared_ptr<const Analys
     return window;
 }
 
+namespace {
+
+// Beside the main window's top left corner, inside its screen's free area.
+void place_test_points_window(QWidget* window, const QWidget* root) {
+    constexpr int OFFSET = 40;
+    QRect frame(root->pos() + QPoint(OFFSET, OFFSET), window->size());
+    if (const QScreen* screen = root->screen()) {
+        const QRect free = screen->availableGeometry();
+        frame.setSize(frame.size().boundedTo(free.size()));
+        frame.moveLeft(std::clamp(frame.left(), free.left(), free.right() + 1 - frame.width()));
+        frame.moveTop(std::clamp(frame.top(), free.top(), free.bottom() + 1 - frame.height()));
+    }
+    window->resize(frame.size());
+    window->move(frame.topLeft());
+}
+
+}  // namespace
+
 // A child of the main window, so it closes with it; it holds the report's run
 // of the moment, which later runs replace but never change.
 void VOVIzurororApp::show_test_points() {
     if (!report_written) return;
     QWidget* window = create_test_points_window(root, results);
+    place_test_points_window(window, root);
     window->show();
 }
 
