@@ -178,7 +178,7 @@ void draw_histogram(QCustomPlot* plot, QCPAxisRect* rect, const QRect& frame, co
 // histogram window the wheel scrolls the figure.
 class WheelToScrollBar : public QObject {
 public:
-    WheelToScrollBar(QScrollArea* scroller) : QObject(scroller), scroller_(scroller) {}
+    explicit WheelToScrollBar(QScrollArea* scroller) : QObject(scroller), scroller_(scroller) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Wheel) return QObject::eventFilter(watched, event);

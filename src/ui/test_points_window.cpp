@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <string_view>
 
 #include "report/export_number.h"
@@ -228,7 +227,7 @@ std::string TestPointTable::csv_of_rows(const std::vector<int>& rows) const {
     return csv;
 }
 
-QWidget* create_test_points_window(QWidget* parent, std::shared_ptr<const AnalysedRun> run) {
+QWidget* create_test_points_window(QWidget* parent, const std::shared_ptr<const AnalysedRun>& run) {
     auto* window = new QWidget(parent, Qt::Window);
     window->setObjectName(QStringLiteral("test_points_window"));
     window->setAttribute(Qt::WA_DeleteOnClose);

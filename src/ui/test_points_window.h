@@ -58,6 +58,6 @@ private:
 
 // A new top-level window "Test points" owned by `parent` and deleted when closed,
 // holding the table, a file filter and the reader's notes of `run`. Not yet shown.
-QWidget* create_test_points_window(QWidget* parent, std::shared_ptr<const AnalysedRun> run);
+QWidget* create_test_points_window(QWidget* parent, const std::shared_ptr<const AnalysedRun>& run);
 
 }  // namespace korax
