@@ -28,7 +28,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j 4
 mkdir -p "$DIR"
 
-for b in bench_analysis bench_read bench_report; do
+for b in bench_analysis bench_read bench_report bench_test_points_window; do
     build/release/bench/$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>&1 |
         grep -E "^Run on|_median"
 done

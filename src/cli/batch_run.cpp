@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "cli/read_notes.h"
+#include "input/read_notes.h"
 
 #include "report/results_json.h"
 #include "report/testpoint_csv.h"

@@ -51,6 +51,9 @@ struct AnalysedRun {
     std::vector<std::string> files;
     std::vector<TestPointResult> results;
     TestPointOrigins origins;
+    // What the reader had to fill in or leave out, one line per file and kind,
+    // as korax-cli says it on standard error; filled by the window's runs.
+    std::vector<std::string> read_notes;
 };
 
 }  // namespace korax

@@ -8,7 +8,10 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <array>
 #include <cmath>
@@ -171,6 +174,25 @@ void draw_histogram(QCustomPlot* plot, QCPAxisRect* rect, const QRect& frame, co
     }
 }
 
+// QCustomPlot takes every wheel turn over it, even with its zoom off; in a
+// histogram window the wheel scrolls the figure.
+class WheelToScrollBar : public QObject {
+public:
+    explicit WheelToScrollBar(QScrollArea* scroller) : QObject(scroller), scroller_(scroller) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return QObject::eventFilter(watched, event);
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const bool sideways = wheel->angleDelta().x() != 0 && wheel->angleDelta().y() == 0;
+        QApplication::sendEvent(sideways ? scroller_->horizontalScrollBar() : scroller_->verticalScrollBar(),
+                                event);
+        return true;
+    }
+
+private:
+    QScrollArea* scroller_;
+};
+
 QString window_title(const HistogramFigureData& data) {
     return QStringLiteral("Histogram (%1)").arg(QString::fromStdString(data.title));
 }
@@ -213,11 +235,18 @@ QWidget* create_histogram_window(QWidget* parent, const HistogramFigureData& dat
     auto* window = new QWidget(parent, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(window_title(data));
-    auto* plot = new QCustomPlot(window);
+    // The figure keeps its size; a window made smaller than it scrolls.
+    auto* scroller = new QScrollArea(window);
+    scroller->setObjectName(QStringLiteral("histogram_scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* plot = new QCustomPlot(scroller);
     build_histogram_figure(plot, data);
+    scroller->setWidget(plot);
+    plot->installEventFilter(new WheelToScrollBar(scroller));
     auto* box = new QVBoxLayout(window);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(plot, 0, Qt::AlignLeft | Qt::AlignTop);
+    box->addWidget(scroller);
     window->resize(HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT);
     return window;
 }

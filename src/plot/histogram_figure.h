@@ -22,7 +22,8 @@ inline constexpr int HISTOGRAM_FIGURE_DPI = 100;
 enum class FigureFormat { Png, Pdf };
 
 // A new top-level window "Histogram ({title})" owned by `parent` and deleted when
-// closed, showing the figure at its natural size. Not yet shown.
+// closed, showing the figure at its natural size, the window's size; made
+// smaller, the window scrolls the figure. Not yet shown.
 QWidget* create_histogram_window(QWidget* parent, const HistogramFigureData& data);
 
 // The figure as a 600 x 1000 image; a null image without a QApplication.

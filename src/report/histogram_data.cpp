@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
+#include <string>
 
 #include "report/number_text.h"
 
@@ -109,9 +111,20 @@ Histogram stir_histogram(const std::vector<double>& values) {
 }
 
 Histogram level_histogram(const std::vector<double>& values) {
-    Histogram h = make_histogram(values, level_edges(values));
+    // A test point with an empty level field has the level NaN: it is left out
+    // of the bins and of n, so that the others still show.
+    std::vector<double> levels;
+    levels.reserve(values.size());
+    std::copy_if(values.begin(), values.end(), std::back_inserter(levels),
+                 [](double v) { return !std::isnan(v); });
+    const std::size_t left_out = values.size() - levels.size();
+    Histogram h = make_histogram(levels, level_edges(levels));
     h.colours.assign(h.heights.size(), LEVEL_BLUE);
     h.x_label = "dB SPL";
+    if (left_out != 0) {
+        h.x_label += " (" + std::to_string(left_out) + (left_out == 1 ? " test point" : " test points") +
+                     " without a level left out)";
+    }
     return h;
 }
 

@@ -35,7 +35,7 @@ inline constexpr double HISTOGRAM_Y_TICK_STEP = 10.0;
 
 struct Histogram {
     std::string title;    // plot title, e.g. "All STIr: Z-Level"
-    std::string x_label;  // "STIr" or "dB SPL"
+    std::string x_label;  // "STIr" or "dB SPL", the latter with the levels left out
     // Bin k is [edges[k], edges[k + 1]); the last bin also holds edges.back().
     std::vector<double> edges;
     std::vector<double> heights;         // per bin: count x 100 / n, n = all values given
@@ -43,8 +43,8 @@ struct Histogram {
     std::vector<std::string> labels;     // per bin: "33.3%", or "" for a bar of height 0
     double x_min = 0.0, x_max = 1.0;     // edges plus 5 % of their span on each side
     double y_max = 100.0;                // max(100, tallest bar + 10)
-    // False when the edges are undefined (a level set with a NaN, an infinite
-    // or no value): the plot then shows no bars.
+    // False when the edges are undefined (a level set with an infinite value
+    // or no level at all): the plot then shows no bars.
     bool drawable = false;
 };
 
@@ -62,6 +62,8 @@ const std::vector<double>& stir_edges();
 std::vector<double> level_edges(const std::vector<double>& values);
 
 Histogram stir_histogram(const std::vector<double>& values);
+// The levels that are not NaN (a test point without a level) are binned, n
+// counts only them, and the x label says how many were left out when any were.
 Histogram level_histogram(const std::vector<double>& values);
 
 // The three plots of one window or image, with their titles and axis labels.

@@ -31,6 +31,22 @@ void put_number(std::string& csv, double v) {
 
 }  // namespace
 
+void append_testpoint_csv_row(std::string& csv, const std::string& file, std::size_t run_index,
+                              const TestPointResult& r, const TestPointOrigin& origin) {
+    put_text(csv, file);
+    fmt::format_to(std::back_inserter(csv), ",{},{},{}", run_index + 1, origin.index_in_file,
+                   origin.first_line);
+    put_number(csv, r.STIr);
+    csv += ',';
+    put_text(csv, qualification_band(r.STIr));
+    put_number(csv, cis(r.STIr));
+    put_number(csv, r.Z);
+    put_number(csv, r.A);
+    for (const double level : r.SPLs) put_number(csv, level);
+    for (const double mti : r.MTI_unw) put_number(csv, mti);
+    csv += '\n';
+}
+
 std::string testpoints_csv(const std::vector<std::string>& files, std::span<const TestPointResult> results,
                            const TestPointOrigins& origins) {
     std::string csv;
@@ -38,22 +54,8 @@ std::string testpoints_csv(const std::vector<std::string>& files, std::span<cons
     csv += TESTPOINT_CSV_HEADER;
     csv += '\n';
     for (std::size_t f = 0; f < origins.file_count(); ++f) {
-        for (std::size_t i = origins.file_begin(f); i < origins.file_end(f); ++i) {
-            const TestPointResult& r = results[i];
-            const TestPointOrigin origin = origins.at(i);
-            put_text(csv, files[f]);
-            fmt::format_to(std::back_inserter(csv), ",{},{},{}", i + 1, origin.index_in_file,
-                           origin.first_line);
-            put_number(csv, r.STIr);
-            csv += ',';
-            put_text(csv, qualification_band(r.STIr));
-            put_number(csv, cis(r.STIr));
-            put_number(csv, r.Z);
-            put_number(csv, r.A);
-            for (const double level : r.SPLs) put_number(csv, level);
-            for (const double mti : r.MTI_unw) put_number(csv, mti);
-            csv += '\n';
-        }
+        for (std::size_t i = origins.file_begin(f); i < origins.file_end(f); ++i)
+            append_testpoint_csv_row(csv, files[f], i, results[i], origins.at(i));
     }
     return csv;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "input/measurement_file.h"
+#include "input/read_notes.h"
 #include "input/selection.h"
 
 namespace korax {
@@ -94,6 +95,7 @@ void process(const std::vector<std::string>& files, const std::shared_ptr<Shared
     const bool cancelled = shared->cancel_requested.load();
     if (!cancelled) {
         run->results.resize(analysed);
+        run->read_notes = read_note_lines(selection);
         run->files = std::move(selection.files);
         run->origins = std::move(selection.origins);
         // Prepared here: for a million test points it takes a few hundred

@@ -51,6 +51,9 @@ void VOVIzurororApp::_build_file_ui() {
     file_listbox->setAccessibleName("Chosen files");
     file_listbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     file_listbox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Six files of one deep folder differ at the end: cut in the middle, the
+    // whole path in the tooltip.
+    file_listbox->setTextElideMode(Qt::ElideMiddle);
     file_listbox->setFixedHeight(listbox_height(file_listbox, 4));
     file_listbox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* list_cell = new QVBoxLayout;
@@ -81,7 +84,10 @@ void VOVIzurororApp::reset_path_and_files() {
 
 void VOVIzurororApp::_refresh_listbox() {
     file_listbox->clear();
-    file_listbox->addItems(selected_files);
+    for (const QString& file : selected_files) {
+        auto* item = new QListWidgetItem(file, file_listbox);
+        item->setToolTip(file);
+    }
 }
 
 }  // namespace korax

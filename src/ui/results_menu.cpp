@@ -72,6 +72,10 @@ QMenu* VOVIzurororApp::_results_context_menu() {
     add("Save report as...", &VOVIzurororApp::save_report);
     add("Export test points as CSV...", &VOVIzurororApp::export_testpoints_csv);
     add("Export test points as JSON...", &VOVIzurororApp::export_testpoints_json);
+    // Reads only what the report holds: open even while an export runs.
+    QAction* show_points = menu->addAction("Show test points...");
+    show_points->setEnabled(report_written);
+    QObject::connect(show_points, &QAction::triggered, menu, [this] { show_test_points(); });
     return menu;
 }
 

@@ -81,12 +81,15 @@ public:
     void save_report();
     void export_testpoints_csv();
     void export_testpoints_json();
-    // Qt's own entries of the results area, then the three above; the caller owns it.
+    // Qt's own entries of the results area, then the three above and "Show test
+    // points..."; the caller owns it.
     QMenu* _results_context_menu();
     // Writes what `make_bytes` returns to `file` on a worker thread; `make_bytes`
     // must hold everything it reads.
     void _export_in_background(const QString& file, std::function<std::string()> make_bytes);
     void _export_finished(const std::string& failure);
+    // "Show test points...": a window with every test point of the last report.
+    void show_test_points();
     void show_histograms();
     void _show_histograms(const HistogramFigureData& figure);
 

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWidget>
 #include <cstdlib>
 #include <limits>
@@ -134,18 +137,32 @@ TEST(HistogramFigure, WindowHoldsTheFigureAtItsNaturalSize) {
         if (child->size() == QSize(600, 1000) && child->minimumSize() == child->maximumSize()) ++figures;
     }
     EXPECT_EQ(figures, 1);
+    // Smaller than the figure, the window scrolls it to its lower and right edge.
+    window->resize(500, 400);
+    QApplication::processEvents();
+    auto* scroller = window->findChild<QScrollArea*>("histogram_scroller");
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 1000 - scroller->viewport()->height());
+    EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 600 - scroller->viewport()->width());
+    // The wheel over the figure scrolls it (the plot would take the turn otherwise).
+    QWidget* figure = scroller->widget();
+    QWheelEvent turn(QPointF(100, 100), figure->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(figure, &turn);
+    EXPECT_GT(scroller->verticalScrollBar()->value(), 0);
     window->close();  // deleted later, or with main_window
 }
 
-TEST(HistogramFigure, LevelSetWithNaNLeavesItsPlotEmpty) {
+// One test point without a Z level: the Z plot still shows the other's bar.
+TEST(HistogramFigure, LevelSetWithNaNShowsTheOtherLevels) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const HistogramFigureData data =
-        histogram_figure_data({.STIr = {0.62}, .Z = {70.3, nan}, .A = {68.0, 68.0}}, "All STIr");
-    ASSERT_FALSE(data.z.drawable);
+        histogram_figure_data({.STIr = {0.62, 0.62}, .Z = {70.3, nan}, .A = {68.0, 68.0}}, "All STIr");
+    ASSERT_TRUE(data.z.drawable);
     const QImage image = render_histogram_figure(data).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(image.size(), QSize(600, 1000));
     const int r = over_white(0x1f), g = over_white(0x77), b = over_white(0xb4);
-    EXPECT_TRUE(find_colour(image, QRect(0, 333, 600, 333), r, g, b).isEmpty());
+    EXPECT_FALSE(find_colour(image, QRect(0, 333, 600, 333), r, g, b).isEmpty());
     EXPECT_FALSE(find_colour(image, QRect(0, 666, 600, 334), r, g, b).isEmpty());
 }
 

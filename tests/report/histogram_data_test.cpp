@@ -166,16 +166,47 @@ TEST(HistogramData, LevelEdges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.values));
         EXPECT_EQ(level_edges(c.values), c.edges);
-        const Histogram h = level_histogram(c.values);
-        EXPECT_EQ(h.drawable, !c.edges.empty());
-        if (!h.drawable) {
-            EXPECT_TRUE(h.heights.empty());
-            EXPECT_TRUE(h.labels.empty());
-        }
     }
     // Every value lies inside the edges: the bars sum to 100.
     const Histogram h = level_histogram({-11.549, -5.2});
     EXPECT_EQ(h.heights, (std::vector<double>{50.0, 0.0, 50.0, 0.0}));
+}
+
+// A level histogram bins the test points that have a level (not NaN), n counts
+// only them, and the x label says how many were left out.
+TEST(HistogramData, LevelHistogramLeavesOutTestPointsWithoutALevel) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<double> values;
+        std::vector<double> edges;
+        std::vector<double> heights;
+        std::string x_label;
+    };
+    const std::vector<Case> cases = {
+        {{70.0, 71.0}, {67, 70, 73, 76}, {0, 100, 0}, "dB SPL"},
+        {{70.0, NaN, 71.0, 80.5},
+         {67, 70, 73, 76, 79, 82, 85},
+         {0, 200.0 / 3, 0, 0, 100.0 / 3, 0},
+         "dB SPL (1 test point without a level left out)"},
+        {{NaN, 70.0, NaN}, {67, 70, 73}, {0, 100}, "dB SPL (2 test points without a level left out)"},
+        {{NaN}, {}, {}, "dB SPL (1 test point without a level left out)"},
+        {{}, {}, {}, "dB SPL"},
+        {{70.0, inf}, {}, {}, "dB SPL"},  // not a missing level: the plot stays empty
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.values));
+        const Histogram h = level_histogram(c.values);
+        EXPECT_EQ(h.edges, c.edges);
+        EXPECT_EQ(h.heights, c.heights);
+        EXPECT_EQ(h.x_label, c.x_label);
+        EXPECT_EQ(h.drawable, !c.edges.empty());
+        EXPECT_EQ(h.colours, std::vector<std::uint32_t>(c.heights.size(), 0x1F77B4));
+    }
+    const Histogram some_left_out = level_histogram({70.0, NaN, 71.0, 80.5});
+    EXPECT_EQ(some_left_out.labels, (std::vector<std::string>{"", "66.7%", "", "", "33.3%", ""}));
+    // The STIr plot keeps its label and its n: values outside the bins count.
+    EXPECT_EQ(stir_histogram({0.62, NaN}).x_label, "STIr");
+    EXPECT_EQ(stir_histogram({0.62, NaN}).heights[6], 50.0);
 }
 
 TEST(HistogramData, HeightsLabelsAndYTop) {

@@ -37,6 +37,9 @@ TEST_F(FilePanel, ChoosingReplacesTheListAndRemembersTheDirectoryOfTheFirstFile)
     EXPECT_EQ(app->selected_files, second);
     EXPECT_EQ(list_lines(app->file_listbox), second);
     EXPECT_EQ(app->path, "/other");
+    // A path too long for the list reads in full in its entry's tooltip.
+    for (int i = 0; i < app->file_listbox->count(); ++i)
+        EXPECT_EQ(app->file_listbox->item(i)->toolTip(), second[i]);
 
     // Cancelled: nothing changes.
     QTest::mouseClick(choose, Qt::LeftButton);

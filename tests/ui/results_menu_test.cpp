@@ -86,12 +86,13 @@ protected:
     }
 };
 
-TEST_F(ResultsMenu, QtsEntriesThenThreeThatWaitForAReport) {
+TEST_F(ResultsMenu, QtsEntriesThenFourThatWaitForAReport) {
     {
         auto m = menu();
         const std::vector<std::pair<QString, bool>> expected = {{"Save report as...", false},
                                                                 {"Export test points as CSV...", false},
-                                                                {"Export test points as JSON...", false}};
+                                                                {"Export test points as JSON...", false},
+                                                                {"Show test points...", false}};
         EXPECT_EQ(own_entries(*m), expected);
         // Qt's own come first: Select All among them.
         bool select_all = false;
@@ -120,7 +121,7 @@ TEST_F(ResultsMenu, ARightClickOpensIt) {
             if (m->isVisible()) shown = m;
         return shown != nullptr;
     }));
-    EXPECT_EQ(own_entries(*shown).size(), 3u);
+    EXPECT_EQ(own_entries(*shown).size(), 4u);
     shown->close();
 }
 
@@ -255,7 +256,8 @@ TEST_F(ExportIntoPipe, TheWindowKeepsWorkingAndTheEntriesWaitForTheExport) {
     EXPECT_TRUE(active_at_tick);
     const std::vector<std::pair<QString, bool>> disabled = {{"Save report as...", false},
                                                             {"Export test points as CSV...", false},
-                                                            {"Export test points as JSON...", false}};
+                                                            {"Export test points as JSON...", false},
+                                                            {"Show test points...", true}};
     EXPECT_EQ(entries_at_tick, disabled);
     EXPECT_EQ(cursor_at_tick, Qt::BusyCursor);
     EXPECT_EQ(dialogs.save_calls.size(), 1u);

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <fstream>
@@ -205,6 +209,34 @@ TEST_F(RunInWindow, HistogramButtonOpensTwoWindowsPerPress) {
     EXPECT_EQ(titles, (QStringList{"Histogram (All STIr)", "Histogram (Best 90% STIr)",
                                    "Histogram (All STIr)", "Histogram (Best 90% STIr)"}));
     EXPECT_EQ(dialogs.informations.size(), 1u);
+}
+
+// On a screen whose free area is smaller than the 600 x 1000 figure, every
+// histogram window lies inside that area and scrolls to the figure's last pixel
+// row, with the full width of the figure in view.
+TEST_F(RunInWindow, HistogramWindowsFitASmallScreen) {
+    const QRect free = app->root->screen()->availableGeometry();
+    ASSERT_LT(free.height(), 1000) << "the test needs a screen lower than the figure";
+    choose({write_test_points("three.csv", 3)});
+    press_and_wait();
+    app->show_histograms();
+    app->show_histograms();
+    int windows = 0;
+    for (QWidget* w : app->root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isWindow()) continue;
+        ++windows;
+        SCOPED_TRACE(windows);
+        EXPECT_TRUE(free.contains(w->frameGeometry()));
+        EXPECT_EQ(w->frameGeometry().height(), free.height());
+        auto* scroller = w->findChild<QScrollArea*>("histogram_scroller");
+        ASSERT_NE(scroller, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(scroller->verticalScrollBar()->maximum() + scroller->viewport()->height(), 1000);
+        // Widened by the vertical scroll bar: no horizontal one.
+        EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(scroller->viewport()->width(), 600);
+    }
+    EXPECT_EQ(windows, 4);
 }
 
 // The close request during a long run ends the process at once with status 0,

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What korax-cli says on standard error about what it read but did not use or
-// had to fill in: rows after the last complete test point, empty value fields,
-// a file without any test point. At most one line per file and kind.
+// What a run read but did not use or had to fill in, as korax-cli says it on
+// standard error and the window's test point table shows it: rows after the
+// last complete test point, empty value fields, a file without any test point.
+// At most one line per file and kind.
 
 #include <string>
 #include <vector>

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/read_notes.h"
+#include "input/read_notes.h"
 
 namespace korax {
 namespace {
 
-TEST(ReadNotes, OneLinePerFileAndKind) {
+TEST(ReadNoteLines, OneLinePerFileAndKind) {
     struct Case {
         const char* name;
         FileReadNotes notes;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/read_notes.h"
+#include "input/read_notes.h"
 
 namespace korax {
 
