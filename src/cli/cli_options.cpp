@@ -7,6 +7,7 @@
 
 #include "input/decimal_number.h"
 #include "output/output_file.h"
+#include "threads/thread_policy.h"
 
 namespace korax {
 namespace {
@@ -76,8 +77,13 @@ unsigned parse_jobs(const std::string& text) {
     unsigned jobs = 0;
     const char* const end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, jobs);
-    if (text.empty() || error != std::errc() || stop != end || jobs == 0)
+    const bool whole =
+        !text.empty() && stop == end && (error == std::errc() || error == std::errc::result_out_of_range);
+    if (!whole || (error == std::errc() && jobs == 0))
         throw UsageError("--jobs must be a whole number of 1 or more, not \"" + text + "\"");
+    if (error != std::errc() || jobs > threads::MAX_JOBS)
+        throw UsageError("--jobs allows at most " + std::to_string(threads::MAX_JOBS) + " threads, not \"" +
+                         text + "\"");
     return jobs;
 }
 

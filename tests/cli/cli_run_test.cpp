@@ -74,6 +74,13 @@ TEST_F(CliProcess, ExitStatusAndStreams) {
         {"six noise levels", {"--noise", "1,2,3,4,5,6", good}, 2, "seven"},
         {"noise and no noise", {"--no-noise", "--noise=1,2,3,4,5,6,7", good}, 2, "exclude each other"},
         {"no file", {}, 2, "no measurement file"},
+        // More threads than cores: oneTBB says nothing of its own on standard error.
+        {"jobs 1024", {"--jobs", "1024", good}, 0, nullptr},
+        {"jobs 1024 on a sweep", {"--jobs", "1024", "--sweep", "noise", "-10:0:5", good}, 0, nullptr},
+        {"jobs 1025", {"--jobs", "1025", good}, 2, "--jobs allows at most 1024 threads"},
+        {"jobs 65537", {"--jobs", "65537", good}, 2, "--jobs allows at most 1024 threads"},
+        {"jobs 2^31", {"--jobs", "2147483648", good}, 2, "--jobs allows at most 1024 threads"},
+        {"jobs 2^32", {"--jobs", "4294967296", good}, 2, "--jobs allows at most 1024 threads"},
         {"sweep", {"--sweep", "noise", "-10:0:5", good}, 0, nullptr},
         {"target", {"--target", "0.5:90", "--change", "signal", good}, 0, nullptr},
         {"sweep range upside down", {"--sweep", "noise", "0:-10:1", good}, 2, "FROM must not be above TO"},
