@@ -113,4 +113,20 @@ bool is_same_file(const std::string& a, const std::string& b) {
     return fs::equivalent(platform::utf8_path(a), platform::utf8_path(b), error) && !error;
 }
 
+bool names_same_file(const std::string& a, const std::string& b) {
+    if (is_same_file(a, b)) return true;
+    std::error_code error_a, error_b;
+    const fs::path full_a = fs::weakly_canonical(fs::absolute(platform::utf8_path(a)), error_a);
+    const fs::path full_b = fs::weakly_canonical(fs::absolute(platform::utf8_path(b)), error_b);
+    return !error_a && !error_b && full_a == full_b;
+}
+
+bool is_standard_stream(StandardStream stream, const std::string& path) {
+    // The names POSIX systems give the open streams; elsewhere they name nothing.
+    const fs::path stream_path = stream == StandardStream::input ? "/dev/stdin" : "/dev/stdout";
+    std::error_code error;
+    if (!fs::is_regular_file(fs::status(stream_path, error))) return false;
+    return fs::equivalent(stream_path, platform::utf8_path(path), error) && !error;
+}
+
 }  // namespace korax

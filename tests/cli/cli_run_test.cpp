@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "cli/batch_run.h"
 #include "platform/platform.h"
@@ -286,6 +289,75 @@ TEST_F(CliProcess, ADashIsStandardInput) {
         expected.replace(at, listed.size(), "Files:\n  - -\n");
     }
     EXPECT_EQ(slurp(out), expected);
+}
+
+// Standard input and output are files too: a report written over the file read
+// through standard input, or appended to a measurement by the shell, and two
+// outputs onto one file. Each a usage error before anything is written.
+TEST_F(CliProcess, StandardStreamsAndOutputsThatMeetAreUsageErrors) {
+    const std::string measurement = test::read_file(DATA + "point_a.csv");
+    const char* const nothing = "; nothing was read or written (see korax-cli --help)\n";
+    struct Case {
+        const char* name;
+        std::string command;                   // after "cd DIR && korax-cli ", in the folder of d.csv
+        std::string err;                       // the line before `nothing`
+        std::vector<std::string> files_after;  // besides d.csv: what the shell made
+    };
+    const std::vector<Case> cases = {
+        {"-o onto standard input", "-o d.csv - < d.csv", "-o d.csv is the input file - (standard input)", {}},
+        {"-o through /proc",
+         "-o /proc/self/fd/0 - < d.csv",
+         "-o /proc/self/fd/0 is the input file - (standard input)",
+         {}},
+        {"standard output appended to an input",
+         "d.csv >> d.csv",
+         "standard output is the input file d.csv",
+         {}},
+        {"standard output appended to standard input",
+         "- < d.csv >> d.csv",
+         "standard output is the input file - (standard input)",
+         {}},
+        {"-o onto a histogram image",
+         "-o r-all.png --histograms r d.csv",
+         "-o r-all.png and --histograms (r-all.png) name the same file",
+         {}},
+        {"-o onto a histogram image, spelt otherwise",
+         "-o ./r-best90.png --histograms r d.csv",
+         "-o ./r-best90.png and --histograms (r-best90.png) name the same file",
+         {}},
+        {"standard output onto a histogram image",
+         "--histograms r d.csv > r-all.png",
+         "standard output and --histograms (r-all.png) name the same file",
+         {"r-all.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ScratchDir here("streams");
+        test::write_file(here / "d.csv", measurement);
+        const fs::path err = dir / "err.txt";
+        const std::string command = "cd '" + here.path().string() + "' && " + KORAX_CLI_PATH + " " +
+                                    c.command + " 2> '" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(slurp(err), "korax-cli: " + c.err + nothing);
+        EXPECT_EQ(test::read_file(here / "d.csv"), measurement);
+        std::vector<std::string> made;
+        for (const fs::directory_entry& entry : fs::directory_iterator(here.path())) {
+            if (entry.path().filename() != "d.csv") made.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(made, c.files_after);
+        if (!made.empty()) {
+            EXPECT_EQ(test::read_file(here / made[0]), "");
+        }
+    }
+
+    // A pipe or a device on either side is no file to lose.
+    const std::string a = DATA + "point_a.csv";
+    const std::string fine = std::string(KORAX_CLI_PATH) + " - < " + a + " > /dev/null && cat " + a + " | " +
+                             KORAX_CLI_PATH + " - > /dev/null && " + KORAX_CLI_PATH + " " + a +
+                             " | cat > /dev/null";
+    EXPECT_EQ(std::system(fine.c_str()), 0);
 }
 #endif
 
