@@ -381,6 +381,30 @@ TEST(Exports, APathThatIsNotUtf8IsWrittenWithReplacementCharacters) {
     }
 }
 
+// A band level of 1e6 dB makes Z and A infinite: no value, in CSV as in JSON,
+// as for a NaN; the finite fields beside them keep their numbers.
+TEST(Exports, ValuesThatAreNotFiniteAreNoValueInBoth) {
+    test::ScratchDir dir("korax-export");
+    const fs::path loud = dir / "loud.csv";
+    test::write_file(loud, "1,0.60,1e6\n2,0.60,64\n3,0.60,62\n4,0.60,60\n5,0.60,58\n6,0.60,56\n7,0.60,54\n");
+    const std::string csv = export_files(with(HAND_SETTINGS, {"--format", "csv"}), {loud.string()}).text;
+    const std::string row = csv.substr(csv.find('\n') + 1);
+    // file, testpoint, testpoint_in_file, first_line, STIr, band, CIS, then Z and A empty, then L125 as read.
+    const std::size_t z = [&] {
+        std::size_t at = 0;
+        for (int field = 0; field < 7; ++field) at = row.find(',', at) + 1;
+        return at;
+    }();
+    EXPECT_EQ(row.substr(z, 12), ",,1000000,64") << row;
+    EXPECT_EQ(row.find("inf"), std::string::npos) << row;
+
+    const json doc =
+        json::parse(export_files(with(HAND_SETTINGS, {"--format", "json"}), {loud.string()}).text);
+    EXPECT_TRUE(doc["testpoints"][0]["Z"].is_null());
+    EXPECT_TRUE(doc["testpoints"][0]["A"].is_null());
+    EXPECT_EQ(doc["testpoints"][0]["L"][0], 1e6);
+}
+
 TEST(PerFileReport, TwoBlocksForEachFileAfterTheRunsOwn) {
     const std::vector<std::string> files = {ROOM_A, BLANK_ONLY, ROOM_B};
     const std::string plain = export_files(HAND_SETTINGS, files).text;
