@@ -408,6 +408,28 @@ TEST_F(CliProcess, HistogramImagesOfAllAndBestNinety) {
     }
 }
 
+#ifndef _WIN32
+// A German locale writes "0,3" where the report and the bars write "0.3"; the
+// figures keep the point: the same bytes as under the C locale.
+TEST_F(CliProcess, HistogramImagesWriteADecimalPointInEveryLocale) {
+    const std::string a = DATA + "point_a.csv", m = DATA + "point_m.csv";
+    const auto images = [&](const std::string& environment, const std::string& name) {
+        const std::string prefix = (dir / name).string();
+        const std::string command = environment + " " + KORAX_CLI_PATH + " --histograms " + prefix + " " + a +
+                                    " " + m + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return slurp(prefix + "-all.png") + slurp(prefix + "-best90.png");
+    };
+    const std::string c = images("LC_ALL=C", "c");
+    ASSERT_FALSE(c.empty());
+    for (const char* environment :
+         {"LC_ALL=de_DE.UTF-8", "LC_ALL= LC_NUMERIC=de_DE.UTF-8", "LANG=fr_FR.UTF-8"}) {
+        SCOPED_TRACE(environment);
+        EXPECT_TRUE(images(environment, "local") == c);
+    }
+}
+#endif
+
 TEST_F(CliProcess, HistogramImageThatCannotBeWritten) {
     const std::string prefix = (dir / "none" / "hall").string();
     const CliRun r = run({"--histograms", prefix, DATA + "point_a.csv"});
