@@ -344,6 +344,7 @@ TEST(Exports, EmptySetsAndRuns) {
     }
 }
 
+#ifndef _WIN32  // a Windows path is UTF-16 text, never bytes that are not UTF-8
 // A path on Linux may be any bytes; both exports are UTF-8 all the same, each
 // invalid sequence (its longest start that could have begun a character) one U+FFFD.
 TEST(Exports, APathThatIsNotUtf8IsWrittenWithReplacementCharacters) {
@@ -380,6 +381,7 @@ TEST(Exports, APathThatIsNotUtf8IsWrittenWithReplacementCharacters) {
         EXPECT_EQ(row.substr(0, field.size() + 1), field + ",") << row;
     }
 }
+#endif
 
 // A band level of 1e6 dB makes Z and A infinite: no value, in CSV as in JSON,
 // as for a NaN; the finite fields beside them keep their numbers.
