@@ -7,6 +7,7 @@
 
 #include "input/decimal_number.h"
 #include "output/output_file.h"
+#include "threads/thread_policy.h"
 
 namespace korax {
 namespace {
@@ -76,8 +77,13 @@ unsigned parse_jobs(const std::string& text) {
     unsigned jobs = 0;
     const char* const end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, jobs);
-    if (text.empty() || error != std::errc() || stop != end || jobs == 0)
+    const bool whole =
+        !text.empty() && stop == end && (error == std::errc() || error == std::errc::result_out_of_range);
+    if (!whole || (error == std::errc() && jobs == 0))
         throw UsageError("--jobs must be a whole number of 1 or more, not \"" + text + "\"");
+    if (error != std::errc() || jobs > threads::MAX_JOBS)
+        throw UsageError("--jobs allows at most " + std::to_string(threads::MAX_JOBS) + " threads, not \"" +
+                         text + "\"");
     return jobs;
 }
 
@@ -303,21 +309,60 @@ std::string histogram_image_path(const CliOptions& options, std::string_view set
 }
 
 void check_outputs_are_not_inputs(const CliOptions& options) {
-    std::vector<std::pair<std::string, std::string>> outputs;  // (how it was named, path)
-    if (options.output) outputs.emplace_back("-o " + *options.output, *options.output);
+    struct Output {
+        std::string named;  // as the message begins: "-o r.txt", "--histograms would write r-all.png, which"
+        std::string short_name;  // as a pair of outputs names it: "-o r.txt", "--histograms (r-all.png)"
+        std::string path;
+    };
+    std::vector<Output> outputs;
+    if (options.output)
+        outputs.push_back({"-o " + *options.output, "-o " + *options.output, *options.output});
     if (options.histogram_prefix) {
         for (const std::string_view set : HISTOGRAM_IMAGE_SETS) {
             const std::string image = histogram_image_path(options, set);
-            outputs.emplace_back("--histograms would write " + image + ", which", image);
+            outputs.push_back(
+                {"--histograms would write " + image + ", which", "--histograms (" + image + ")", image});
         }
     }
-    for (const auto& [named, path] : outputs) {
+    constexpr std::string_view NOTHING_DONE = "; nothing was read or written";
+    for (const Output& output : outputs) {
         for (const std::string& input : options.files) {
-            if (input != STANDARD_STREAM && is_same_file(path, input)) {
-                std::string message = named;
-                message.append(" is the input file ").append(input).append("; nothing was read or written");
-                throw UsageError(message);
+            const bool same = input == STANDARD_STREAM
+                                  ? is_standard_stream(StandardStream::input, output.path)
+                                  : is_same_file(output.path, input);
+            if (same) {
+                std::string message = output.named + " is the input file " + input;
+                if (input == STANDARD_STREAM) message += " (standard input)";
+                throw UsageError(message.append(NOTHING_DONE));
             }
+        }
+    }
+    // Standard output redirected into an input (korax-cli d.csv >> d.csv) would
+    // add the report to the measurement.
+    if (!options.output) {
+        for (const std::string& input : options.files) {
+            const std::string path = input == STANDARD_STREAM ? "/dev/stdin" : input;
+            if (is_standard_stream(StandardStream::output, path)) {
+                std::string message = "standard output is the input file " + input;
+                if (input == STANDARD_STREAM) message += " (standard input)";
+                throw UsageError(message.append(NOTHING_DONE));
+            }
+        }
+    }
+    // Two outputs onto one file: the later would replace the earlier.
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const bool report_there =
+            !options.output && is_standard_stream(StandardStream::output, outputs[i].path);
+        for (std::size_t j = i + 1; j < outputs.size() && !report_there; ++j) {
+            if (names_same_file(outputs[i].path, outputs[j].path)) {
+                std::string message =
+                    outputs[i].short_name + " and " + outputs[j].short_name + " name the same file";
+                throw UsageError(message.append(NOTHING_DONE));
+            }
+        }
+        if (report_there) {
+            std::string message = "standard output and " + outputs[i].short_name + " name the same file";
+            throw UsageError(message.append(NOTHING_DONE));
         }
     }
 }

@@ -30,7 +30,12 @@ fs::path resolved_target(const fs::path& given) {
     return error ? given : real;  // a dangling link is replaced itself
 }
 
+// The longest file name the usual file systems take, in bytes (ext4, XFS, APFS);
+// NTFS counts 255 UTF-16 units, which is never fewer.
+constexpr std::size_t LONGEST_FILE_NAME = 255;
+
 // A hidden name beside `target`; a leftover one (after a crash) is recognisable as ours.
+// A long target name is shortened (at a character's start) so that the name fits.
 fs::path temporary_name(const fs::path& target, std::mt19937_64& random) {
     static constexpr char HEX[] = "0123456789abcdef";
     std::string suffix(12, '0');
@@ -39,10 +44,15 @@ fs::path temporary_name(const fs::path& target, std::mt19937_64& random) {
         c = HEX[bits & 0xF];
         bits >>= 4;
     }
-    fs::path name = u8".";
-    name += target.filename();
-    name += ".korax-" + suffix + ".tmp";
-    return target.parent_path() / name;
+    const std::u8string ours = u8".korax-" + std::u8string(suffix.begin(), suffix.end()) + u8".tmp";
+    std::u8string name = target.filename().u8string();
+    const std::size_t room = LONGEST_FILE_NAME - 1 - ours.size();  // 1 for the leading dot
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return target.parent_path() / (u8"." + name + ours);
 }
 
 platform::WriteHandle create_temporary(const fs::path& target, fs::path& temporary, std::error_code& error) {
@@ -82,6 +92,7 @@ void write_file_replacing(const std::string& path_text, std::string_view bytes) 
     fs::path temporary;
     platform::WriteHandle file = create_temporary(target, temporary, error);
     if (!file.is_open()) fail(path_text, error);
+    const platform::RemovedOnSignal removed_on_signal(temporary);
     error = file.write_all(bytes);
     if (!error) error = file.sync();
     if (const std::error_code close_error = file.close(); !error) error = close_error;
@@ -111,6 +122,22 @@ void write_standard_output(std::string_view bytes) {
 bool is_same_file(const std::string& a, const std::string& b) {
     std::error_code error;
     return fs::equivalent(platform::utf8_path(a), platform::utf8_path(b), error) && !error;
+}
+
+bool names_same_file(const std::string& a, const std::string& b) {
+    if (is_same_file(a, b)) return true;
+    std::error_code error_a, error_b;
+    const fs::path full_a = fs::weakly_canonical(fs::absolute(platform::utf8_path(a)), error_a);
+    const fs::path full_b = fs::weakly_canonical(fs::absolute(platform::utf8_path(b)), error_b);
+    return !error_a && !error_b && full_a == full_b;
+}
+
+bool is_standard_stream(StandardStream stream, const std::string& path) {
+    // The names POSIX systems give the open streams; elsewhere they name nothing.
+    const fs::path stream_path = stream == StandardStream::input ? "/dev/stdin" : "/dev/stdout";
+    std::error_code error;
+    if (!fs::is_regular_file(fs::status(stream_path, error))) return false;
+    return fs::equivalent(stream_path, platform::utf8_path(path), error) && !error;
 }
 
 }  // namespace korax

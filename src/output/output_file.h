@@ -43,4 +43,16 @@ void write_standard_output(std::string_view bytes);
 // spellings of the path. False when either does not exist.
 bool is_same_file(const std::string& a, const std::string& b);
 
+// Whether both paths name the same file, existing or not: the same existing file,
+// or two spellings of one path (a/./r.png and a/r.png) where nothing is yet.
+bool names_same_file(const std::string& a, const std::string& b);
+
+enum class StandardStream { input, output };
+
+// Whether the process's standard input or output is the existing regular file
+// at `path` (a redirection from or to it, or /proc/self/fd/0 naming it). False
+// for a terminal, a pipe or a device, which hold nothing to lose, and where the
+// system cannot tell.
+bool is_standard_stream(StandardStream stream, const std::string& path);
+
 }  // namespace korax

@@ -106,6 +106,21 @@ enum class NewFileMode {
 WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error,
                             NewFileMode mode = NewFileMode::usual) noexcept;
 
+// While it lives, the file at `path` (a temporary file this process created)
+// is removed should SIGINT or SIGTERM end the process; the signal then takes
+// its course as it would have (a signal the process ignores stays ignored).
+// Only SIGKILL or a crash can leave the file behind. Nothing on Windows.
+class RemovedOnSignal {
+public:
+    explicit RemovedOnSignal(const std::filesystem::path& path) noexcept;
+    ~RemovedOnSignal();
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+private:
+    int slot_ = -1;  // where the handler finds the path; -1 when none was free
+};
+
 // Opens an existing file for writing without creating or truncating it: for
 // character devices and pipes, which cannot be replaced by a rename.
 WriteHandle open_for_writing(const std::filesystem::path& path, std::error_code& error) noexcept;

@@ -6,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <mutex>
 
 #include "platform/platform.h"
 
@@ -172,6 +177,68 @@ std::error_code WriteHandle::close() noexcept {
 WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error,
                             NewFileMode mode) noexcept {
     return open_with(path, O_CREAT | O_EXCL, error, mode == NewFileMode::only_owner_writes ? 0644 : 0666);
+}
+
+namespace {
+
+// The temporary files the signal handler removes. A handler may only make
+// async-signal-safe calls, so the paths wait in fixed slots, not in strings.
+enum SlotState : int { slot_free, slot_filling, slot_ready };
+struct TemporarySlot {
+    std::atomic<int> state{slot_free};
+    char path[PATH_MAX];
+};
+constexpr std::size_t TEMPORARY_SLOTS = 16;  // writes at the same time
+TemporarySlot temporary_slots[TEMPORARY_SLOTS];
+
+constexpr int REMOVING_SIGNALS[] = {SIGINT, SIGTERM};
+struct sigaction actions_before[std::size(REMOVING_SIGNALS)];
+std::once_flag handlers_installed;
+
+void remove_temporaries(int signal) {
+    for (TemporarySlot& slot : temporary_slots)
+        if (slot.state.load() == slot_ready) ::unlink(slot.path);
+    for (std::size_t i = 0; i < std::size(REMOVING_SIGNALS); ++i)
+        if (REMOVING_SIGNALS[i] == signal) ::sigaction(signal, &actions_before[i], nullptr);
+    // Delivered once this handler returns, with the action the process had before.
+    ::raise(signal);
+}
+
+void install_handlers() {
+    for (std::size_t i = 0; i < std::size(REMOVING_SIGNALS); ++i) {
+        struct sigaction ours {};
+        ours.sa_handler = remove_temporaries;
+        sigemptyset(&ours.sa_mask);
+        ours.sa_flags = SA_RESTART;
+        if (::sigaction(REMOVING_SIGNALS[i], &ours, &actions_before[i]) == 0 &&
+            actions_before[i].sa_handler == SIG_IGN)
+            ::sigaction(REMOVING_SIGNALS[i], &actions_before[i], nullptr);  // a nohup'ed run stays so
+    }
+}
+
+}  // namespace
+
+RemovedOnSignal::RemovedOnSignal(const std::filesystem::path& path) noexcept {
+    const std::string& text = path.native();
+    if (text.size() >= PATH_MAX) return;
+    try {
+        std::call_once(handlers_installed, install_handlers);
+    } catch (...) {
+        return;
+    }
+    for (std::size_t i = 0; i < TEMPORARY_SLOTS; ++i) {
+        int expected = slot_free;
+        if (temporary_slots[i].state.compare_exchange_strong(expected, slot_filling)) {
+            std::memcpy(temporary_slots[i].path, text.c_str(), text.size() + 1);
+            temporary_slots[i].state.store(slot_ready);
+            slot_ = static_cast<int>(i);
+            return;
+        }
+    }
+}
+
+RemovedOnSignal::~RemovedOnSignal() {
+    if (slot_ >= 0) temporary_slots[slot_].state.store(slot_free);
 }
 
 WriteHandle open_for_writing(const std::filesystem::path& path, std::error_code& error) noexcept {

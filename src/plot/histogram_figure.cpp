@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -211,6 +212,9 @@ void build_histogram_figure(QCustomPlot* plot, const HistogramFigureData& data) 
     plot->plotLayout()->setRowSpacing(0);
     plot->plotLayout()->setMargins(QMargins());
     plot->setFixedSize(HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT);
+    // The axes' numbers as the bars' and the report's: a decimal point, whatever
+    // the user's locale (QCustomPlot would take QLocale's default, "0,3" in German).
+    plot->setLocale(QLocale::c());
     plot->setBackground(Qt::white);
 
     const FigureLayout layout = figure_layout(font_of(FONT_PT));

@@ -30,11 +30,11 @@ std::string csv_number(double v) {
 }
 
 void append_csv_number(std::string& csv, double v) {
-    if (!std::isnan(v)) append_shortest(csv, v);
+    if (std::isfinite(v)) append_shortest(csv, v);
 }
 
 nlohmann::ordered_json json_number(double v) {
-    return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
+    return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
 }
 
 nlohmann::ordered_json json_numbers(std::span<const double> values) {

@@ -18,7 +18,8 @@ inline constexpr std::string_view TESTPOINT_CSV_HEADER =
     "L125,L250,L500,L1k,L2k,L4k,L8k,MTI125,MTI250,MTI500,MTI1k,MTI2k,MTI4k,MTI8k";
 
 // The header line and one row per test point in run order, LF line ends,
-// RFC 4180 quoting where a path needs it. Numbers and bands as export_number.h
+// RFC 4180 quoting where a path needs it, and U+FFFD for what in a path is
+// not UTF-8 (as the JSON document writes it). Numbers and bands as export_number.h
 // writes them: full precision, NaN an empty field. `origins` is parallel
 // to `results`, and `files` are the paths of the selection as given.
 // One row of that text with its LF: test point `run_index` (0-based in run

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "threads/thread_policy.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #ifdef KORAX_THREADS_TBB
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
@@ -103,7 +106,13 @@ std::size_t available() {
 void in_arena(unsigned threads, const std::function<void()>& work) {
 #ifdef KORAX_THREADS_TBB
     if (threads != 0 && available() != threads) {
-        tbb::task_arena arena(static_cast<int>(threads));
+        // oneTBB caps its workers at one per core unless told otherwise, and says
+        // so on standard error; the limit is raised for as long as the arena lives.
+        const unsigned capped = std::min(threads, MAX_JOBS);
+        std::optional<tbb::global_control> limit;
+        if (capped > static_cast<unsigned>(tbb::info::default_concurrency()))
+            limit.emplace(tbb::global_control::max_allowed_parallelism, capped);
+        tbb::task_arena arena(static_cast<int>(capped));
         arena.execute(work);
         return;
     }

@@ -23,6 +23,10 @@ namespace korax::threads {
 // Whether this build runs work on several threads at all.
 bool parallel_build();
 
+// The most threads a run may be given (`--jobs`): more than cores is allowed,
+// and beyond this many a thread's stack costs more than it brings.
+inline constexpr unsigned MAX_JOBS = 1024;
+
 // The threads a run uses for `--jobs N`: N, or one per core this process may use
 // (affinity mask, cgroups) for 0. Always 1 without oneTBB.
 unsigned for_jobs(unsigned jobs);

@@ -42,6 +42,7 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     EXPECT_EQ(parse_cli_options({"x"}).jobs, 0u);  // one per core
     EXPECT_EQ(parse_cli_options({"--jobs", "1", "x"}).jobs, 1u);
     EXPECT_EQ(parse_cli_options({"--jobs=12", "x"}).jobs, 12u);
+    EXPECT_EQ(parse_cli_options({"--jobs", "1024", "x"}).jobs, 1024u);
     EXPECT_EQ(parse_cli_options({"x"}).format, OutputFormat::text);
     EXPECT_FALSE(parse_cli_options({"x"}).per_file);
     EXPECT_EQ(parse_cli_options({"--format", "csv", "x"}).format, OutputFormat::csv);
@@ -136,6 +137,10 @@ TEST(CliOptions, UsageErrorMessages) {
         {{"--histograms", "p", "--histogram-format", "svg", "x"},
          "--histogram-format must be png or pdf, not \"svg\""},
         {{"--histogram-format", "pdf", "x"}, "--histogram-format needs --histograms PREFIX"},
+        {{"--jobs", "0", "x"}, "--jobs must be a whole number of 1 or more, not \"0\""},
+        {{"--jobs", "1e3", "x"}, "--jobs must be a whole number of 1 or more, not \"1e3\""},
+        {{"--jobs", "1025", "x"}, "--jobs allows at most 1024 threads, not \"1025\""},
+        {{"--jobs", "99999999999", "x"}, "--jobs allows at most 1024 threads, not \"99999999999\""},
         {{"--format", "CSV", "x"}, "--format must be text, csv or json, not \"CSV\""},
         {{"--per-file", "--format", "csv", "x"},
          "--per-file is for the text report (the JSON document always has per_file)"},

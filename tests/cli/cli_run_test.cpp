@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "cli/batch_run.h"
 #include "platform/platform.h"
@@ -74,6 +77,13 @@ TEST_F(CliProcess, ExitStatusAndStreams) {
         {"six noise levels", {"--noise", "1,2,3,4,5,6", good}, 2, "seven"},
         {"noise and no noise", {"--no-noise", "--noise=1,2,3,4,5,6,7", good}, 2, "exclude each other"},
         {"no file", {}, 2, "no measurement file"},
+        // More threads than cores: oneTBB says nothing of its own on standard error.
+        {"jobs 1024", {"--jobs", "1024", good}, 0, nullptr},
+        {"jobs 1024 on a sweep", {"--jobs", "1024", "--sweep", "noise", "-10:0:5", good}, 0, nullptr},
+        {"jobs 1025", {"--jobs", "1025", good}, 2, "--jobs allows at most 1024 threads"},
+        {"jobs 65537", {"--jobs", "65537", good}, 2, "--jobs allows at most 1024 threads"},
+        {"jobs 2^31", {"--jobs", "2147483648", good}, 2, "--jobs allows at most 1024 threads"},
+        {"jobs 2^32", {"--jobs", "4294967296", good}, 2, "--jobs allows at most 1024 threads"},
         {"sweep", {"--sweep", "noise", "-10:0:5", good}, 0, nullptr},
         {"target", {"--target", "0.5:90", "--change", "signal", good}, 0, nullptr},
         {"sweep range upside down", {"--sweep", "noise", "0:-10:1", good}, 2, "FROM must not be above TO"},
@@ -280,6 +290,75 @@ TEST_F(CliProcess, ADashIsStandardInput) {
     }
     EXPECT_EQ(slurp(out), expected);
 }
+
+// Standard input and output are files too: a report written over the file read
+// through standard input, or appended to a measurement by the shell, and two
+// outputs onto one file. Each a usage error before anything is written.
+TEST_F(CliProcess, StandardStreamsAndOutputsThatMeetAreUsageErrors) {
+    const std::string measurement = test::read_file(DATA + "point_a.csv");
+    const char* const nothing = "; nothing was read or written (see korax-cli --help)\n";
+    struct Case {
+        const char* name;
+        std::string command;                   // after "cd DIR && korax-cli ", in the folder of d.csv
+        std::string err;                       // the line before `nothing`
+        std::vector<std::string> files_after;  // besides d.csv: what the shell made
+    };
+    const std::vector<Case> cases = {
+        {"-o onto standard input", "-o d.csv - < d.csv", "-o d.csv is the input file - (standard input)", {}},
+        {"-o through /proc",
+         "-o /proc/self/fd/0 - < d.csv",
+         "-o /proc/self/fd/0 is the input file - (standard input)",
+         {}},
+        {"standard output appended to an input",
+         "d.csv >> d.csv",
+         "standard output is the input file d.csv",
+         {}},
+        {"standard output appended to standard input",
+         "- < d.csv >> d.csv",
+         "standard output is the input file - (standard input)",
+         {}},
+        {"-o onto a histogram image",
+         "-o r-all.png --histograms r d.csv",
+         "-o r-all.png and --histograms (r-all.png) name the same file",
+         {}},
+        {"-o onto a histogram image, spelt otherwise",
+         "-o ./r-best90.png --histograms r d.csv",
+         "-o ./r-best90.png and --histograms (r-best90.png) name the same file",
+         {}},
+        {"standard output onto a histogram image",
+         "--histograms r d.csv > r-all.png",
+         "standard output and --histograms (r-all.png) name the same file",
+         {"r-all.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ScratchDir here("streams");
+        test::write_file(here / "d.csv", measurement);
+        const fs::path err = dir / "err.txt";
+        const std::string command = "cd '" + here.path().string() + "' && " + KORAX_CLI_PATH + " " +
+                                    c.command + " 2> '" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(slurp(err), "korax-cli: " + c.err + nothing);
+        EXPECT_EQ(test::read_file(here / "d.csv"), measurement);
+        std::vector<std::string> made;
+        for (const fs::directory_entry& entry : fs::directory_iterator(here.path())) {
+            if (entry.path().filename() != "d.csv") made.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(made, c.files_after);
+        if (!made.empty()) {
+            EXPECT_EQ(test::read_file(here / made[0]), "");
+        }
+    }
+
+    // A pipe or a device on either side is no file to lose.
+    const std::string a = DATA + "point_a.csv";
+    const std::string fine = std::string(KORAX_CLI_PATH) + " - < " + a + " > /dev/null && cat " + a + " | " +
+                             KORAX_CLI_PATH + " - > /dev/null && " + KORAX_CLI_PATH + " " + a +
+                             " | cat > /dev/null";
+    EXPECT_EQ(std::system(fine.c_str()), 0);
+}
 #endif
 
 TEST_F(CliProcess, VersionIsOneLineAndTheHelpIsTheGoldenText) {
@@ -328,6 +407,28 @@ TEST_F(CliProcess, HistogramImagesOfAllAndBestNinety) {
         EXPECT_NE(text.find("/MediaBox [0 0 432"), std::string::npos);  // 6 x 10 inches in points
     }
 }
+
+#ifndef _WIN32
+// A German locale writes "0,3" where the report and the bars write "0.3"; the
+// figures keep the point: the same bytes as under the C locale.
+TEST_F(CliProcess, HistogramImagesWriteADecimalPointInEveryLocale) {
+    const std::string a = DATA + "point_a.csv", m = DATA + "point_m.csv";
+    const auto images = [&](const std::string& environment, const std::string& name) {
+        const std::string prefix = (dir / name).string();
+        const std::string command = environment + " " + KORAX_CLI_PATH + " --histograms " + prefix + " " + a +
+                                    " " + m + " > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return slurp(prefix + "-all.png") + slurp(prefix + "-best90.png");
+    };
+    const std::string c = images("LC_ALL=C", "c");
+    ASSERT_FALSE(c.empty());
+    for (const char* environment :
+         {"LC_ALL=de_DE.UTF-8", "LC_ALL= LC_NUMERIC=de_DE.UTF-8", "LANG=fr_FR.UTF-8"}) {
+        SCOPED_TRACE(environment);
+        EXPECT_TRUE(images(environment, "local") == c);
+    }
+}
+#endif
 
 TEST_F(CliProcess, HistogramImageThatCannotBeWritten) {
     const std::string prefix = (dir / "none" / "hall").string();

@@ -344,13 +344,67 @@ TEST(Exports, EmptySetsAndRuns) {
     }
 }
 
-TEST(JsonExport, APathThatIsNotUtf8IsStillExported) {
+#ifndef _WIN32  // a Windows path is UTF-16 text, never bytes that are not UTF-8
+// A path on Linux may be any bytes; both exports are UTF-8 all the same, each
+// invalid sequence (its longest start that could have begun a character) one U+FFFD.
+TEST(Exports, APathThatIsNotUtf8IsWrittenWithReplacementCharacters) {
     test::ScratchDir dir("korax-export");
-    const std::string latin1 = (dir / "caf\xe9.csv").string();
-    fs::copy_file(ROOM_B, latin1);
-    const json doc = json::parse(export_files({"--format", "json"}, {latin1}).text);
-    EXPECT_EQ(doc["files"][0]["path"], (dir / "caf\xef\xbf\xbd.csv").string());
-    EXPECT_EQ(doc["files"][0]["testpoints"], 2);
+    const std::string fffd = "\xef\xbf\xbd";
+    struct Case {
+        const char* name;
+        std::string file, exported;
+        bool quoted_in_csv = false;  // then a quote in `exported` is doubled in the CSV
+    };
+    const std::vector<Case> cases = {
+        {"Latin-1", "caf\xe9.csv", "caf" + fffd + ".csv"},
+        {"valid UTF-8 kept", "caf\xc3\xa9.csv", "caf\xc3\xa9.csv"},
+        {"a cut three-byte sequence", "a\xe2\x82.csv", "a" + fffd + ".csv"},
+        {"a cut four-byte sequence", "a\xf0\x9f\x98.csv", "a" + fffd + ".csv"},
+        {"a surrogate", "a\xed\xa0\x80.csv", "a" + fffd + fffd + fffd + ".csv"},
+        {"an overlong slash", "a\xc0\xaf.csv", "a" + fffd + fffd + ".csv"},
+        {"quoted for its comma and quote", "a,\xff\"b.csv", "a," + fffd + "\"b.csv", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.file).string();
+        fs::copy_file(ROOM_B, path);
+        const std::string exported = dir.path().string() + "/" + c.exported;
+        const json doc = json::parse(export_files({"--format", "json"}, {path}).text);
+        EXPECT_EQ(doc["files"][0]["path"], exported);
+        EXPECT_EQ(doc["testpoints"][0]["file"], exported);
+        EXPECT_EQ(doc["files"][0]["testpoints"], 2);
+
+        std::string field = exported;
+        if (c.quoted_in_csv) field = "\"" + field.insert(field.find('"'), 1, '"') + "\"";
+        const std::string csv = export_files({"--format", "csv"}, {path}).text;
+        const std::string row = csv.substr(csv.find('\n') + 1);
+        EXPECT_EQ(row.substr(0, field.size() + 1), field + ",") << row;
+    }
+}
+#endif
+
+// A band level of 1e6 dB makes Z and A infinite: no value, in CSV as in JSON,
+// as for a NaN; the finite fields beside them keep their numbers.
+TEST(Exports, ValuesThatAreNotFiniteAreNoValueInBoth) {
+    test::ScratchDir dir("korax-export");
+    const fs::path loud = dir / "loud.csv";
+    test::write_file(loud, "1,0.60,1e6\n2,0.60,64\n3,0.60,62\n4,0.60,60\n5,0.60,58\n6,0.60,56\n7,0.60,54\n");
+    const std::string csv = export_files(with(HAND_SETTINGS, {"--format", "csv"}), {loud.string()}).text;
+    const std::string row = csv.substr(csv.find('\n') + 1);
+    // file, testpoint, testpoint_in_file, first_line, STIr, band, CIS, then Z and A empty, then L125 as read.
+    const std::size_t z = [&] {
+        std::size_t at = 0;
+        for (int field = 0; field < 7; ++field) at = row.find(',', at) + 1;
+        return at;
+    }();
+    EXPECT_EQ(row.substr(z, 12), ",,1000000,64") << row;
+    EXPECT_EQ(row.find("inf"), std::string::npos) << row;
+
+    const json doc =
+        json::parse(export_files(with(HAND_SETTINGS, {"--format", "json"}), {loud.string()}).text);
+    EXPECT_TRUE(doc["testpoints"][0]["Z"].is_null());
+    EXPECT_TRUE(doc["testpoints"][0]["A"].is_null());
+    EXPECT_EQ(doc["testpoints"][0]["L"][0], 1e6);
 }
 
 TEST(PerFileReport, TwoBlocksForEachFileAfterTheRunsOwn) {

@@ -3,9 +3,11 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -185,6 +187,89 @@ TEST_F(OutputFile, SameFileThroughOtherPathsAndLinks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.other);
         EXPECT_EQ(is_same_file(a.string(), c.other), c.same);
+    }
+}
+
+// Any name the file system takes can be written, the longest (255 bytes) too:
+// the temporary name beside it must fit as well.
+TEST_F(OutputFile, TheLongestLegalNamesAreWritten) {
+    const std::string e_acute = "\xc3\xa9";  // two bytes; a shortened name must not end inside one
+    const std::vector<std::string> names = {
+        std::string(233, 'r'),
+        std::string(234, 'r'),
+        std::string(250, 'r') + ".txt",
+        std::string(1, 'r') +
+            [&] {
+                std::string many;
+                for (int i = 0; i < 127; ++i) many += e_acute;
+                return many;
+            }(),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        write_file_replacing((dir / name).string(), "new\n");
+        EXPECT_EQ(test::read_file(dir / name), "new\n");
+        plant(name, "old\n");
+        write_file_replacing((dir / name).string(), "newer\n");
+        EXPECT_EQ(test::read_file(dir / name), "newer\n");
+        EXPECT_EQ(names_in(dir), std::set<std::string>{name});
+    }
+}
+
+// SIGINT or SIGTERM during a write removes the temporary file and then ends the
+// process as the signal would have. The write is stopped half way by a file size
+// limit whose signal the child turns into the one under test.
+TEST_F(OutputFile, AnInterruptOrTerminationRemovesTheTemporaryFile) {
+    static int signal_under_test = 0;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const fs::path report = plant("report.txt", "old report\n");
+        signal_under_test = signal;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit small{};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &small);
+            std::signal(SIGXFSZ, [](int) { std::raise(signal_under_test); });
+            try {
+                write_file_replacing(report.string(), std::string(64 * 1024, 'x'));
+            } catch (...) {
+            }
+            _exit(0);  // not reached when the signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), signal);
+        }
+        EXPECT_EQ(test::read_file(report), "old report\n");
+        EXPECT_EQ(names_in(dir), std::set<std::string>{"report.txt"});
+    }
+}
+
+// Outputs compared before a run writes them, when they may not exist yet.
+TEST_F(OutputFile, NamesOfTheSameFileBeforeItExists) {
+    const fs::path a = plant("a.csv", "1,0.5,60\n");
+    fs::create_directory(dir / "sub");
+    struct Case {
+        std::string one, other;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {(dir / "r.png").string(), (dir / "." / "r.png").string(), true},
+        {(dir / "r.png").string(), (dir / "sub" / ".." / "r.png").string(), true},
+        {(dir / "r.png").string(), (dir / "s.png").string(), false},
+        {a.string(), (dir / "sub" / ".." / "a.csv").string(), true},
+        {a.string(), (dir / "b.csv").string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.one + " " + c.other);
+        EXPECT_EQ(names_same_file(c.one, c.other), c.same);
     }
 }
 

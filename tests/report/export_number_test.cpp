@@ -39,8 +39,9 @@ TEST(ExportNumber, CsvAndJsonText) {
         {123456789012345678.0, "1.2345678901234568e+17", "1.2345678901234568e+17"},
         {1e300, "1e+300", "1e+300"},
         {1.7976931348623157e308, "1.7976931348623157e+308", "1.7976931348623157e+308"},
-        {INF, "inf", "null"},
-        {-INF, "-inf", "null"},
+        // Not finite is no value, the same in both (an infinity is no figure to compute with).
+        {INF, "", "null"},
+        {-INF, "", "null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.csv);
