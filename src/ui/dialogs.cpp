@@ -11,13 +11,17 @@ namespace {
 
 // A file dialog writes its folder history and layout into the user's settings
 // (~/.config/QtProject.conf, HKCU\Software\QtProject on Windows) when it is
-// destroyed, and the program writes nothing but its icon copy. So one dialog
-// serves every call and is never destroyed: it has no parent between calls (a
-// parent would take it along when deleted), and the process ends by
-// std::_Exit, which runs no destructor.
+// destroyed, and the program writes nothing but its icon copy. So each kind of
+// file dialog is one object that serves every call and is never destroyed: it
+// has no parent between calls (a parent would take it along when deleted), and
+// the process ends by std::_Exit, which runs no destructor. An open dialog
+// keeps what it last chose in its name field, as within one use.
+enum class DialogKind { open, save };
+
 class BorrowedFileDialog {
 public:
-    BorrowedFileDialog(QWidget* parent, const QString& title) : dialog_(shared_dialog()) {
+    BorrowedFileDialog(DialogKind kind, QWidget* parent, const QString& title)
+        : dialog_(shared_dialog(kind)) {
         dialog_.setParent(parent, dialog_.windowFlags());
         dialog_.setWindowTitle(title);
     }
@@ -34,9 +38,11 @@ public:
     }
 
 private:
-    static QFileDialog& shared_dialog() {
-        static auto* dialog = new QFileDialog;  // deliberately never deleted, see above
-        return *dialog;
+    static QFileDialog& shared_dialog(DialogKind kind) {
+        // Deliberately never deleted, see above.
+        static auto* const open = new QFileDialog;
+        static auto* const save = new QFileDialog;
+        return kind == DialogKind::open ? *open : *save;
     }
     QFileDialog& dialog_;
 };
@@ -45,21 +51,18 @@ private:
 
 QStringList QtDialogs::open_file_names(QWidget* parent, const QString& title, const QString& directory,
                                        const QString& filter) {
-    BorrowedFileDialog dialog(parent, title);
+    BorrowedFileDialog dialog(DialogKind::open, parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setDefaultSuffix({});
     dialog->setNameFilter(filter);
     dialog->setDirectory(directory);
-    dialog->selectFile({});
     return dialog.exec();
 }
 
 QString QtDialogs::save_file_name(QWidget* parent, const QString& title, const QString& proposed,
                                   const QString& filter, const QString& suffix) {
-    BorrowedFileDialog dialog(parent, title);
+    BorrowedFileDialog dialog(DialogKind::save, parent, title);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(suffix);
     dialog->setNameFilter(filter);
     const QFileInfo start(proposed);
