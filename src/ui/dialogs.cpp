@@ -2,23 +2,74 @@
 #include "ui/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace korax {
 
+namespace {
+
+// A file dialog writes its folder history and layout into the user's settings
+// (~/.config/QtProject.conf, HKCU\Software\QtProject on Windows) when it is
+// destroyed, and the program writes nothing but its icon copy. So each kind of
+// file dialog is one object that serves every call and is never destroyed: it
+// has no parent between calls (a parent would take it along when deleted), and
+// the process ends by std::_Exit, which runs no destructor. An open dialog
+// keeps what it last chose in its name field, as within one use.
+enum class DialogKind { open, save };
+
+class BorrowedFileDialog {
+public:
+    BorrowedFileDialog(DialogKind kind, QWidget* parent, const QString& title)
+        : dialog_(shared_dialog(kind)) {
+        dialog_.setParent(parent, dialog_.windowFlags());
+        dialog_.setWindowTitle(title);
+    }
+    ~BorrowedFileDialog() { dialog_.setParent(nullptr, dialog_.windowFlags()); }
+    BorrowedFileDialog(const BorrowedFileDialog&) = delete;
+    BorrowedFileDialog& operator=(const BorrowedFileDialog&) = delete;
+
+    QFileDialog* operator->() const { return &dialog_; }
+
+    // The chosen files; none when the user cancels.
+    QStringList exec() const {
+        if (dialog_.exec() != QDialog::Accepted) return {};
+        return dialog_.selectedFiles();
+    }
+
+private:
+    static QFileDialog& shared_dialog(DialogKind kind) {
+        // Deliberately never deleted, see above.
+        static auto* const open = new QFileDialog;
+        static auto* const save = new QFileDialog;
+        return kind == DialogKind::open ? *open : *save;
+    }
+    QFileDialog& dialog_;
+};
+
+}  // namespace
+
 QStringList QtDialogs::open_file_names(QWidget* parent, const QString& title, const QString& directory,
                                        const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, title, directory, filter);
+    BorrowedFileDialog dialog(DialogKind::open, parent, title);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(filter);
+    dialog->setDirectory(directory);
+    return dialog.exec();
 }
 
 QString QtDialogs::save_file_name(QWidget* parent, const QString& title, const QString& proposed,
                                   const QString& filter, const QString& suffix) {
-    // An object rather than getSaveFileName, which has no default suffix.
-    QFileDialog dialog(parent, title, proposed, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().constFirst();
+    BorrowedFileDialog dialog(DialogKind::save, parent, title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(suffix);
+    dialog->setNameFilter(filter);
+    const QFileInfo start(proposed);
+    dialog->setDirectory(start.path());
+    dialog->selectFile(start.fileName());
+    const QStringList chosen = dialog.exec();
+    return chosen.isEmpty() ? QString() : chosen.constFirst();
 }
 
 void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     auto* root = new korax::MainWindow;  // owned by the application object
     korax::QtDialogs dialogs;
     korax::VOVIzurororApp app(root, dialogs);
-    root->on_close_request = [&app] { app.on_close(); };
+    root->on_close_request = [&app] { return app.on_close(); };
     root->show();
     return QApplication::exec();
 }

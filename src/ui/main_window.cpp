@@ -10,10 +10,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         QWidget::closeEvent(event);
         return;
     }
-    event->accept();
-    // The handler deletes this window: nothing of it may be touched afterwards.
+    // The handler may delete this window: nothing of it may be touched
+    // afterwards. The event belongs to the caller.
     const auto handler = on_close_request;
-    handler();
+    event->setAccepted(handler());
 }
 
 }  // namespace korax

@@ -13,8 +13,9 @@ class MainWindow final : public QWidget {
 public:
     using QWidget::QWidget;
 
-    // Runs on the window's close request; it may delete this window.
-    std::function<void()> on_close_request;
+    // Runs on the window's close request; it may delete this window, or return
+    // false to keep it open for now.
+    std::function<bool()> on_close_request;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

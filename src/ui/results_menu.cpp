@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextEdit>
 
 #include "output/output_file.h"
@@ -38,27 +39,42 @@ constexpr SaveTarget CSV_TARGET{"Export test points as CSV", "testpoints.csv", "
 constexpr SaveTarget JSON_TARGET{"Export test points as JSON", "testpoints.json", "JSON files (*.json)",
                                  "json"};
 
-// Asks for a file and writes what `make_bytes` returns to it, completely or not
+// Asks for a file and writes what `take_data` returns to it, completely or not
 // at all, off the GUI thread: a million test points take seconds to write out.
+// The data is taken once the file is chosen: a report that arrived while the
+// dialog was open is the one shown, so it is the one written.
 void save_to_chosen_file(VOVIzurororApp& app, const SaveTarget& target,
-                         std::function<std::string()> make_bytes) {
+                         const std::function<std::function<std::string()>()>& take_data) {
     const QString folder = app.path.value_or(QDir::currentPath());
     const QString file = app.dialogs.save_file_name(
         app.root, target.dialog_title, QDir(folder).filePath(target.file_name), target.filter, target.suffix);
     if (file.isEmpty()) return;
-    app._export_in_background(file, std::move(make_bytes));
+    app._export_in_background(file, take_data());
+}
+
+// The window's wording, as "Import failed" words its message.
+QString save_failure_message(const OutputFileError& error) {
+    std::string text = "Could not write " + error.path() + ": " + error.reason();
+    if (!text.ends_with('.')) text += '.';
+    return QString::fromStdString(text);
 }
 
 }  // namespace
 
 void VOVIzurororApp::_build_results_menu() {
     result_box->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(result_box, &QWidget::customContextMenuRequested, result_box, [this](const QPoint& at) {
+    // A scroll area reports the position in its viewport's coordinates.
+    const auto popup_at = [this](const QPoint& at) {
         QMenu* menu = _results_context_menu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        // A scroll area reports the position in its viewport's coordinates.
         menu->popup(result_box->viewport()->mapToGlobal(at));
-    });
+    };
+    QObject::connect(result_box, &QWidget::customContextMenuRequested, result_box, popup_at);
+    // The Menu key's twin, for keyboards without one; the menu opens at the text cursor.
+    auto* shift_f10 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), result_box);
+    shift_f10->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shift_f10, &QShortcut::activated, result_box,
+                     [this, popup_at] { popup_at(result_box->cursorRect().center()); });
 }
 
 QMenu* VOVIzurororApp::_results_context_menu() {
@@ -66,7 +82,7 @@ QMenu* VOVIzurororApp::_results_context_menu() {
     menu->addSeparator();
     const auto add = [&](const char* text, void (VOVIzurororApp::*handler)()) {
         QAction* action = menu->addAction(text);
-        action->setEnabled(report_written && !export_active);
+        action->setEnabled(_may_export());
         QObject::connect(action, &QAction::triggered, menu, [this, handler] { (this->*handler)(); });
     };
     add("Save report as...", &VOVIzurororApp::save_report);
@@ -79,25 +95,33 @@ QMenu* VOVIzurororApp::_results_context_menu() {
     return menu;
 }
 
-// The data is taken when the entry is chosen: a run that ends while the dialog
-// is open or the file is written changes nothing of the export.
+// A run replaces the report it would export; a second export would race the
+// first for the same file.
+bool VOVIzurororApp::_may_export() const { return report_written && !run_active && !export_active; }
+
+// Each export holds what it writes: a run that ends while the file is written
+// changes nothing of it.
 void VOVIzurororApp::save_report() {
-    if (!report_written || export_active) return;
+    if (!_may_export()) return;
     // The text as shown, with whatever the user has typed into it.
-    save_to_chosen_file(*this, REPORT_TARGET,
-                        [text = result_box->toPlainText().toStdString()] { return text; });
+    save_to_chosen_file(*this, REPORT_TARGET, [this]() -> std::function<std::string()> {
+        return [text = result_box->toPlainText().toStdString()] { return text; };
+    });
 }
 
 void VOVIzurororApp::export_testpoints_csv() {
-    if (!report_written || export_active) return;
-    save_to_chosen_file(*this, CSV_TARGET,
-                        [run = results] { return testpoints_csv(run->files, run->results, run->origins); });
+    if (!_may_export()) return;
+    save_to_chosen_file(*this, CSV_TARGET, [this]() -> std::function<std::string()> {
+        return [run = results] { return testpoints_csv(run->files, run->results, run->origins); };
+    });
 }
 
 void VOVIzurororApp::export_testpoints_json() {
-    if (!report_written || export_active) return;
-    save_to_chosen_file(*this, JSON_TARGET, [run = results, settings = results_settings] {
-        return results_json(run->files, run->results, run->origins, settings);
+    if (!_may_export()) return;
+    save_to_chosen_file(*this, JSON_TARGET, [this]() -> std::function<std::string()> {
+        return [run = results, settings = results_settings] {
+            return results_json(run->files, run->results, run->origins, settings);
+        };
     });
 }
 
@@ -106,7 +130,7 @@ void VOVIzurororApp::_export_in_background(const QString& file, std::function<st
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     // The worker holds its data and posts its outcome to the application
     // object, which outlives it; the window may be gone by then.
-    auto finish = [window = QPointer<QWidget>(root), this](std::string failure) {
+    auto finish = [window = QPointer<QWidget>(root), this](QString failure) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [window, this, failure = std::move(failure)] {
@@ -116,26 +140,27 @@ void VOVIzurororApp::_export_in_background(const QString& file, std::function<st
             Qt::QueuedConnection);
     };
     try {
-        // Detached, as a run's worker: closing the window ends the process at once.
+        // Detached, as a run's worker; a close request waits for it (on_close).
         std::thread([path = file.toStdString(), make_bytes = std::move(make_bytes), finish] {
             try {
                 write_file_replacing(path, make_bytes());
                 finish({});
             } catch (const OutputFileError& e) {
-                finish(e.what());
+                finish(save_failure_message(e));
             } catch (const std::bad_alloc&) {
                 // A million test points as JSON need several hundred megabytes.
-                finish(OutputFileError(path, std::generic_category().message(ENOMEM)).what());
+                finish(save_failure_message(OutputFileError(path, std::generic_category().message(ENOMEM))));
             }
         }).detach();
     } catch (const std::system_error& e) {
-        finish(OutputFileError(file.toStdString(), e.code().message()).what());
+        finish(save_failure_message(OutputFileError(file.toStdString(), e.code().message())));
     }
 }
 
-void VOVIzurororApp::_export_finished(const std::string& failure) {
+void VOVIzurororApp::_export_finished(const QString& failure) {
     export_active = false;
-    if (!failure.empty()) dialogs.warning(root, "Save failed", QString::fromStdString(failure));
+    if (!failure.isEmpty()) dialogs.warning(root, "Save failed", failure);
+    if (close_pending_) on_close();
 }
 
 }  // namespace korax

@@ -113,7 +113,14 @@ void VOVIzurororApp::_build_results_ui() {
     _build_results_menu();
 }
 
-void VOVIzurororApp::on_close() {
+bool VOVIzurororApp::on_close() {
+    if (export_active) {
+        // Ending now would lose the file and leave its temporary beside the target.
+        // The busy cursor stays; nothing else may start meanwhile.
+        close_pending_ = true;
+        root->setEnabled(false);
+        return false;
+    }
     QCoreApplication::quit();
     // From here on no call of a worker reaches the window, queued ones included.
     _stop_posting();
@@ -126,8 +133,9 @@ void VOVIzurororApp::on_close() {
     progress = nullptr;
     progress_label = nullptr;
     result_box = nullptr;
-    // A running worker is neither told nor waited for.
+    // A running analysis is neither told nor waited for: it writes no file.
     end_process(0);
+    return true;
 }
 
 }  // namespace korax

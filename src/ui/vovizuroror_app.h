@@ -51,7 +51,9 @@ public:
     VOVIzurororApp(const VOVIzurororApp&) = delete;
     VOVIzurororApp& operator=(const VOVIzurororApp&) = delete;
 
-    void on_close();
+    // The close request. During an export the window stays, busy, until the file
+    // is written (or its failure shown), and closes then; false while it waits.
+    bool on_close();
 
     // The settings as the panels last wrote them, copied under the lock: all of
     // them, as the report prints them, or what the worker analyses the next test
@@ -87,7 +89,7 @@ public:
     // Writes what `make_bytes` returns to `file` on a worker thread; `make_bytes`
     // must hold everything it reads.
     void _export_in_background(const QString& file, std::function<std::string()> make_bytes);
-    void _export_finished(const std::string& failure);
+    void _export_finished(const QString& failure);
     // "Show test points...": a window with every test point of the last report.
     void show_test_points();
     void show_histograms();
@@ -143,6 +145,8 @@ private:
     void _build_results_ui();
     void _build_results_menu();
 
+    bool _may_export() const;
+
     void _step_noise(double step_db);
     void _write_noise_entries(const BandValues& levels_db);
 
@@ -150,6 +154,8 @@ private:
     // The busy cursor over the window while a run's worker reads its files.
     void _show_reading_cursor(bool reading);
     bool reading_cursor_shown_ = false;
+    // A close request came during an export; the export's end closes the window.
+    bool close_pending_ = false;
 
     // The window side of a run; created at the first press.
     std::unique_ptr<WindowRunView> run_view_;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "ui/dialogs.h"
@@ -27,6 +29,8 @@ public:
     };
     std::vector<SaveCall> save_calls;
     std::deque<QString> save_answers;  // one per save dialog; an empty string is a cancel
+    // Runs while a save dialog is open, as events do while a real one waits for the user.
+    std::function<void()> while_saving;
 
     QStringList open_file_names(QWidget* parent, const QString& title, const QString& directory,
                                 const QString& filter) override {
@@ -39,6 +43,7 @@ public:
     QString save_file_name(QWidget* parent, const QString& title, const QString& proposed,
                            const QString& filter, const QString& suffix) override {
         save_calls.push_back({parent, title, proposed, filter, suffix});
+        if (while_saving) std::exchange(while_saving, nullptr)();
         if (save_answers.empty()) return {};
         QString answer = save_answers.front();
         save_answers.pop_front();

@@ -33,7 +33,7 @@ protected:
         window = new MainWindow;
         app = std::make_unique<VOVIzurororApp>(window, dialogs);
         app->end_process = [this](int status) { end_statuses.push_back(status); };
-        window->on_close_request = [this] { app->on_close(); };
+        window->on_close_request = [this] { return app->on_close(); };
     }
 
     template <typename Widget>

@@ -43,10 +43,10 @@ protected:
     ScratchDir dir{"korax-ui-export"};
 
     // What korax-cli writes for the fixture with the settings chosen in `choose_settings`.
-    std::string cli_output(const std::string& format) {
-        const std::vector<std::string> args = {
-            "--crest-factor", "3",    "--no-speech-spectrum", "--no-noise",
-            "--format",       format, FILES[0].toStdString(), FILES[1].toStdString()};
+    std::string cli_output(const std::string& format, const QStringList& files = FILES) {
+        std::vector<std::string> args = {"--crest-factor", "3",        "--no-speech-spectrum",
+                                         "--no-noise",     "--format", format};
+        for (const QString& file : files) args.push_back(file.toStdString());
         EXPECT_EQ(platform::run_process(KORAX_CLI_PATH, args, dir / "cli.out", dir / "cli.err"), 0)
             << read_file(dir / "cli.err");
         return read_file(dir / "cli.out");
@@ -58,10 +58,14 @@ protected:
         find<QCheckBox>("noise_check")->setChecked(false);
     }
 
-    void run_and_wait() {
-        dialogs.answers.push_back(FILES);
+    void start_run(const QStringList& files) {
+        dialogs.answers.push_back(files);
         app->select_files();
         QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
+    }
+
+    void run_and_wait(const QStringList& files = FILES) {
+        start_run(files);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
         ASSERT_TRUE(app->report_written);
     }
@@ -189,10 +193,140 @@ TEST_F(ResultsMenu, CancelWritesNothingAndAFailureNamesTheFileAndTheReason) {
     export_and_wait(&VOVIzurororApp::export_testpoints_json);
     ASSERT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_EQ(dialogs.warnings[0].toStdString(),
-              "Save failed: cannot write " + missing + " (No such file or directory)");
+              "Save failed: Could not write " + missing + ": No such file or directory.");
     EXPECT_FALSE(fs::exists(dir / "no such folder"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     for (const auto& [text, enabled] : own_entries(*menu())) EXPECT_TRUE(enabled) << text.toStdString();
+}
+
+// A report exists, so its test points can still be shown.
+const std::vector<std::pair<QString, bool>> EXPORTS_DISABLED = {{"Save report as...", false},
+                                                                {"Export test points as CSV...", false},
+                                                                {"Export test points as JSON...", false},
+                                                                {"Show test points...", true}};
+
+// A run replaces the report: while one is active nothing can be exported, and a
+// report that arrives while the save dialog is open is the one written.
+TEST_F(ResultsMenu, AnExportWritesTheReportShownWhenTheFileIsChosen) {
+    choose_settings();
+    const QStringList room_a = {FILES[0]};
+    const std::string both_csv = cli_output("csv"), room_a_csv = cli_output("csv", room_a);
+    ASSERT_NE(both_csv, room_a_csv);
+
+    run_and_wait();
+    start_run(room_a);
+    ASSERT_TRUE(app->run_active);
+    EXPECT_EQ(own_entries(*menu()), EXPORTS_DISABLED);
+    app->save_report();
+    app->export_testpoints_csv();
+    app->export_testpoints_json();
+    EXPECT_TRUE(dialogs.save_calls.empty()) << "no dialog during a run";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
+    for (const auto& [text, enabled] : own_entries(*menu())) EXPECT_TRUE(enabled) << text.toStdString();
+
+    struct Case {
+        const char* name;
+        void (VOVIzurororApp::*action)();
+        std::string format;
+    };
+    const std::vector<Case> cases = {
+        {"report", &VOVIzurororApp::save_report, "text"},
+        {"csv", &VOVIzurororApp::export_testpoints_csv, "csv"},
+        {"json", &VOVIzurororApp::export_testpoints_json, "json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run_and_wait();  // both rooms shown when the entry is chosen
+        // The run over room A ends while the dialog is open.
+        dialogs.while_saving = [&] { run_and_wait(room_a); };
+        const fs::path target = dir / (std::string("chosen.") + c.name);
+        dialogs.save_answers.push_back(QString::fromStdString(target.string()));
+        export_and_wait(c.action);
+        EXPECT_EQ(app->result_box->toPlainText().toStdString(), cli_output("text", room_a));
+        EXPECT_EQ(read_file(target), cli_output(c.format, room_a));
+    }
+    EXPECT_TRUE(dialogs.warnings.empty());
+}
+
+// Shift+F10 as the Menu key, whose press the platform turns into a keyboard
+// context menu event for the focused widget.
+TEST_F(ResultsMenu, TheMenuKeyAndShiftF10OpenIt) {
+    show();
+    const std::vector<std::pair<const char*, std::function<void()>>> keys = {
+        {"Menu",
+         [this] {
+             QContextMenuEvent menu_key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                        app->result_box->mapToGlobal(QPoint(5, 5)));
+             QApplication::sendEvent(QApplication::focusWidget(), &menu_key);
+         }},
+        {"Shift+F10", [this] { QTest::keyClick(app->root->windowHandle(), Qt::Key_F10, Qt::ShiftModifier); }},
+    };
+    for (const auto& [name, press] : keys) {
+        SCOPED_TRACE(name);
+        app->root->activateWindow();  // again after the last menu
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->root));
+        app->result_box->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), app->result_box);
+        press();
+        QPointer<QMenu> shown;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QMenu* m : app->result_box->findChildren<QMenu*>())
+                if (m->isVisible()) shown = m;
+            return !shown.isNull();
+        }));
+        EXPECT_EQ(own_entries(*shown).size(), 4u);
+        shown->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }));
+    }
+}
+
+// A close request during an export waits for the file, then ends as usual; a
+// failure is said first. Beside the target, nothing is left.
+TEST_F(ResultsMenu, ACloseRequestDuringAnExportWaitsForItAndLeavesNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        bool target_is_folder;  // the file is written, then cannot be renamed over it
+        std::vector<std::string> warnings;
+    };
+    const fs::path out = dir / "out";
+    const std::string target = (out / "points.csv").string();
+    const std::vector<Case> cases = {
+        {"written", false, {}},
+        {"failed", true, {"Save failed: Could not write " + target + ": Is a directory."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_app();
+        end_statuses.clear();
+        dialogs.warnings.clear();
+        fs::remove_all(out);
+        fs::create_directories(c.target_is_folder ? fs::path(target) : out);
+        choose_settings();
+        run_and_wait();
+        QPointer<QWidget> root = app->root;
+        dialogs.save_answers.push_back(QString::fromStdString(target));
+        app->export_testpoints_csv();
+        ASSERT_TRUE(app->export_active);
+        // The outcome of the export arrives as an event: it cannot have come yet.
+        EXPECT_FALSE(root->close());
+        EXPECT_FALSE(root->isEnabled());
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        EXPECT_TRUE(end_statuses.empty());
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return root.isNull(); }, 60000));
+        EXPECT_EQ(end_statuses, std::vector<int>{0});
+        std::vector<std::string> warnings;
+        for (const QString& w : dialogs.warnings) warnings.push_back(w.toStdString());
+        EXPECT_EQ(warnings, c.warnings);
+        std::vector<std::string> left;
+        for (const fs::directory_entry& e : fs::directory_iterator(out)) left.push_back(e.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{target});
+        if (!c.target_is_folder) {
+            EXPECT_EQ(read_file(target), cli_output("csv"));
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
 
 // An export into a pipe cannot end before the pipe is read, and the test reads
@@ -254,11 +388,7 @@ TEST_F(ExportIntoPipe, TheWindowKeepsWorkingAndTheEntriesWaitForTheExport) {
 
     EXPECT_TRUE(read_after_tick) << "the GUI thread stood still during the export";
     EXPECT_TRUE(active_at_tick);
-    const std::vector<std::pair<QString, bool>> disabled = {{"Save report as...", false},
-                                                            {"Export test points as CSV...", false},
-                                                            {"Export test points as JSON...", false},
-                                                            {"Show test points...", true}};
-    EXPECT_EQ(entries_at_tick, disabled);
+    EXPECT_EQ(entries_at_tick, EXPORTS_DISABLED);
     EXPECT_EQ(cursor_at_tick, Qt::BusyCursor);
     EXPECT_EQ(dialogs.save_calls.size(), 1u);
     EXPECT_EQ(received, cli_output("json"));
@@ -268,21 +398,28 @@ TEST_F(ExportIntoPipe, TheWindowKeepsWorkingAndTheEntriesWaitForTheExport) {
     for (const auto& [text, enabled] : own_entries(*menu())) EXPECT_TRUE(enabled) << text.toStdString();
 }
 
-TEST_F(ExportIntoPipe, ClosingTheWindowDuringAnExportLeavesTheWorkerNothingToTouch) {
+TEST_F(ExportIntoPipe, ACloseRequestKeepsTheWindowWorkingUntilTheExportEnds) {
     show();
+    choose_settings();
     run_and_wait();
     QPointer<QWidget> root = app->root;
-    start_export([&] { EXPECT_TRUE(root->close()); });
+    bool closed_at_tick = true, closed_again = true;
+    std::vector<int> ends_at_tick = {-1};
+    start_export([&] {
+        closed_at_tick = root->close();
+        closed_again = root->close();
+        ends_at_tick = end_statuses;
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return root.isNull(); }, 60000));
-    EXPECT_EQ(end_statuses, std::vector<int>{0});
     reader.join();
-    EXPECT_TRUE(read_after_tick);
-    // The worker's outcome still arrives: it gives back the cursor and nothing else.
-    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::overrideCursor() == nullptr; }, 60000));
-    EXPECT_TRUE(app->export_active);
+    EXPECT_TRUE(read_after_tick) << "the GUI thread stood still during the export";
+    EXPECT_FALSE(closed_at_tick);
+    EXPECT_FALSE(closed_again);
+    EXPECT_TRUE(ends_at_tick.empty());
+    EXPECT_EQ(end_statuses, std::vector<int>{0});
+    EXPECT_EQ(received, cli_output("json"));
     EXPECT_TRUE(dialogs.warnings.empty());
-    EXPECT_EQ(received.rfind("{\n  \"version\": \"1.08\",\n", 0), 0u);
-    EXPECT_TRUE(received.ends_with("\n  ]\n}\n")) << "complete";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
