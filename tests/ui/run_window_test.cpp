@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <filesystem>
 #include <fstream>
 
 #include "run_fixture.h"
@@ -217,13 +218,20 @@ TEST_F(RunInWindow, CloseDuringARunEndsTheProcessWithZero) {
         SCOPED_TRACE(analysing ? "while analysing" : "while reading");
         EXPECT_EXIT(
             {
-                app->end_process = end_process_now;
+                // The child runs this test from its start in a scratch folder of its
+                // own, which no destructor removes once the process ends: every way
+                // out removes it first.
+                const auto leave = [this](int status) {
+                    std::filesystem::remove_all(dir.path());
+                    end_process_now(status);
+                };
+                app->end_process = leave;
                 choose({large});
                 QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
                 if (analysing && !QTest::qWaitFor([this] { return app->progress->value() > 0; }, 60000))
-                    std::_Exit(4);
+                    leave(4);
                 app->root->close();
-                std::_Exit(3);  // not reached when the close ends the process
+                leave(3);  // not reached when the close ends the process
             },
             ::testing::ExitedWithCode(0),
             ::testing::AllOf(::testing::Not(::testing::HasSubstr("Sanitizer")),
