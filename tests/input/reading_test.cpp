@@ -245,18 +245,21 @@ TEST(ChunkedReading, BlankLinesAreNoTestPointsInTheGuessOfTheFilesSize) {
         const char* name;
         int threads;
         std::size_t piece_bytes;
+        std::size_t chunk_bytes = ReadOptions{}.chunk_bytes;
     };
     const std::vector<Case> cases = {
         {"one piece on one thread", 1, ReadOptions{}.piece_bytes},
         {"pieces of blank lines first, on one thread", 1, 4096},
-        {"chunks on three threads", 3, ReadOptions{}.piece_bytes},
+        {"chunks on three threads", 3, ReadOptions{}.piece_bytes, 64 << 10},
+        {"pieces of blank lines first, in chunks on three threads", 3, 256 << 10, 64 << 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::in_arena(c.threads, [&] {
             CollectingSink sink;
             const FileTestPoints points = parse_file_test_points(
-                text, "blank.csv", {.threads = 0, .piece_bytes = c.piece_bytes, .sink = &sink});
+                text, "blank.csv",
+                {.threads = 0, .piece_bytes = c.piece_bytes, .chunk_bytes = c.chunk_bytes, .sink = &sink});
             // 7 rows in the whole text: ceil(7 * 1.02 / 7) + 16 spare = 18 test points.
             ASSERT_EQ(sink.expected.size(), 1u);
             EXPECT_EQ(sink.expected[0], 18u);
