@@ -160,6 +160,7 @@ FileTestPoints read_file(const std::string& path_text, const ReadOptions& option
         const std::size_t whole =
             reading::whole_lines_length(std::string_view(current.bytes.get(), current.filled), !at_end);
         if (whole == 0 && !at_end) {
+            text.look_ahead(std::string_view(current.bytes.get(), current.filled));
             current.grow_to(current.capacity * 2);
             fill(current);
             continue;

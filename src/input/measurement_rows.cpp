@@ -41,6 +41,7 @@ std::string_view hint_for_first_row(std::string_view field) {
     if (field.find(';') != std::string_view::npos)
         return " (semicolons: KORAX files are comma-separated with a decimal point)";
     if (field.find('\t') != std::string_view::npos) return " (tabs: KORAX files are comma-separated)";
+    if (field.starts_with('"')) return " (quoted fields: KORAX files hold plain numbers without quotes)";
     return {};
 }
 
@@ -272,7 +273,11 @@ private:
             if (!filled && skip_space_or_tab(begin, p) != p) filled = true;
         }
         if (filled) {
-            fail(std::to_string(fields) + " fields, but KORAX files have three (key, mti_raw, SPL)", {});
+            std::string reason =
+                std::to_string(fields) + " fields, but KORAX files have three (key, mti_raw, SPL)";
+            if (row_ == 0)
+                reason += " (commas inside numbers look like decimal commas: KORAX reads a decimal point)";
+            fail(std::move(reason), {});
         }
         return p;
     }

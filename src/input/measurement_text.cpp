@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,14 @@ namespace korax::reading {
 namespace {
 
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+constexpr std::string_view GZIP_MAGIC = "\x1F\x8B";
+
+// Whether nothing but blanks and line ends stands before the line of `at`.
+bool only_blank_lines_before(std::string_view text, std::size_t at) {
+    const std::size_t line_start = text.find_last_of("\r\n", at == 0 ? 0 : at - 1);
+    if (line_start == std::string_view::npos || at == 0) return true;
+    return text.substr(0, line_start).find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
 
 bool starts_with_utf16_bom(std::string_view text) {
     return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
@@ -36,14 +46,6 @@ std::vector<std::size_t> chunk_bounds(std::string_view piece, std::size_t chunk_
 // The reader runs inside an arena of options.threads (read_file_test_points), or in the caller's for 0.
 std::size_t parallel_threads(const ReadOptions& options) {
     return options.threads == 1 ? 1 : threads::available();
-}
-
-// Rows in `text` if no line were blank: enough to size the test points of a
-// whole file from its first piece.
-std::size_t estimated_rows(std::string_view text) {
-    const std::size_t line_feeds = count_line_feeds(text);
-    if (line_feeds != 0) return line_feeds + 1;
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1;
 }
 
 std::size_t blocks_for_rows(std::size_t rows) { return (rows + BAND_COUNT - 1) / BAND_COUNT; }
@@ -70,12 +72,21 @@ std::size_t MeasurementText::piece_bytes() const {
 
 bool MeasurementText::takes_in_parallel() const { return parallel_threads(options_) >= 2; }
 
+void MeasurementText::look_ahead(std::string_view unfinished) {
+    if (unfinished.find('\0') != std::string_view::npos ||
+        first_invalid_utf8(unfinished) != std::string_view::npos) {
+        take(unfinished);  // fails for the first byte that is not text
+    }
+}
+
 void MeasurementText::take(std::string_view piece) {
     if (at_start_) {
         at_start_ = false;
         utf16_ = starts_with_utf16_bom(piece);
+        gzip_ = piece.starts_with(GZIP_MAGIC);
         if (piece.starts_with(UTF8_BOM)) piece.remove_prefix(UTF8_BOM.size());
     }
+    fail_on_nul(piece);
     const std::size_t chunks = options_.chunk_bytes == 0 ? 1 : piece.size() / options_.chunk_bytes;
     try {
         if (chunks >= 2 && takes_in_parallel()) {
@@ -117,13 +128,13 @@ void MeasurementText::finish_hand_on() { hand_on_.wait(); }
 
 void MeasurementText::take_in_order(std::string_view piece) {
     if (const std::size_t bad = first_invalid_utf8(piece); bad != std::string_view::npos) {
-        fail_utf8(next_line_ + count_line_ends(piece.substr(0, bad)));
+        fail_utf8(next_line_ + count_line_ends(piece.substr(0, bad)),
+                  rows_ == 0 && only_blank_lines_before(piece, bad));
     }
     if (error_) {
         next_line_ += count_line_ends(piece);
         return;
     }
-    if (!reserved_) reserve_for(estimated_rows(piece), piece.size());
     const std::size_t first_row = rows_;
     StretchOutcome outcome = parse_rows(piece, next_line_, first_row, store_, StoreMode::append);
     if (outcome.error) {
@@ -132,6 +143,8 @@ void MeasurementText::take_in_order(std::string_view piece) {
         next_line_ = outcome.last_line + 1;
     }
     fold(std::move(outcome), first_row);
+    // From the rows found, not the lines: blank lines hold no test point.
+    if (!reserved_ && !error_) reserve_for(rows_, bytes_ + piece.size());
 }
 
 void MeasurementText::take_in_chunks(std::string_view piece, std::size_t chunk_count) {
@@ -148,8 +161,9 @@ void MeasurementText::take_in_chunks(std::string_view piece, std::size_t chunk_c
     std::uint64_t line = next_line_;
     std::size_t row = rows_;
     for (std::size_t i = 0; i < chunks; ++i) {
-        if (counts[i].first_invalid_utf8 != std::string_view::npos) {
-            fail_utf8(line + count_line_ends(chunk(i).substr(0, counts[i].first_invalid_utf8)));
+        if (const std::size_t bad = counts[i].first_invalid_utf8; bad != std::string_view::npos) {
+            fail_utf8(line + count_line_ends(chunk(i).substr(0, bad)),
+                      row == 0 && only_blank_lines_before(chunk(i), bad));
         }
         first_lines[i] = line;
         first_rows[i] = row;
@@ -187,26 +201,53 @@ void MeasurementText::fold(StretchOutcome&& outcome, std::size_t first_row) {
     }
 }
 
-// One allocation for the test points of the whole text, estimated from the part
-// already seen; a wrong guess costs a reallocation or the spare room trimmed at the end.
+// One allocation for the test points of the whole text, estimated from the rows
+// of the part already seen (none seen yet: later); a wrong guess costs a
+// reallocation or the spare room trimmed at the end. A guess is no reason to
+// refuse a file: room that cannot be had is left to grow as the rows come.
 void MeasurementText::reserve_for(std::size_t rows, std::uint64_t bytes) {
-    if (size_hint_ == 0 || bytes == 0) return;
+    if (size_hint_ == 0 || bytes == 0 || rows == 0) return;
     reserved_ = true;
     const double expected_rows =
         static_cast<double>(rows) * static_cast<double>(size_hint_) / static_cast<double>(bytes);
     const auto blocks = static_cast<std::size_t>(std::ceil(expected_rows * 1.02 / BAND_COUNT)) + 16;
-    store_.first_lines.reserve(blocks);
-    if (options_.sink != nullptr) {
-        options_.sink->expect(blocks);
-    } else {
-        store_.blocks.reserve(blocks);
+    try {
+        store_.first_lines.reserve(blocks);
+        if (options_.sink != nullptr) {
+            options_.sink->expect(blocks);
+        } else {
+            store_.blocks.reserve(blocks);
+        }
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
 }
 
-void MeasurementText::fail_utf8(std::uint64_t line) const {
+void MeasurementText::fail_utf8(std::uint64_t line, bool first_row) const {
     std::string reason = "not valid UTF-8 text";
-    if (utf16_ && line == 1) reason += " (UTF-16: save the file as UTF-8)";
+    if (gzip_ && line == 1) {
+        reason += " (gzip-compressed: unpack it first, or read it with `korax-cli <(zcat " + name_ + ")`)";
+    } else if (utf16_ && line == 1) {
+        reason += " (UTF-16: save the file as UTF-8)";
+    } else if (first_row) {
+        reason += " (Latin-1 or Windows-1252? save the file as UTF-8)";
+    }
     throw MeasurementFileError(name_, line, std::move(reason));
+}
+
+// A NUL byte is never text, whichever line it is on; an ill-formed byte before it
+// comes first, as the file is checked in order.
+void MeasurementText::fail_on_nul(std::string_view piece) const {
+    const std::size_t nul = piece.find('\0');
+    if (nul == std::string_view::npos) return;
+    const std::string_view before = piece.substr(0, nul);
+    if (const std::size_t bad = first_invalid_utf8(before); bad != std::string_view::npos) {
+        fail_utf8(next_line_ + count_line_ends(before.substr(0, bad)),
+                  rows_ == 0 && only_blank_lines_before(before, bad));
+    }
+    throw MeasurementFileError(
+        name_, next_line_ + count_line_ends(before),
+        "NUL byte: not a text file (UTF-16 without a byte-order mark, or a binary file?)");
 }
 
 FileTestPoints MeasurementText::finish() {

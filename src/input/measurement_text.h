@@ -29,6 +29,11 @@ public:
     // error is kept until finish, as a later ill-formed byte still wins over it.
     void take(std::string_view piece);
 
+    // The start of a line that has not ended yet, before more of the file is
+    // read for it: throws at once for bytes that can be no text (a NUL, an
+    // ill-formed sequence), rather than after growing a buffer for a line that never ends.
+    void look_ahead(std::string_view unfinished);
+
     // The test points, or the first row error.
     FileTestPoints finish();
 
@@ -46,13 +51,15 @@ private:
     void reserve_for(std::size_t rows, std::uint64_t bytes);
     void hand_on_complete_blocks();
     void finish_hand_on();
-    [[noreturn]] void fail_utf8(std::uint64_t line) const;
+    [[noreturn]] void fail_utf8(std::uint64_t line, bool first_row) const;
+    void fail_on_nul(std::string_view piece) const;
 
     const std::string& name_;
     const ReadOptions options_;
     const std::uint64_t size_hint_;
     bool at_start_ = true;
     bool utf16_ = false;  // began with a UTF-16 byte-order mark
+    bool gzip_ = false;   // began with the magic bytes of gzip
     bool reserved_ = false;
     std::uint64_t next_line_ = 1;
     std::uint64_t bytes_ = 0;

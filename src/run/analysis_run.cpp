@@ -2,6 +2,7 @@
 #include "run/analysis_run.h"
 
 #include <atomic>
+#include <new>
 #include <utility>
 
 #include "input/measurement_file.h"
@@ -33,42 +34,16 @@ ReadOutcome read_all(const std::vector<std::string>& files, const std::atomic<bo
     }
 }
 
-}  // namespace
-
-std::string run_failure_message(const RunFailure& failure) {
-    std::string text = "Could not read " + failure.path;
-    if (failure.line > 0) text += ", line " + std::to_string(failure.line);
-    text += ": " + failure.reason;
-    if (text.back() != '.') text += '.';
+// The files a run reads, as a failure of them all names them.
+std::string files_named(const std::vector<std::string>& files) {
+    std::string text;
+    for (const std::string& file : files) text += (text.empty() ? "" : ", ") + file;
     return text;
 }
 
-void process(const std::vector<std::string>& files, const std::shared_ptr<SharedRunState>& shared,
-             const PostToGui& post, const AnalyzeTestPoint& analyze) {
-    Selection selection;
-    RunFailure failure;
-    switch (read_all(files, shared->cancel_requested, selection, failure)) {
-    case ReadOutcome::read:
-        break;
-    case ReadOutcome::failed:
-        post([failure](RunView& view) { view.show_run_failure(failure); });
-        post([](RunView& view) { view.run_ended(); });
-        return;
-    case ReadOutcome::cancelled:
-        post([](RunView& view) { view.set_progress_text("Calculation aborted!"); });
-        post([](RunView& view) { view.set_progress_value(0); });
-        post([](RunView& view) { view.run_ended(); });
-        return;
-    }
-
+void analyse(Selection& selection, const std::shared_ptr<SharedRunState>& shared, const PostToGui& post,
+             const AnalyzeTestPoint& analyze) {
     const std::size_t total_blocks = selection.blocks.size();
-    post([n = total_blocks](RunView& view) {
-        view.set_progress_maximum(n);
-        view.set_progress_value(0);
-        view.set_progress_text(progress_text(0, n));
-        view.redraw();
-    });
-
     auto run = std::make_shared<AnalysedRun>();
     run->results.resize(total_blocks);
     InOrderHooks hooks;
@@ -105,6 +80,54 @@ void process(const std::vector<std::string>& files, const std::shared_ptr<Shared
     }
     post([](RunView& view) { view.set_progress_value(0); });
     if (!cancelled) post([](RunView& view) { view.set_progress_text(progress_text(0, 0)); });
+}
+
+}  // namespace
+
+std::string run_failure_message(const RunFailure& failure) {
+    std::string text = "Could not read " + failure.path;
+    if (failure.line > 0) text += ", line " + std::to_string(failure.line);
+    text += ": " + failure.reason;
+    if (text.back() != '.') text += '.';
+    return text;
+}
+
+void process(const std::vector<std::string>& files, const std::shared_ptr<SharedRunState>& shared,
+             const PostToGui& post, const AnalyzeTestPoint& analyze) {
+    Selection selection;
+    RunFailure failure;
+    switch (read_all(files, shared->cancel_requested, selection, failure)) {
+    case ReadOutcome::read:
+        break;
+    case ReadOutcome::failed:
+        post([failure](RunView& view) { view.show_run_failure(failure); });
+        post([](RunView& view) { view.run_ended(); });
+        return;
+    case ReadOutcome::cancelled:
+        post([](RunView& view) { view.set_progress_text("Calculation aborted!"); });
+        post([](RunView& view) { view.set_progress_value(0); });
+        post([](RunView& view) { view.run_ended(); });
+        return;
+    }
+
+    post([n = selection.blocks.size()](RunView& view) {
+        view.set_progress_maximum(n);
+        view.set_progress_value(0);
+        view.set_progress_text(progress_text(0, n));
+        view.redraw();
+    });
+
+    // The results may not fit where the test points did: that ends the run as a
+    // failed read does, not the program.
+    try {
+        analyse(selection, shared, post, analyze);
+    } catch (const std::bad_alloc&) {
+        std::vector<TestPointBlock>().swap(selection.blocks);
+        failure = {files_named(files), 0, "too large to hold in memory"};
+        post([failure](RunView& view) { view.show_run_failure(failure); });
+        post([](RunView& view) { view.set_progress_value(0); });
+        post([](RunView& view) { view.set_progress_text(progress_text(0, 0)); });
+    }
     post([](RunView& view) { view.run_ended(); });
 }
 

@@ -126,7 +126,9 @@ TEST(MeasurementFile, FixtureFiles) {
         {"key_out_of_range.csv", 0, 2, "key \"9223372036854775808\" is outside the 64-bit range"},
         {"bad_spl.csv", 0, 5, "SPL \"--60\" is not a number"},
         {"invalid_utf8.csv", 0, 4, "not valid UTF-8 text"},
-        {"decimal_commas.csv", 0, 1, "5 fields, but KORAX files have three (key, mti_raw, SPL)"},
+        {"decimal_commas.csv", 0, 1,
+         "5 fields, but KORAX files have three (key, mti_raw, SPL) (commas inside numbers look like decimal "
+         "commas: KORAX reads a decimal point)"},
         {"semicolons.csv", 0, 1,
          "key \"1;0\" is not a number (semicolons: KORAX files are comma-separated with a decimal point)"},
         {"utf16le.csv", 0, 1, "not valid UTF-8 text (UTF-16: save the file as UTF-8)"},
@@ -344,6 +346,12 @@ TEST(MeasurementFile, HintsWhenTheFirstRowLooksLikeAnotherFormat) {
     const std::string HEADER = " (a header line? measurement files start with the first row of values)";
     const std::string SEMICOLONS = " (semicolons: KORAX files are comma-separated with a decimal point)";
     const std::string TABS = " (tabs: KORAX files are comma-separated)";
+    const std::string DECIMAL_COMMAS =
+        " (commas inside numbers look like decimal commas: KORAX reads a decimal point)";
+    const std::string QUOTES = " (quoted fields: KORAX files hold plain numbers without quotes)";
+    const std::string LATIN1 = " (Latin-1 or Windows-1252? save the file as UTF-8)";
+    const std::string NUL = "NUL byte: not a text file (UTF-16 without a byte-order mark, or a binary file?)";
+    const std::string FIVE_FIELDS = "5 fields, but KORAX files have three (key, mti_raw, SPL)";
     expect_failures({
         {"header", "Band,MTI,SPL\n1,0.5,60\n", 1, "key \"Band\" is not a number" + HEADER},
         {"header after blank lines", "\n \nkey,mti_raw,SPL\n", 3, "key \"key\" is not a number" + HEADER},
@@ -355,7 +363,21 @@ TEST(MeasurementFile, HintsWhenTheFirstRowLooksLikeAnotherFormat) {
         {"UTF-16 BE", "\xFE\xFF\x00\x31\x00,", 1, "not valid UTF-8 text (UTF-16: save the file as UTF-8)"},
         {"a later row gets no hint", "1,0.5,60\nBand,MTI,SPL\n", 2, "key \"Band\" is not a number"},
         {"a plain bad first row gets none", "1,0.5,6x0\n", 1, "SPL \"6x0\" is not a number"},
-        {"other bad bytes get none", "\xEF\xBB\xBF\xFF\xFE", 1, "not valid UTF-8 text"},
+        {"a UTF-16 mark after a UTF-8 one is no UTF-16", "\xEF\xBB\xBF\xFF\xFE", 1,
+         "not valid UTF-8 text" + LATIN1},
+        {"decimal commas", "1,0,735,90,5\n", 1, FIVE_FIELDS + DECIMAL_COMMAS},
+        {"decimal commas in a later row get none", "1,0.5,60\n2,0,735,90,5\n", 2, FIVE_FIELDS},
+        {"quoted fields", "\"1\",\"0.735\",\"90.5\"\n", 1, "key \"\\\"1\\\"\" is not a number" + QUOTES},
+        {"a quoted value", "1,\"0.735\",90.5\n", 1, "mti_raw \"\\\"0.735\\\"\" is not a number" + QUOTES},
+        {"Windows-1252 after blank lines", "\r\n\r\n1,0.5,60 \x80\r\n", 3, "not valid UTF-8 text" + LATIN1},
+        {"Latin-1 in a later row gets none", "1,0.5,60\n2,0.5,60 \xB0\n", 2, "not valid UTF-8 text"},
+        {"gzip", std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00", 8), 1,
+         "not valid UTF-8 text (gzip-compressed: unpack it first, or read it with `korax-cli <(zcat "
+         "t.csv)`)"},
+        {"UTF-16 LE without a mark", std::string("1\0,\0", 4), 1, NUL},
+        {"a NUL byte in a later row", std::string("1,0.5,60\n\n2,0.5,\0", 19), 3, NUL},
+        {"a NUL byte after an ill-formed one", std::string("1,0.5,60\n2,\xFF\0", 13), 2,
+         "not valid UTF-8 text"},
     });
 }
 
@@ -373,7 +395,6 @@ TEST(MeasurementFile, Utf8Validation) {
         {"first after surrogates U+E000", "\xEE\x80\x80", true},
         {"highest U+10FFFF", "\xF4\x8F\xBF\xBF", true},
         {"BOM inside the text", "\xEF\xBB\xBF", true},
-        {"NUL byte", std::string(1, '\0'), true},
         {"lone continuation byte", "\x80", false},
         {"overlong 2-byte C0", "\xC0\xAF", false},
         {"overlong 2-byte C1", "\xC1\xBF", false},

@@ -179,7 +179,7 @@ TEST(ChunkedReading, GivesWhatTheOnePassReaderGivesForEveryShapeAndThreadCount) 
 // on several threads of its own, as the batch analysis does.
 class CollectingSink final : public TestPointSink {
 public:
-    void expect(std::size_t) override {}
+    void expect(std::size_t test_points) override { expected.push_back(test_points); }
     void take(std::span<const TestPointBlock> blocks) override {
         const std::size_t at = taken.size();
         taken.resize(at + blocks.size());
@@ -188,6 +188,7 @@ public:
         ++calls;
     }
     std::vector<TestPointBlock> taken;
+    std::vector<std::size_t> expected;
     std::size_t calls = 0;
 };
 
@@ -230,6 +231,41 @@ TEST(ChunkedReading, TestPointsHandedOnAsReadAreThoseReturnedOtherwise) {
                 }
             });
         }
+    }
+}
+
+// The room for a file's test points is guessed from the rows of its first piece,
+// not its lines: a million blank lines before one test point once made a reader
+// on one thread expect 145,000 test points, and a file of 2^31 blank lines was
+// refused as too large to hold in memory. Every way of reading guesses alike.
+TEST(ChunkedReading, BlankLinesAreNoTestPointsInTheGuessOfTheFilesSize) {
+    constexpr int BLANK_LINES = 1000000;
+    const std::string text = std::string(BLANK_LINES, '\n') + rows(1, 7);
+    struct Case {
+        const char* name;
+        int threads;
+        std::size_t piece_bytes;
+        std::size_t chunk_bytes = ReadOptions{}.chunk_bytes;
+    };
+    const std::vector<Case> cases = {
+        {"one piece on one thread", 1, ReadOptions{}.piece_bytes},
+        {"pieces of blank lines first, on one thread", 1, 4096},
+        {"chunks on three threads", 3, ReadOptions{}.piece_bytes, 64 << 10},
+        {"pieces of blank lines first, in chunks on three threads", 3, 256 << 10, 64 << 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::in_arena(c.threads, [&] {
+            CollectingSink sink;
+            const FileTestPoints points = parse_file_test_points(
+                text, "blank.csv",
+                {.threads = 0, .piece_bytes = c.piece_bytes, .chunk_bytes = c.chunk_bytes, .sink = &sink});
+            // 7 rows in the whole text: ceil(7 * 1.02 / 7) + 16 spare = 18 test points.
+            ASSERT_EQ(sink.expected.size(), 1u);
+            EXPECT_EQ(sink.expected[0], 18u);
+            ASSERT_EQ(sink.taken.size(), 1u);
+            EXPECT_EQ(points.first_lines, std::vector<std::uint64_t>{BLANK_LINES + 1});
+        });
     }
 }
 

@@ -129,7 +129,10 @@ TEST(RowPaths, LinesNextToTheCommonShape) {
         {"1,123456789,0.12345678", 123456789, 0.12345678, ""},  // nine digits
         {"1,0.5,60,", 0.5, 60, ""},
         {"1,0.5,60,,", 0.5, 60, ""},
-        {"1,0.5,60,7", 0, 0, "10: 4 fields, but KORAX files have three (key, mti_raw, SPL)"},
+        {"1,0.5,60,7", 0, 0,
+         "10: 4 fields, but KORAX files have three (key, mti_raw, SPL) (commas inside numbers look like "
+         "decimal "
+         "commas: KORAX reads a decimal point)"},
         {"1,0.5,", 0.5, NaN, ""},
         {"1,,60", NaN, 60, ""},
         {"1,0.5", 0.5, NaN, ""},

@@ -5,15 +5,19 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <queue>
 #include <thread>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "run/analysis_run.h"
+#include "threads/thread_policy.h"
 
 namespace korax {
 namespace {
@@ -192,6 +196,43 @@ TEST_F(AnalysisRun, FailedReadEndsBeforeAnyAnalysis) {
     const std::string missing = (dir / "missing.csv").string();
     ASSERT_EQ(run({missing}).size(), 2u);
     EXPECT_EQ(view.calls[0].rfind("failure Could not read " + missing + ": ", 0), 0u) << view.calls[0];
+}
+
+// The address space this process holds now, in bytes.
+std::size_t address_space_in_use() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;  // kB
+    }
+    return 0;
+}
+
+// Test points that fit in memory whose results do not end the run as a failed
+// read does, not the program. A child process gets room for the test points
+// and their reading, not for the results as well: 600,000 test points take
+// 67 MB as read and 82 MB more as results.
+TEST_F(AnalysisRun, ResultsThatDoNotFitInMemoryEndTheRunAsAFailedReadDoes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#else
+    constexpr std::size_t TEST_POINTS = 600000;
+    const std::string file = file_with_test_points("large.csv", TEST_POINTS);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const auto child = [&] {
+        mallopt(M_ARENA_MAX, 1);  // no reserve of 64 MB for a thread's own heap
+        const rlimit limit{address_space_in_use() + (std::size_t{120} << 20), RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+        threads::in_arena(1, [&] { run({file}); });
+        std::vector<std::string> expected = setup_and_progress(TEST_POINTS, {});
+        expected.push_back("failure Could not read " + file + ": too large to hold in memory.");
+        expected.push_back("value 0");
+        expected.push_back("\"Progress: 0 / 0\"");
+        expected.push_back("end");
+        for (const std::string& call : view.calls) std::fprintf(stderr, "%s\n", call.c_str());
+        std::_Exit(view.calls == expected ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(AnalysisRun, CancelEndsAWaitForAPipeWithoutWriter) {

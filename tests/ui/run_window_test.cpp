@@ -12,7 +12,12 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "run_fixture.h"
 
@@ -245,21 +250,45 @@ TEST_F(RunInWindow, HistogramWindowsFitASmallScreen) {
 TEST_F(RunInWindow, CloseDuringARunEndsTheProcessWithZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString large = write_test_points("large.csv", 200000);
+    // The children's temporary folder, inside this test's, shows what they leave.
+    const std::filesystem::path child_tmp = dir / "child-tmp";
+    std::filesystem::create_directory(child_tmp);
+    const char* const tmpdir = std::getenv("TMPDIR");
+    const std::optional<std::string> own_tmpdir = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
+    setenv("TMPDIR", child_tmp.c_str(), 1);
     for (const bool analysing : {false, true}) {
         SCOPED_TRACE(analysing ? "while analysing" : "while reading");
         EXPECT_EXIT(
             {
-                app->end_process = end_process_now;
+                // The child runs this test from its start in a scratch folder of its
+                // own, which no destructor removes once the process ends: every way
+                // out removes it first.
+                const auto leave = [this](int status) {
+                    std::filesystem::remove_all(dir.path());
+                    end_process_now(status);
+                };
+                app->end_process = leave;
                 choose({large});
                 QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
                 if (analysing && !QTest::qWaitFor([this] { return app->progress->value() > 0; }, 60000))
-                    std::_Exit(4);
+                    leave(4);
                 app->root->close();
-                std::_Exit(3);  // not reached when the close ends the process
+                leave(3);  // not reached when the close ends the process
             },
             ::testing::ExitedWithCode(0),
             ::testing::AllOf(::testing::Not(::testing::HasSubstr("Sanitizer")),
                              ::testing::Not(::testing::HasSubstr("runtime error"))));
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(child_tmp)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("korax-")) left.push_back(name);
+        }
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
+    if (own_tmpdir) {
+        setenv("TMPDIR", own_tmpdir->c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
     }
 }
 
