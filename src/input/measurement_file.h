@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/empty_field.h"
 #include "model/measurement.h"
 
 namespace korax {
@@ -49,7 +50,8 @@ struct FileReadNotes {
     // Empty or missing mti_raw and SPL fields in the rows of test points.
     std::size_t empty_fields = 0;
     std::uint64_t first_empty_line = 0;
-    std::string_view first_empty_field = {};  // "mti_raw" or "SPL"
+    std::string_view first_empty_field = {};        // "mti_raw" or "SPL"
+    std::vector<EmptyField> empty_field_list = {};  // every one, in file order, if asked (ReadOptions)
 };
 
 // The test points of one file and the physical line of each one's first row.
@@ -93,6 +95,10 @@ struct ReadOptions {
     std::size_t chunk_bytes = std::size_t{512} << 10;
     // When set, the test points go there as they are read and none are returned.
     TestPointSink* sink = nullptr;
+    // Whether the notes list every empty field with its row and line
+    // (FileReadNotes::empty_field_list), as the window shows them; the count and
+    // the first one are always noted.
+    bool list_empty_fields = false;
 };
 
 // Reads one file into its test points, in file order. Throws MeasurementFileError.

@@ -283,6 +283,7 @@ private:
     }
 
     void empty_field(std::string_view name) {
+        outcome_.empty_field_list.push_back({.row = row_, .line = line_, .field = name});
         if (outcome_.empty_fields++ == 0) {
             outcome_.first_empty_row = row_;
             outcome_.first_empty_line = line_;

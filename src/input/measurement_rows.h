@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/empty_field.h"
 #include "model/code_path.h"
 #include "model/measurement.h"
 
@@ -42,6 +43,7 @@ struct StretchOutcome {
     std::size_t first_empty_row = 0;
     std::uint64_t first_empty_line = 0;
     std::string_view first_empty_field;
+    std::vector<EmptyField> empty_field_list = {};  // row and line of each, in order
     RecentRowLines recent_lines{};
 };
 

@@ -195,6 +195,9 @@ void MeasurementText::fold(StretchOutcome&& outcome, std::size_t first_row) {
         first_empty_field_ = outcome.first_empty_field;
     }
     empty_fields_ += outcome.empty_fields;
+    if (options_.list_empty_fields)
+        empty_field_list_.insert(empty_field_list_.end(), outcome.empty_field_list.begin(),
+                                 outcome.empty_field_list.end());
     const std::size_t kept = recent_lines_.size();
     for (std::size_t r = rows_ - std::min(outcome.rows, kept); r < rows_; ++r) {
         recent_lines_[r % kept] = outcome.recent_lines[r % kept];
@@ -277,6 +280,11 @@ FileTestPoints MeasurementText::finish() {
     if (notes.empty_fields != 0) {
         notes.first_empty_line = first_empty_line_;
         notes.first_empty_field = first_empty_field_;
+        // Those of left-over rows are not analysed: they go with their rows.
+        const std::size_t analysed_rows = complete * BAND_COUNT;
+        while (!empty_field_list_.empty() && empty_field_list_.back().row >= analysed_rows)
+            empty_field_list_.pop_back();
+        notes.empty_field_list = std::move(empty_field_list_);
     }
 
     if (options_.sink != nullptr) {

@@ -74,6 +74,7 @@ private:
     std::size_t first_empty_row_ = 0;
     std::uint64_t first_empty_line_ = 0;
     std::string_view first_empty_field_;
+    std::vector<EmptyField> empty_field_list_;
     RecentRowLines recent_lines_{};
 };
 

@@ -30,4 +30,17 @@ Selection read_selection(const std::vector<std::string>& files, const ReadOption
     return selection;
 }
 
+std::vector<EmptyFieldOrigin> empty_field_origins(const Selection& selection) {
+    std::vector<EmptyFieldOrigin> origins;
+    for (std::size_t f = 0; f < selection.file_notes.size(); ++f) {
+        const std::size_t first = selection.origins.file_begin(f);
+        for (const EmptyField& e : selection.file_notes[f].empty_field_list)
+            origins.push_back({.test_point = first + e.row / BAND_COUNT,
+                               .band = e.row % BAND_COUNT,
+                               .line = e.line,
+                               .field = e.field});
+    }
+    return origins;
+}
+
 }  // namespace korax

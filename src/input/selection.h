@@ -18,6 +18,9 @@ struct Selection {
     std::vector<FileReadNotes> file_notes;  // parallel to files
 };
 
+// Every empty value field of the selection's test points, in run order.
+std::vector<EmptyFieldOrigin> empty_field_origins(const Selection& selection);
+
 // Reads every file before it returns, each grouped on its own; the first file
 // that cannot be read throws MeasurementFileError, a cancel ReadCancelled.
 Selection read_selection(const std::vector<std::string>& files, const ReadOptions& options = {});

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/analysis.h"
@@ -45,6 +46,14 @@ private:
     std::vector<std::size_t> file_begin_{0};
 };
 
+// A value field that a test point's row left empty: analysed as no value.
+struct EmptyFieldOrigin {
+    std::size_t test_point = 0;   // run order
+    std::size_t band = 0;         // the row of the test point, 0 = 125 Hz
+    std::uint64_t line = 0;       // 1-based line of its file
+    std::string_view field = {};  // "mti_raw" or "SPL"
+};
+
 // A finished analysis: the files as given, one result per test point in run
 // order, and where each one came from.
 struct AnalysedRun {
@@ -54,6 +63,7 @@ struct AnalysedRun {
     // What the reader had to fill in or leave out, one line per file and kind,
     // as korax-cli says it on standard error; filled by the window's runs.
     std::vector<std::string> read_notes;
+    std::vector<EmptyFieldOrigin> empty_fields = {};  // in run order; filled by the window's runs
 };
 
 }  // namespace korax

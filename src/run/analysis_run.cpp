@@ -24,7 +24,7 @@ enum class ReadOutcome { read, failed, cancelled };
 ReadOutcome read_all(const std::vector<std::string>& files, const std::atomic<bool>& cancel,
                      Selection& selection, RunFailure& failure) {
     try {
-        selection = read_selection(files, {.cancel = &cancel});
+        selection = read_selection(files, {.cancel = &cancel, .list_empty_fields = true});
         return ReadOutcome::read;
     } catch (const MeasurementFileError& e) {
         failure = {e.path(), e.line(), e.reason()};
@@ -71,6 +71,7 @@ void analyse(Selection& selection, const std::shared_ptr<SharedRunState>& shared
     if (!cancelled) {
         run->results.resize(analysed);
         run->read_notes = read_note_lines(selection);
+        run->empty_fields = empty_field_origins(selection);
         run->files = std::move(selection.files);
         run->origins = std::move(selection.origins);
         // Prepared here: for a million test points it takes a few hundred

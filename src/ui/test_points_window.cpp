@@ -18,6 +18,7 @@
 #include <limits>
 #include <string_view>
 
+#include "model/bands.h"
 #include "report/export_number.h"
 #include "report/number_text.h"
 #include "report/qualification_band.h"
@@ -138,17 +139,30 @@ QVariant TestPointTable::headerData(int section, Qt::Orientation orientation, in
         section >= static_cast<int>(rows_.size()))
         return {};
     const std::size_t i = rows_[static_cast<std::size_t>(section)];
+    // The value fields the reader found empty, each with its band and line.
+    const auto [first, last] = std::equal_range(
+        run_->empty_fields.begin(), run_->empty_fields.end(), EmptyFieldOrigin{.test_point = i},
+        [](const EmptyFieldOrigin& a, const EmptyFieldOrigin& b) { return a.test_point < b.test_point; });
     QStringList empty;
-    for (int column = STIr; column < COLUMN_COUNT; ++column) {
-        if (column != Band && std::isnan(number(i, column)))
-            empty << column_names()[static_cast<std::size_t>(column)];
+    for (auto e = first; e != last; ++e) {
+        empty << QStringLiteral("%1 of %2 at line %3")
+                     .arg(QString::fromUtf8(e->field.data(), static_cast<qsizetype>(e->field.size())))
+                     .arg(QString::fromUtf8(FREQ_BANDS[e->band].data(),
+                                            static_cast<qsizetype>(FREQ_BANDS[e->band].size())))
+                     .arg(e->line);
+    }
+    if (empty.isEmpty()) {
+        // Results that are no number without an empty field noted (a run made elsewhere).
+        for (int column = STIr; column < COLUMN_COUNT; ++column) {
+            if (column != Band && std::isnan(number(i, column)))
+                empty << column_names()[static_cast<std::size_t>(column)];
+        }
     }
     if (empty.isEmpty()) return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     if (role == Qt::DisplayRole) return QStringLiteral("!");
     const TestPointOrigin origin = run_->origins.at(i);
-    return QStringLiteral("Empty fields, analysed as no value: %1 (the test point's rows from line %2 of %3)")
+    return QStringLiteral("Empty fields, analysed as no value: %1 (%2)")
         .arg(empty.join(QStringLiteral(", ")))
-        .arg(origin.first_line)
         .arg(QString::fromStdString(run_->files[origin.file_index]));
 }
 

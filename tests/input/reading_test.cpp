@@ -54,10 +54,25 @@ TEST(ReadNotes, LeftOverRowsAndEmptyFields) {
          {.rows = 6, .left_over_rows = 6, .left_over_first_line = 2, .left_over_last_line = 7}},
         {"empty and missing value fields",
          rows(1, 2) + "3,0.5,\n" + rows(4, 1) + "5\n" + rows(6, 2),
-         {.rows = 7, .empty_fields = 3, .first_empty_line = 3, .first_empty_field = "SPL"}},
+         {.rows = 7,
+          .empty_fields = 3,
+          .first_empty_line = 3,
+          .first_empty_field = "SPL",
+          .empty_field_list = {{2, 3, "SPL"}, {4, 5, "mti_raw"}, {4, 5, "SPL"}}}},
         {"mti_raw first in its row",
          rows(1, 5) + "6,,\n" + rows(7, 1),
-         {.rows = 7, .empty_fields = 2, .first_empty_line = 6, .first_empty_field = "mti_raw"}},
+         {.rows = 7,
+          .empty_fields = 2,
+          .first_empty_line = 6,
+          .first_empty_field = "mti_raw",
+          .empty_field_list = {{5, 6, "mti_raw"}, {5, 6, "SPL"}}}},
+        {"each empty field at its own line, blank lines between rows",
+         "1,0.5,60\n\n2,,60\n" + rows(3, 3) + "\n\n6,0.5,\n" + rows(7, 1),
+         {.rows = 7,
+          .empty_fields = 2,
+          .first_empty_line = 3,
+          .first_empty_field = "mti_raw",
+          .empty_field_list = {{1, 3, "mti_raw"}, {5, 9, "SPL"}}}},
         {"empty fields in left-over rows are not counted",
          rows(1, 7) + "8,,60\n9,0.5,\n",
          {.rows = 9, .left_over_rows = 2, .left_over_first_line = 8, .left_over_last_line = 9}},
@@ -69,11 +84,12 @@ TEST(ReadNotes, LeftOverRowsAndEmptyFields) {
           .left_over_last_line = 8,
           .empty_fields = 1,
           .first_empty_line = 1,
-          .first_empty_field = "SPL"}},
+          .first_empty_field = "SPL",
+          .empty_field_list = {{0, 1, "SPL"}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FileReadNotes n = parse_file_test_points(c.text, "t.csv").notes;
+        const FileReadNotes n = parse_file_test_points(c.text, "t.csv", {.list_empty_fields = true}).notes;
         EXPECT_EQ(n.rows, c.notes.rows);
         EXPECT_EQ(n.left_over_rows, c.notes.left_over_rows);
         EXPECT_EQ(n.left_over_first_line, c.notes.left_over_first_line);
@@ -81,6 +97,11 @@ TEST(ReadNotes, LeftOverRowsAndEmptyFields) {
         EXPECT_EQ(n.empty_fields, c.notes.empty_fields);
         EXPECT_EQ(n.first_empty_line, c.notes.first_empty_line);
         EXPECT_EQ(n.first_empty_field, c.notes.first_empty_field);
+        EXPECT_EQ(n.empty_field_list, c.notes.empty_field_list);
+        // Not asked for: counted and the first one named, but not listed.
+        const FileReadNotes unlisted = parse_file_test_points(c.text, "t.csv").notes;
+        EXPECT_EQ(unlisted.empty_fields, c.notes.empty_fields);
+        EXPECT_TRUE(unlisted.empty_field_list.empty());
     }
 }
 
@@ -107,6 +128,8 @@ Outcome outcome_of(const std::function<FileTestPoints()>& read) {
         const FileReadNotes& n = points.notes;
         o.notes = {n.rows,         n.left_over_rows,   n.left_over_first_line,    n.left_over_last_line,
                    n.empty_fields, n.first_empty_line, n.first_empty_field.size()};
+        for (const EmptyField& e : n.empty_field_list)
+            o.notes.insert(o.notes.end(), {e.row, e.line, e.field.size()});
     } catch (const MeasurementFileError& e) {
         o.error = std::to_string(e.line()) + ": " + e.reason();
     }
@@ -150,9 +173,13 @@ std::vector<std::pair<std::string, std::string>> file_shapes() {
     };
 }
 
+// Every empty field listed, as the window asks for them: the list must come out
+// the same however the text is cut.
+const ReadOptions LISTING{.list_empty_fields = true};
+
 // Pieces and chunks small enough to cut the file shapes into many.
 ReadOptions small_pieces(std::size_t piece_bytes) {
-    ReadOptions options;
+    ReadOptions options = LISTING;
     options.piece_bytes = piece_bytes;
     options.chunk_bytes = 64;
     return options;
@@ -163,8 +190,9 @@ TEST(ChunkedReading, GivesWhatTheOnePassReaderGivesForEveryShapeAndThreadCount) 
     for (const auto& [name, text] : file_shapes()) {
         SCOPED_TRACE(name);
         Outcome one_pass;
-        test::in_arena(1,
-                       [&] { one_pass = outcome_of([&] { return parse_file_test_points(text, "t.csv"); }); });
+        test::in_arena(1, [&] {
+            one_pass = outcome_of([&] { return parse_file_test_points(text, "t.csv", LISTING); });
+        });
         ASSERT_TRUE(!one_pass.error.empty() || !one_pass.notes.empty());
         for (int threads : {1, 2, 3, 8}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
@@ -217,7 +245,7 @@ SinkRead read_into_sink(ReadOptions options, const std::function<FileTestPoints(
 TEST(ChunkedReading, TestPointsHandedOnAsReadAreThoseReturnedOtherwise) {
     for (const auto& [name, text] : file_shapes()) {
         SCOPED_TRACE(name);
-        const Outcome kept = outcome_of([&] { return parse_file_test_points(text, "t.csv"); });
+        const Outcome kept = outcome_of([&] { return parse_file_test_points(text, "t.csv", LISTING); });
         for (int threads : {1, 3}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             test::in_arena(threads, [&] {
@@ -277,7 +305,7 @@ TEST(ChunkedReading, AFileReadInPiecesGivesWhatItsTextGives) {
         SCOPED_TRACE(name);
         const std::string path = (dir / ("f" + std::to_string(index++) + ".csv")).string();
         test::write_file(path, text);
-        const Outcome from_text = outcome_of([&] { return parse_file_test_points(text, path); });
+        const Outcome from_text = outcome_of([&] { return parse_file_test_points(text, path, LISTING); });
         for (int threads : {1, 3}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             test::in_arena(threads, [&] {

@@ -166,8 +166,7 @@ TEST_F(TestPointsWindow, ShowsTheRunAsTheCsvExportWithMarksAndNotes) {
         EXPECT_EQ(mark(table, row), row == 11 ? "!" : "");
     }
     EXPECT_EQ(mark(table, 11, Qt::ToolTipRole),
-              "Empty fields, analysed as no value: Z, A, L500 (the test point's rows from line 8 of " +
-                  ROOM_B + ")");
+              "Empty fields, analysed as no value: SPL of 500Hz at line 10 (" + ROOM_B + ")");
 
     // The notes: korax-cli's standard error without its prefix.
     auto* notes = window->findChild<QPlainTextEdit*>("read_notes");
