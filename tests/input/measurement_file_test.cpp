@@ -375,7 +375,7 @@ TEST(MeasurementFile, HintsWhenTheFirstRowLooksLikeAnotherFormat) {
          "not valid UTF-8 text (gzip-compressed: unpack it first, or read it with `korax-cli <(zcat "
          "t.csv)`)"},
         {"UTF-16 LE without a mark", std::string("1\0,\0", 4), 1, NUL},
-        {"a NUL byte in a later row", std::string("1,0.5,60\n\n2,0.5,\0", 19), 3, NUL},
+        {"a NUL byte in a later row", std::string("1,0.5,60\n\n2,0.5,\0", 17), 3, NUL},
         {"a NUL byte after an ill-formed one", std::string("1,0.5,60\n2,\xFF\0", 13), 2,
          "not valid UTF-8 text"},
     });
