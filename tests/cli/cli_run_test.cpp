@@ -114,6 +114,9 @@ TEST_F(CliProcess, OutputFileHoldsTheSameBytesAsStandardOutput) {
 // Writing a report or an image over a measurement file would destroy it: refused
 // before anything is read or written, whatever path or link names it.
 TEST_F(CliProcess, AnOutputThatIsAnInputFileIsAUsageError) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: symbolic links";
+#else
     const std::string measurement = test::read_file(DATA + "point_a.csv");
     const std::string same = write_file("same.csv", measurement);
     const std::string image = write_file("hall-all.png", measurement);
@@ -144,11 +147,15 @@ TEST_F(CliProcess, AnOutputThatIsAnInputFileIsAUsageError) {
         EXPECT_EQ(test::read_file(image), measurement);
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+#endif
 }
 
 // A full disk, a device without room and a missing folder: exit status 1 and one
 // line naming what could not be written and why.
 TEST_F(CliProcess, OutputsThatCannotBeWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: /dev/full";
+#else
     const std::string a = DATA + "point_a.csv";
     const std::string missing = (dir / "none" / "report.txt").string();
     struct Case {
@@ -191,6 +198,7 @@ TEST_F(CliProcess, OutputsThatCannotBeWritten) {
     const CliRun dash = run({"-o", "-", a});
     EXPECT_EQ(dash.status, 0);
     EXPECT_EQ(dash.out, run({a}).out);
+#endif
 }
 
 TEST_F(CliProcess, WorkedTestPointsThroughRealFiles) {
@@ -263,9 +271,11 @@ TEST_F(CliProcess, NotesOnWhatWasNotUsed) {
     EXPECT_EQ(quiet, reference);
 }
 
-#ifndef _WIN32
 // A lone "-" is standard input, listed as "-" in the report.
 TEST_F(CliProcess, ADashIsStandardInput) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a shell's redirections";
+#else
     const std::string a = DATA + "point_a.csv";
     const fs::path out = dir / "out.txt", err = dir / "err.txt";
     const std::string command =
@@ -279,8 +289,8 @@ TEST_F(CliProcess, ADashIsStandardInput) {
         expected.replace(at, listed.size(), "Files:\n  - -\n");
     }
     EXPECT_EQ(slurp(out), expected);
-}
 #endif
+}
 
 TEST_F(CliProcess, VersionIsOneLineAndTheHelpEndsWithExamples) {
     const CliRun version = run({"--version"});

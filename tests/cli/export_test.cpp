@@ -147,6 +147,9 @@ TEST(CsvExport, HeaderOriginsAndNumbersFieldByField) {
 }
 
 TEST(CsvExport, FullPrecisionAndQuotedPaths) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a file name with double quotes";
+#else
     test::ScratchDir dir("korax-export");
     const std::string odd = (dir / "room \"b\", copy.csv").string();
     fs::copy_file(DATA + "precision.csv", odd);
@@ -162,6 +165,7 @@ TEST(CsvExport, FullPrecisionAndQuotedPaths) {
     EXPECT_EQ(rows[1][15], "44.400000000000006");
     EXPECT_EQ(rows[1][10], "69.5");
     EXPECT_TRUE(same_bits(read_double(rows[1][15]), out.run.results[0].SPLs[6]));
+#endif
 }
 
 TEST(JsonExport, DocumentFieldByField) {
@@ -345,12 +349,16 @@ TEST(Exports, EmptySetsAndRuns) {
 }
 
 TEST(JsonExport, APathThatIsNotUtf8IsStillExported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a file name that is not UTF-8";
+#else
     test::ScratchDir dir("korax-export");
     const std::string latin1 = (dir / "caf\xe9.csv").string();
     fs::copy_file(ROOM_B, latin1);
     const json doc = json::parse(export_files({"--format", "json"}, {latin1}).text);
     EXPECT_EQ(doc["files"][0]["path"], (dir / "caf\xef\xbf\xbd.csv").string());
     EXPECT_EQ(doc["files"][0]["testpoints"], 2);
+#endif
 }
 
 TEST(PerFileReport, TwoBlocksForEachFileAfterTheRunsOwn) {
