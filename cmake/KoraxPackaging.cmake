@@ -92,9 +92,10 @@ else()
     # The Windows window build (MSVC preset, untested here): a ZIP with the
     # programs and the Qt libraries and plugins that windeployqt lays beside
     # them, after the build in the build tree and again in the installed tree.
+    # The mingw cross build is packed by scripts/windows-package instead.
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_FILE_NAME korax_${PROJECT_VERSION}_windows)
-    if(TARGET korax)
+    if(TARGET korax AND MSVC)
         find_program(KORAX_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" REQUIRED)
         add_custom_command(TARGET korax POST_BUILD
             COMMAND ${KORAX_WINDEPLOYQT} --no-translations --no-compiler-runtime $<TARGET_FILE:korax>

@@ -26,6 +26,12 @@ void batch_message_handler(QtMsgType type, const QMessageLogContext&, const QStr
 std::unique_ptr<QApplication> offscreen_application() {
     if (QApplication::instance()) return nullptr;
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef _WIN32
+    // The offscreen platform reads its fonts from one folder, by default inside
+    // Qt's own prefix, where an installation has none: text would be boxes.
+    if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR") && qEnvironmentVariableIsSet("WINDIR"))
+        qputenv("QT_QPA_FONTDIR", (qEnvironmentVariable("WINDIR") + "\\Fonts").toLocal8Bit());
+#endif
     qInstallMessageHandler(batch_message_handler);
     static int argc = 1;
     static char name[] = "korax-cli";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "model/analysis_formulas.h"
 #include "model/levels.h"
@@ -25,6 +26,8 @@ SettingsTerms::SettingsTerms(const AnalysisSettings& s) : settings(s), crest_db(
 }
 
 const SettingsTerms& settings_terms(const AnalysisSettings& settings) {
+    // Trivially destructible: mingw runs no thread_local destructor safely (see analyze_avx2).
+    static_assert(std::is_trivially_destructible_v<std::optional<SettingsTerms>>);
     thread_local std::optional<SettingsTerms> last;
     if (!last || !(last->settings == settings)) last.emplace(settings);
     return *last;
@@ -66,8 +69,18 @@ struct Memos {
 };
 
 Memos& thread_memos() {
+#ifdef __MINGW32__
+    // mingw's emulated TLS frees a thread's variables before it runs their
+    // destructors: a unique_ptr here frees garbage when the thread ends. The
+    // emulated TLS is allocated on first use, on the heap, and Memos has no
+    // destructor to run.
+    static_assert(std::is_trivially_destructible_v<Memos>);
+    thread_local Memos memos;
+    return memos;
+#else
     thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // 160 kB, off the stack
     return *memos;
+#endif
 }
 
 // Both paths: they differ only in how the band MTIs come from the decay times

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "korax_version.h"
+#include "platform/platform.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/vovizuroror_app.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     // may ask for its version without a window opening.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         const std::string line = "korax " + std::string(korax::KORAX_VERSION) + "\n";
+        korax::platform::set_binary_standard_output();  // "\n" on Windows too, as korax-cli writes it
         return std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
     }
 

@@ -83,7 +83,13 @@ QMenu* VOVIzurororApp::_results_context_menu() {
     const auto add = [&](const char* text, void (VOVIzurororApp::*handler)()) {
         QAction* action = menu->addAction(text);
         action->setEnabled(_may_export());
-        QObject::connect(action, &QAction::triggered, menu, [this, handler] { (this->*handler)(); });
+        // Queued, on the results area: the entry opens a modal file dialog, and
+        // the menu, deleted on close, must be out of its own activation first.
+        // (Windows' native dialog runs the deferred delete in its own loop; the
+        // menu then went on in freed memory.)
+        QObject::connect(
+            action, &QAction::triggered, result_box, [this, handler] { (this->*handler)(); },
+            Qt::QueuedConnection);
     };
     add("Save report as...", &VOVIzurororApp::save_report);
     add("Export test points as CSV...", &VOVIzurororApp::export_testpoints_csv);

@@ -15,6 +15,14 @@
 
 #include "platform/platform.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace korax {
 
 namespace {
@@ -29,35 +37,37 @@ std::optional<std::string> read_icon(const std::filesystem::path& path, Links li
     return platform::read_regular_file(path, links, MAX_ICON_BYTES);
 }
 
-IconBytes from_resource(const std::filesystem::path& resource) {
-    if (auto bytes = read_icon(resource, Links::follow)) return {IconOrigin::resource, std::move(*bytes)};
-    return {};
-}
-
-// Something is at `target`: only a regular file is used, never a link or
-// anything else; the resource is then used directly.
-IconBytes existing_target(const std::filesystem::path& target, const std::filesystem::path& resource) {
-    if (auto bytes = read_icon(target, Links::refuse)) return {IconOrigin::existing, std::move(*bytes)};
-    return from_resource(resource);
-}
-
 }  // namespace
 
 IconBytes packaged_icon_bytes(const std::filesystem::path& temp_dir,
                               const std::filesystem::path& resource_dir) {
-    const std::filesystem::path target = temp_dir / ICON_FILE_NAME;
     const std::filesystem::path resource = resource_dir / ICON_FILE_NAME;
+    return packaged_icon_bytes(temp_dir, [&resource] { return read_icon(resource, Links::follow); });
+}
+
+IconBytes packaged_icon_bytes(const std::filesystem::path& temp_dir, const ResourceReader& read_resource) {
+    const std::filesystem::path target = temp_dir / ICON_FILE_NAME;
+    const auto from_resource = [&read_resource]() -> IconBytes {
+        if (auto bytes = read_resource()) return {IconOrigin::resource, std::move(*bytes)};
+        return {};
+    };
+    // Something is at `target`: only a regular file is used, never a link or
+    // anything else; the resource is then used directly.
+    const auto existing_target = [&]() -> IconBytes {
+        if (auto bytes = read_icon(target, Links::refuse)) return {IconOrigin::existing, std::move(*bytes)};
+        return from_resource();
+    };
 
     switch (platform::entry_at(target)) {
     case platform::Entry::present:
-        return existing_target(target, resource);
+        return existing_target();
     case platform::Entry::unknown:
-        return from_resource(resource);
+        return from_resource();
     case platform::Entry::absent:
         break;
     }
 
-    std::optional<std::string> source = read_icon(resource, Links::follow);
+    std::optional<std::string> source = read_resource();
     if (!source) return {};
 
     std::error_code error;
@@ -65,7 +75,7 @@ IconBytes packaged_icon_bytes(const std::filesystem::path& temp_dir,
         platform::create_new_file(target, error, platform::NewFileMode::only_owner_writes);
     if (error == std::errc::file_exists) {
         // Created by someone else since the check: judged like any file found there.
-        return existing_target(target, resource);
+        return existing_target();
     }
     if (error) return {IconOrigin::resource, std::move(*source)};
     const std::error_code write_error = out.write_all(*source);
@@ -76,6 +86,18 @@ IconBytes packaged_icon_bytes(const std::filesystem::path& temp_dir,
     }
     return {IconOrigin::copied, std::move(*source)};
 }
+
+#ifdef _WIN32
+std::optional<std::string> embedded_icon_bytes() {
+    // KORAX_ICON_FILE in packaging/windows/korax.rc.in.
+    HRSRC found = FindResourceW(nullptr, L"KORAX_ICON_FILE", MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    if (found == nullptr) return std::nullopt;
+    HGLOBAL loaded = LoadResource(nullptr, found);
+    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    if (data == nullptr) return std::nullopt;
+    return std::string(static_cast<const char*>(data), SizeofResource(nullptr, found));
+}
+#endif
 
 IconBytes local_icon_bytes(const std::filesystem::path& dir) {
     if (auto bytes = read_icon(dir / ICON_FILE_NAME, Links::follow))
@@ -100,7 +122,9 @@ QIcon icon_from_bytes(const std::string& bytes) {
 }
 
 void set_window_icon(QWidget* window) {
-#ifdef KORAX_PACKAGED
+#if defined(KORAX_PACKAGED) && defined(_WIN32)
+    const IconBytes file = packaged_icon_bytes(QDir::temp().filesystemPath(), embedded_icon_bytes);
+#elif defined(KORAX_PACKAGED)
     const std::filesystem::path temp_dir = QDir::temp().filesystemPath();
     const std::filesystem::path resource_dir =
         QDir(QCoreApplication::applicationDirPath()).filesystemPath() / ".." / "share" / "korax";

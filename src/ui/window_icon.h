@@ -2,11 +2,14 @@
 #pragma once
 // Where the window icon comes from. Outside the packaged build it is
 // "doviravevu.ico" in the working directory. The packaged build makes a one-time
-// copy of its resource in the temporary directory and uses that copy; the copy
+// copy of its resource (../share/korax/ beside the executable; on Windows the
+// executable's own resource) in the temporary directory and uses that copy; the copy
 // is created exclusively and no symbolic link or other non-regular file there is
 // ever followed, used or written through.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <QIcon>
@@ -33,6 +36,17 @@ struct IconBytes {
 // The packaged build's choice, with the copy into `temp_dir` if none is there yet.
 IconBytes packaged_icon_bytes(const std::filesystem::path& temp_dir,
                               const std::filesystem::path& resource_dir);
+
+// The same, with the resource's bytes from `read_resource` (nullopt: unreadable),
+// called only when they are needed.
+using ResourceReader = std::function<std::optional<std::string>()>;
+IconBytes packaged_icon_bytes(const std::filesystem::path& temp_dir, const ResourceReader& read_resource);
+
+#ifdef _WIN32
+// The ICO file that korax.exe carries as a Windows resource; nullopt in an
+// executable without it.
+std::optional<std::string> embedded_icon_bytes();
+#endif
 
 // ICON_FILE_NAME in `dir`, if it is a readable regular file.
 IconBytes local_icon_bytes(const std::filesystem::path& dir);

@@ -124,6 +124,9 @@ TEST_F(CliProcess, OutputFileHoldsTheSameBytesAsStandardOutput) {
 // Writing a report or an image over a measurement file would destroy it: refused
 // before anything is read or written, whatever path or link names it.
 TEST_F(CliProcess, AnOutputThatIsAnInputFileIsAUsageError) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: symbolic links";
+#else
     const std::string measurement = test::read_file(DATA + "point_a.csv");
     const std::string same = write_file("same.csv", measurement);
     const std::string image = write_file("hall-all.png", measurement);
@@ -154,11 +157,15 @@ TEST_F(CliProcess, AnOutputThatIsAnInputFileIsAUsageError) {
         EXPECT_EQ(test::read_file(image), measurement);
     }
     EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+#endif
 }
 
 // A full disk, a device without room and a missing folder: exit status 1 and one
 // line naming what could not be written and why.
 TEST_F(CliProcess, OutputsThatCannotBeWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: /dev/full";
+#else
     const std::string a = DATA + "point_a.csv";
     const std::string missing = (dir / "none" / "report.txt").string();
     struct Case {
@@ -201,6 +208,7 @@ TEST_F(CliProcess, OutputsThatCannotBeWritten) {
     const CliRun dash = run({"-o", "-", a});
     EXPECT_EQ(dash.status, 0);
     EXPECT_EQ(dash.out, run({a}).out);
+#endif
 }
 
 TEST_F(CliProcess, WorkedTestPointsThroughRealFiles) {
@@ -273,9 +281,11 @@ TEST_F(CliProcess, NotesOnWhatWasNotUsed) {
     EXPECT_EQ(quiet, reference);
 }
 
-#ifndef _WIN32
 // A lone "-" is standard input, listed as "-" in the report.
 TEST_F(CliProcess, ADashIsStandardInput) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a shell's redirections";
+#else
     const std::string a = DATA + "point_a.csv";
     const fs::path out = dir / "out.txt", err = dir / "err.txt";
     const std::string command =
@@ -289,12 +299,16 @@ TEST_F(CliProcess, ADashIsStandardInput) {
         expected.replace(at, listed.size(), "Files:\n  - -\n");
     }
     EXPECT_EQ(slurp(out), expected);
+#endif
 }
 
 // Standard input and output are files too: a report written over the file read
 // through standard input, or appended to a measurement by the shell, and two
 // outputs onto one file. Each a usage error before anything is written.
 TEST_F(CliProcess, StandardStreamsAndOutputsThatMeetAreUsageErrors) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a shell's redirections and /proc";
+#else
     const std::string measurement = test::read_file(DATA + "point_a.csv");
     const char* const nothing = "; nothing was read or written (see korax-cli --help)\n";
     struct Case {
@@ -358,8 +372,8 @@ TEST_F(CliProcess, StandardStreamsAndOutputsThatMeetAreUsageErrors) {
                              KORAX_CLI_PATH + " - > /dev/null && " + KORAX_CLI_PATH + " " + a +
                              " | cat > /dev/null";
     EXPECT_EQ(std::system(fine.c_str()), 0);
-}
 #endif
+}
 
 TEST_F(CliProcess, VersionIsOneLineAndTheHelpIsTheGoldenText) {
     const CliRun version = run({"--version"});

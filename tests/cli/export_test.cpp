@@ -147,6 +147,9 @@ TEST(CsvExport, HeaderOriginsAndNumbersFieldByField) {
 }
 
 TEST(CsvExport, FullPrecisionAndQuotedPaths) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a file name with double quotes";
+#else
     test::ScratchDir dir("korax-export");
     const std::string odd = (dir / "room \"b\", copy.csv").string();
     fs::copy_file(DATA + "precision.csv", odd);
@@ -162,6 +165,7 @@ TEST(CsvExport, FullPrecisionAndQuotedPaths) {
     EXPECT_EQ(rows[1][15], "44.400000000000006");
     EXPECT_EQ(rows[1][10], "69.5");
     EXPECT_TRUE(same_bits(read_double(rows[1][15]), out.run.results[0].SPLs[6]));
+#endif
 }
 
 TEST(JsonExport, DocumentFieldByField) {
@@ -344,10 +348,12 @@ TEST(Exports, EmptySetsAndRuns) {
     }
 }
 
-#ifndef _WIN32  // a Windows path is UTF-16 text, never bytes that are not UTF-8
 // A path on Linux may be any bytes; both exports are UTF-8 all the same, each
 // invalid sequence (its longest start that could have begun a character) one U+FFFD.
 TEST(Exports, APathThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a Windows path is UTF-16 text, never bytes that are not UTF-8";
+#else
     test::ScratchDir dir("korax-export");
     const std::string fffd = "\xef\xbf\xbd";
     struct Case {
@@ -380,8 +386,8 @@ TEST(Exports, APathThatIsNotUtf8IsWrittenWithReplacementCharacters) {
         const std::string row = csv.substr(csv.find('\n') + 1);
         EXPECT_EQ(row.substr(0, field.size() + 1), field + ",") << row;
     }
-}
 #endif
+}
 
 // A band level of 1e6 dB makes Z and A infinite: no value, in CSV as in JSON,
 // as for a NaN; the finite fields beside them keep their numbers.

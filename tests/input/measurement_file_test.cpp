@@ -476,6 +476,9 @@ TEST(MeasurementFile, FilesThatCannotBeRead) {
 }
 
 TEST(MeasurementFile, FileWithoutReadPermission) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a file without read permission";
+#else
     const std::filesystem::path locked =
         std::filesystem::temp_directory_path() / ("korax_locked_" + std::to_string(::getpid()) + ".csv");
     std::ofstream(locked) << "1,0.5,60\n";
@@ -493,6 +496,7 @@ TEST(MeasurementFile, FileWithoutReadPermission) {
         EXPECT_EQ(error.reason(), "cannot be opened (Permission denied)");
     }
     std::filesystem::remove(locked);
+#endif
 }
 
 }  // namespace

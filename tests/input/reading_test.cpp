@@ -321,8 +321,13 @@ TEST(ChunkedReading, AFileReadInPiecesGivesWhatItsTextGives) {
 
 class NamedPipe : public ::testing::Test {
 protected:
-    NamedPipe() : dir("korax_pipe"), path((dir / "pipe.csv").string()) {
+    NamedPipe() : dir("korax_pipe"), path((dir / "pipe.csv").string()) {}
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "POSIX only: a FIFO";
+#else
         if (::mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+#endif
     }
     test::ScratchDir dir;
     std::string path;

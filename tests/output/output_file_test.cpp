@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstring>
@@ -29,6 +31,12 @@ std::set<std::string> names_in(const fs::path& folder) {
 
 class OutputFile : public ::testing::Test {
 protected:
+    // Some systems (Windows without the right, wine) cannot make links; such checks are skipped.
+    bool make_link(const fs::path& target, const fs::path& link) {
+        std::error_code error;
+        fs::create_symlink(target, link, error);
+        return !error;
+    }
     test::ScratchDir scratch{"korax-output"};
     fs::path dir = scratch.path();
     fs::path plant(const fs::path& name, const std::string& text) {
@@ -39,12 +47,16 @@ protected:
 
 TEST_F(OutputFile, ReplacesTheFileWholeAndLeavesNothingElse) {
     const fs::path report = plant("report.txt", "the previous report, longer than the new one\n");
+#ifndef _WIN32
     fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
 
     write_file_replacing(report.string(), "new\n");
     EXPECT_EQ(test::read_file(report), "new\n");
+#ifndef _WIN32  // the mode bits are kept
     EXPECT_EQ(fs::status(report).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(names_in(dir), std::set<std::string>{"report.txt"});
 
     write_file_replacing((dir / "fresh.txt").string(), std::string("a\0b", 3));
@@ -64,7 +76,11 @@ TEST_F(OutputFile, FailuresKeepTheOldFileAndRemoveTheTemporaryOne) {
         {"missing folder", [&] { return (dir / "none" / "report.txt").string(); },
          "No such file or directory"},
         {"folder is a file", [&] { return (plant("measurement.csv", old_text) / "report.txt").string(); },
+#ifdef _WIN32
+         "No such file or directory"},  // Windows says ERROR_PATH_NOT_FOUND
+#else
          "Not a directory"},
+#endif
         {"target is a folder",
          [&] {
              fs::create_directory(dir / "report.txt");
@@ -94,6 +110,9 @@ TEST_F(OutputFile, FailuresKeepTheOldFileAndRemoveTheTemporaryOne) {
 // A write that fails half way (here at a file size limit, as a full disk would)
 // must not touch the old file.
 TEST_F(OutputFile, WriteFailingHalfWayKeepsTheOldFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a file size limit";
+#else
     const fs::path report = plant("report.txt", "old report\n");
     const std::string big(64 * 1024, 'x');
     const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -114,9 +133,13 @@ TEST_F(OutputFile, WriteFailingHalfWayKeepsTheOldFile) {
     EXPECT_EQ(reason, "File too large");
     EXPECT_EQ(test::read_file(report), "old report\n");
     EXPECT_EQ(names_in(dir), std::set<std::string>{"report.txt"});
+#endif
 }
 
 TEST_F(OutputFile, FilesThisProcessMayNotWriteAreRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: mode bits";
+#else
     if (geteuid() == 0) GTEST_SKIP() << "root may write anything";
     const fs::path read_only = plant("read_only.txt", "keep\n");
     fs::permissions(read_only, fs::perms::owner_read);
@@ -133,10 +156,14 @@ TEST_F(OutputFile, FilesThisProcessMayNotWriteAreRefused) {
     }
     EXPECT_EQ(test::read_file(read_only), "keep\n");
     EXPECT_TRUE(fs::is_empty(dir / "locked"));
+#endif
 }
 
 // Devices and pipes are written into, never replaced by a regular file.
 TEST_F(OutputFile, DevicesAndPipesAreWrittenDirectly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: /dev/full and a FIFO";
+#else
     try {
         write_file_replacing("/dev/full", "report\n");
         ADD_FAILURE() << "no error";
@@ -155,12 +182,13 @@ TEST_F(OutputFile, DevicesAndPipesAreWrittenDirectly) {
     reader.join();
     EXPECT_EQ(received, "through the pipe\n");
     EXPECT_TRUE(fs::is_fifo(fifo));
+#endif
 }
 
 TEST_F(OutputFile, ALinkStaysALinkAndItsTargetIsReplaced) {
     fs::create_directory(dir / "real");
     const fs::path real = plant("real/report.txt", "old\n");
-    fs::create_symlink("real/report.txt", dir / "link.txt");
+    if (!make_link("real/report.txt", dir / "link.txt")) GTEST_SKIP() << "no symbolic links here";
     write_file_replacing((dir / "link.txt").string(), "new\n");
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
     EXPECT_EQ(test::read_file(real), "new\n");
@@ -170,7 +198,7 @@ TEST_F(OutputFile, ALinkStaysALinkAndItsTargetIsReplaced) {
 TEST_F(OutputFile, SameFileThroughOtherPathsAndLinks) {
     const fs::path a = plant("a.csv", "1,0.5,60\n");
     plant("b.csv", "1,0.5,60\n");
-    fs::create_symlink("a.csv", dir / "link.csv");
+    if (!make_link("a.csv", dir / "link.csv")) GTEST_SKIP() << "no symbolic links here";
     fs::create_hard_link(a, dir / "hard.csv");
     struct Case {
         std::string other;

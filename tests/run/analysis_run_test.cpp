@@ -236,6 +236,9 @@ TEST_F(AnalysisRun, ResultsThatDoNotFitInMemoryEndTheRunAsAFailedReadDoes) {
 }
 
 TEST_F(AnalysisRun, CancelEndsAWaitForAPipeWithoutWriter) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a FIFO";
+#else
     const std::string pipe = (dir / "pipe.csv").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::thread cancel([&] {
@@ -245,6 +248,7 @@ TEST_F(AnalysisRun, CancelEndsAWaitForAPipeWithoutWriter) {
     const std::vector<std::string> calls = run({file_with_test_points("before.csv", 2), pipe});
     cancel.join();
     EXPECT_EQ(calls, (std::vector<std::string>{"\"Calculation aborted!\"", "value 0", "end"}));
+#endif
 }
 
 TEST_F(AnalysisRun, SettingChangedDuringRunAppliesFromNextTestPoint) {

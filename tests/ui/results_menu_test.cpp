@@ -336,7 +336,11 @@ class ExportIntoPipe : public ResultsMenu {
 protected:
     void SetUp() override {
         ResultsMenu::SetUp();
+#ifdef _WIN32
+        GTEST_SKIP() << "POSIX only: a FIFO";
+#else
         ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+#endif
         reader = std::thread([this, ticked = ticked.get_future()] {
             // Read after all when no tick comes, so that such a test fails instead of hanging.
             read_after_tick = ticked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -100,7 +103,16 @@ TEST_F(StartState, WidgetsShowTheirTextsAndStartValues) {
     EXPECT_EQ(box->lineWrapMode(), QTextEdit::NoWrap);
     EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_TRUE(QFontInfo(box->font()).fixedPitch());
+    // The offscreen platform of Windows has no fixed-width system font (its font
+    // database knows no font kinds); scripts/windows-window looks at the real window's.
+#ifdef _WIN32
+    const bool fixed_font_known = QGuiApplication::platformName() != "offscreen";
+#else
+    const bool fixed_font_known = true;
+#endif
+    if (fixed_font_known) {
+        EXPECT_TRUE(QFontInfo(box->font()).fixedPitch());
+    }
     EXPECT_EQ(box->document()->defaultFont(), box->font());
 }
 
@@ -145,7 +157,11 @@ TEST_F(StartState, RowsStackInOrderAndOnlyTheResultsAreaGrowsInHeight) {
     EXPECT_EQ(in_window(app->noise_vars[0]).left(), 2);
     EXPECT_EQ(in_window(find<QWidget>("speech_check")).top(), row_rects[2].top() + 6);
     EXPECT_EQ(in_window(find<QWidget>("crest_9_radio")).bottom(), row_rects[2].bottom() - 6);
-    EXPECT_EQ(row_rects[3].height(), find<QWidget>("analyze_btn")->height() + 20);
+    // The tallest of the run bar's widgets: the button here, the progress bar in Windows' style.
+    int run_bar_content = 0;
+    for (const QWidget* w : find<QWidget>("run_bar")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        run_bar_content = std::max(run_bar_content, w->height());
+    EXPECT_EQ(row_rects[3].height(), run_bar_content + 20);
 
     // Run bar: progress bar 200 px long, its label to its right.
     EXPECT_EQ(app->progress->width(), 200);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QBuffer>
@@ -105,7 +106,16 @@ TEST_F(PackagedIcon, ExistingRegularFileIsUsedAsFoundAndNotReplaced) {
 struct UnusableTarget {
     const char* name;
     std::function<void(const fs::path& target, const fs::path& scratch)> make;
+    bool link = true;
 };
+
+// Some systems (Windows without the right, wine) cannot make links.
+bool links_work(const fs::path& dir) {
+    std::error_code error;
+    fs::create_symlink(dir / "probe target", dir / "probe link", error);
+    fs::remove(dir / "probe link");
+    return !error;
+}
 
 TEST_F(PackagedIcon, UnusableTargetIsNeitherFollowedNorWrittenAndTheResourceIsUsed) {
     const std::vector<UnusableTarget> cases = {
@@ -120,12 +130,14 @@ TEST_F(PackagedIcon, UnusableTargetIsNeitherFollowedNorWrittenAndTheResourceIsUs
              fs::create_symlink(s / "victim", t);
          }},
         {"dangling link", [](const fs::path& t, const fs::path& s) { fs::create_symlink(s / "victim", t); }},
-        {"directory", [](const fs::path& t, const fs::path&) { fs::create_directory(t); }},
+        {"directory", [](const fs::path& t, const fs::path&) { fs::create_directory(t); }, false},
 #ifndef _WIN32
-        {"fifo", [](const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0644), 0); }},
+        {"fifo", [](const fs::path& t, const fs::path&) { ASSERT_EQ(::mkfifo(t.c_str(), 0644), 0); }, false},
 #endif
     };
+    const bool links = links_work(root);
     for (const UnusableTarget& c : cases) {
+        if (c.link && !links) continue;
         SCOPED_TRACE(c.name);
         fs::remove_all(target);
         fs::remove(root / "victim");
@@ -144,6 +156,7 @@ TEST_F(PackagedIcon, UnusableTargetIsNeitherFollowedNorWrittenAndTheResourceIsUs
             EXPECT_EQ(read_file(root / "victim"), victim_content);
         }
     }
+    if (!links) GTEST_SKIP() << "no symbolic links here: only the other targets were tried";
 }
 
 TEST_F(PackagedIcon, MissingResourceGivesNoIconAndCreatesNothing) {
@@ -152,6 +165,7 @@ TEST_F(PackagedIcon, MissingResourceGivesNoIconAndCreatesNothing) {
     EXPECT_EQ(icon.origin, IconOrigin::none);
     EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
 
+    if (!links_work(root)) GTEST_SKIP() << "no symbolic links here: the dangling link was not tried";
     fs::create_symlink(root / "victim", target);
     EXPECT_EQ(packaged_icon_bytes(temp, resources).origin, IconOrigin::none);
     EXPECT_FALSE(fs::exists(root / "victim"));
@@ -163,8 +177,10 @@ TEST_F(PackagedIcon, UnwritableOrMissingTempDirectoryFallsBackToTheResource) {
     EXPECT_EQ(icon.bytes, resource_bytes);
 }
 
-#ifndef _WIN32
 TEST_F(PackagedIcon, PartialCopyAfterAWriteErrorIsRemoved) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a file size limit";
+#else
     // A file size limit below the icon's size makes the copy fail half way.
     struct sigaction ignore {
     }, previous{};
@@ -183,6 +199,22 @@ TEST_F(PackagedIcon, PartialCopyAfterAWriteErrorIsRemoved) {
     EXPECT_EQ(icon.origin, IconOrigin::resource);
     EXPECT_EQ(icon.bytes, resource_bytes);
     EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+#endif
+}
+
+#ifdef _WIN32
+// korax.exe and this test binary carry packaging/windows/korax.rc.in: the icon
+// the packaged window copies comes from there, not from a file beside the exe.
+TEST_F(PackagedIcon, TheExecutablesOwnResourceIsTheIconFileAndIsCopied) {
+    const std::optional<std::string> embedded = embedded_icon_bytes();
+    ASSERT_TRUE(embedded.has_value());
+    EXPECT_EQ(*embedded, resource_bytes);
+
+    fs::remove(resources / ICON_FILE_NAME);
+    const IconBytes icon = packaged_icon_bytes(temp, embedded_icon_bytes);
+    EXPECT_EQ(icon.origin, IconOrigin::copied);
+    EXPECT_EQ(read_file(target), resource_bytes);
+    EXPECT_EQ(packaged_icon_bytes(temp, embedded_icon_bytes).origin, IconOrigin::existing);
 }
 #endif
 
