@@ -250,6 +250,9 @@ TEST_F(OutputFile, TheLongestLegalNamesAreWritten) {
 // process as the signal would have. The write is stopped half way by a file size
 // limit whose signal the child turns into the one under test.
 TEST_F(OutputFile, AnInterruptOrTerminationRemovesTheTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: fork, a file size limit and its signal";
+#else
     static int signal_under_test = 0;
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
@@ -278,6 +281,7 @@ TEST_F(OutputFile, AnInterruptOrTerminationRemovesTheTemporaryFile) {
         EXPECT_EQ(test::read_file(report), "old report\n");
         EXPECT_EQ(names_in(dir), std::set<std::string>{"report.txt"});
     }
+#endif
 }
 
 // Outputs compared before a run writes them, when they may not exist yet.

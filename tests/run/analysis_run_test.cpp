@@ -12,9 +12,11 @@
 #include <queue>
 #include <thread>
 
+#include <sys/stat.h>
+#ifndef _WIN32
 #include <malloc.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#endif
 
 #include "run/analysis_run.h"
 #include "threads/thread_policy.h"
@@ -198,6 +200,7 @@ TEST_F(AnalysisRun, FailedReadEndsBeforeAnyAnalysis) {
     EXPECT_EQ(view.calls[0].rfind("failure Could not read " + missing + ": ", 0), 0u) << view.calls[0];
 }
 
+#ifndef _WIN32
 // The address space this process holds now, in bytes.
 std::size_t address_space_in_use() {
     std::ifstream status("/proc/self/status");
@@ -206,13 +209,16 @@ std::size_t address_space_in_use() {
     }
     return 0;
 }
+#endif
 
 // Test points that fit in memory whose results do not end the run as a failed
 // read does, not the program. A child process gets room for the test points
 // and their reading, not for the results as well: 600,000 test points take
 // 67 MB as read and 82 MB more as results.
 TEST_F(AnalysisRun, ResultsThatDoNotFitInMemoryEndTheRunAsAFailedReadDoes) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: an address-space limit (RLIMIT_AS) for a child process";
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
 #else
     constexpr std::size_t TEST_POINTS = 600000;

@@ -255,7 +255,7 @@ TEST_F(RunInWindow, CloseDuringARunEndsTheProcessWithZero) {
     std::filesystem::create_directory(child_tmp);
     const char* const tmpdir = std::getenv("TMPDIR");
     const std::optional<std::string> own_tmpdir = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
-    setenv("TMPDIR", child_tmp.c_str(), 1);
+    qputenv("TMPDIR", QByteArray::fromStdString(child_tmp.string()));
     for (const bool analysing : {false, true}) {
         SCOPED_TRACE(analysing ? "while analysing" : "while reading");
         EXPECT_EXIT(
@@ -286,9 +286,9 @@ TEST_F(RunInWindow, CloseDuringARunEndsTheProcessWithZero) {
         EXPECT_EQ(left, std::vector<std::string>{});
     }
     if (own_tmpdir) {
-        setenv("TMPDIR", own_tmpdir->c_str(), 1);
+        qputenv("TMPDIR", QByteArray::fromStdString(*own_tmpdir));
     } else {
-        unsetenv("TMPDIR");
+        qunsetenv("TMPDIR");
     }
 }
 
