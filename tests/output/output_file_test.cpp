@@ -221,17 +221,20 @@ TEST_F(OutputFile, SameFileThroughOtherPathsAndLinks) {
 // Any name the file system takes can be written, the longest (255 bytes) too:
 // the temporary name beside it must fit as well.
 TEST_F(OutputFile, TheLongestLegalNamesAreWritten) {
-    const std::string e_acute = "\xc3\xa9";  // two bytes; a shortened name must not end inside one
+    [[maybe_unused]] const std::string e_acute =
+        "\xc3\xa9";  // two bytes; a shortened name must not end inside one
     const std::vector<std::string> names = {
         std::string(233, 'r'),
         std::string(234, 'r'),
         std::string(250, 'r') + ".txt",
+#ifndef _WIN32  // there a path made of a std::string is read in the ANSI code page, not as UTF-8
         std::string(1, 'r') +
             [&] {
                 std::string many;
                 for (int i = 0; i < 127; ++i) many += e_acute;
                 return many;
             }(),
+#endif
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(std::to_string(name.size()) + " bytes");

@@ -264,7 +264,9 @@ TEST_F(RunInWindow, CloseDuringARunEndsTheProcessWithZero) {
                 // own, which no destructor removes once the process ends: every way
                 // out removes it first.
                 const auto leave = [this](int status) {
-                    std::filesystem::remove_all(dir.path());
+                    // Windows refuses to remove a file the worker still holds open.
+                    std::error_code still_open;
+                    std::filesystem::remove_all(dir.path(), still_open);
                     end_process_now(status);
                 };
                 app->end_process = leave;

@@ -171,7 +171,9 @@ TEST_F(TestPointsWindow, ShowsTheRunAsTheCsvExportWithMarksAndNotes) {
     // The notes: korax-cli's standard error without its prefix.
     auto* notes = window->findChild<QPlainTextEdit*>("read_notes");
     ASSERT_NE(notes, nullptr);
-    EXPECT_EQ("korax-cli: " + notes->toPlainText().toStdString() + "\n", cli.err);
+    std::string err = cli.err;
+    std::erase(err, '\r');  // standard error is text on Windows: CR LF line ends
+    EXPECT_EQ("korax-cli: " + notes->toPlainText().toStdString() + "\n", err);
     EXPECT_EQ(notes->toPlainText(), ROOM_B + ": 1 empty field, at line 10 (SPL), analysed as no value (NaN)");
     window->close();
 }
