@@ -52,6 +52,10 @@ void answer_file_dialog(const QString& file) {
 }
 
 TEST(FreshHome, ChoosingFilesRunningAndExportingWriteNothingThere) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "POSIX only: HOME and XDG_CONFIG_HOME, and Qt's own file dialog (Windows shows its native one)";
+#endif
     ScratchDir dir("korax-ui-fresh-home");
     const QString measured = QString::fromStdString(std::string(KORAX_TEST_DATA_DIR) + "/export/room_a.csv");
     const std::string exported = (dir / "points.csv").string();
