@@ -67,13 +67,19 @@ void BM_OpenTestPointsWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTestPointsWindow)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ScrollOnePage(benchmark::State& state) {
-    const auto& run = run_of(static_cast<std::size_t>(state.range(0)));
-    QWidget main_window;
+// The window shown over `main_window`, and its table.
+QTableView* shown_table(benchmark::State& state, QWidget& main_window,
+                        const std::shared_ptr<const korax::AnalysedRun>& run) {
     QWidget* window = korax::create_test_points_window(&main_window, run);
     window->show();
     if (!QTest::qWaitForWindowExposed(window)) state.SkipWithError("window not exposed");
-    auto* table = window->findChild<QTableView*>("test_points_table");
+    return window->findChild<QTableView*>("test_points_table");
+}
+
+void BM_ScrollOnePage(benchmark::State& state) {
+    const auto& run = run_of(static_cast<std::size_t>(state.range(0)));
+    QWidget main_window;
+    QTableView* table = shown_table(state, main_window, run);
     QScrollBar* bar = table->verticalScrollBar();
     int at = bar->maximum() / 2;
     for (auto _ : state) {
@@ -88,10 +94,7 @@ BENCHMARK(BM_ScrollOnePage)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRea
 void BM_SortBySTIr(benchmark::State& state) {
     const auto& run = run_of(static_cast<std::size_t>(state.range(0)));
     QWidget main_window;
-    QWidget* window = korax::create_test_points_window(&main_window, run);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window)) state.SkipWithError("window not exposed");
-    auto* table = window->findChild<QTableView*>("test_points_table");
+    QTableView* table = shown_table(state, main_window, run);
     bool descending = false;
     for (auto _ : state) {
         descending = !descending;
