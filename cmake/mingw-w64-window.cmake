@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The window build for 64-bit Windows (presets windows-window, windows-package):
+# The window build for 64-bit Windows (preset windows-window):
 # the toolchain of the libraries, with their prefix where scripts/windows-libs
 # keeps them unless KORAX_MINGW_PREFIX names one.
 if(NOT KORAX_MINGW_PREFIX)

@@ -10,6 +10,7 @@
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/vovizuroror_app.h"
+#include "ui/window_icon.h"
 
 int main(int argc, char** argv) {
     // The program takes no command line, except that packaging tools and users
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     static char name[] = "korax";
     static char* qt_argv[] = {name, nullptr};
     QApplication application(qt_argc, qt_argv);
+#ifdef KORAX_PACKAGED
+    korax::use_icon_source(korax::IconSource::packaged);
+#endif
 
     auto* root = new korax::MainWindow;  // owned by the application object
     korax::QtDialogs dialogs;

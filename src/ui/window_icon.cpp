@@ -121,17 +121,26 @@ QIcon icon_from_bytes(const std::string& bytes) {
     return icon;
 }
 
-void set_window_icon(QWidget* window) {
-#if defined(KORAX_PACKAGED) && defined(_WIN32)
-    const IconBytes file = packaged_icon_bytes(QDir::temp().filesystemPath(), embedded_icon_bytes);
-#elif defined(KORAX_PACKAGED)
+namespace {
+IconSource chosen_source = IconSource::local;
+
+IconBytes packaged_icon_bytes_here() {
     const std::filesystem::path temp_dir = QDir::temp().filesystemPath();
+#ifdef _WIN32
+    return packaged_icon_bytes(temp_dir, embedded_icon_bytes);
+#else
     const std::filesystem::path resource_dir =
         QDir(QCoreApplication::applicationDirPath()).filesystemPath() / ".." / "share" / "korax";
-    const IconBytes file = packaged_icon_bytes(temp_dir, resource_dir);
-#else
-    const IconBytes file = local_icon_bytes(".");
+    return packaged_icon_bytes(temp_dir, resource_dir);
 #endif
+}
+}  // namespace
+
+void use_icon_source(IconSource source) { chosen_source = source; }
+
+void set_window_icon(QWidget* window) {
+    const IconBytes file =
+        chosen_source == IconSource::packaged ? packaged_icon_bytes_here() : local_icon_bytes(".");
     if (file.origin == IconOrigin::none) return;
     const QIcon icon = icon_from_bytes(file.bytes);
     if (!icon.availableSizes().isEmpty()) window->setWindowIcon(icon);

@@ -54,8 +54,16 @@ IconBytes local_icon_bytes(const std::filesystem::path& dir);
 // Every image of an ICO file; a null icon for bytes that are not one.
 QIcon icon_from_bytes(const std::string& bytes);
 
-// Sets the icon of `window` as this build does it. A missing or unreadable icon
-// file leaves the window without an icon.
+// Which of the two the executable is: the packaged one's main() says so before
+// the first window opens, so that the same panels serve both executables.
+enum class IconSource {
+    local,     // ICON_FILE_NAME in the working directory
+    packaged,  // the one-time copy of the installed resource
+};
+void use_icon_source(IconSource source);
+
+// Sets the icon of `window` from the source chosen above (local unless told
+// otherwise). A missing or unreadable icon file leaves the window without an icon.
 void set_window_icon(QWidget* window);
 
 }  // namespace korax
