@@ -22,25 +22,28 @@ namespace {
 constexpr int TEST_POINTS = 100000;
 
 // Rows as the measurement program writes them: running key, six-digit modulation value,
-// level with two decimals, CR LF line ends.
-const std::string& measurement_text() {
-    static const std::string text = [] {
-        std::mt19937 random(12345);
-        std::uniform_real_distribution<double> mti(0.05, 0.95);
-        std::uniform_real_distribution<double> level(35.0, 85.0);
-        std::string out;
-        out.reserve(static_cast<std::size_t>(TEST_POINTS) * 7 * 24);
-        char row[64];
-        long key = 0;
-        for (int point = 0; point < TEST_POINTS; ++point) {
-            for (int band = 0; band < 7; ++band) {
-                const int n =
-                    std::snprintf(row, sizeof row, "%ld,%.6f,%.2f\r\n", ++key, mti(random), level(random));
-                out.append(row, static_cast<std::size_t>(n));
-            }
+// level with two decimals, CR LF line ends; with `blanks`, a blank after every comma,
+// as some spreadsheets write them.
+std::string make_measurement_text(bool blanks) {
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> mti(0.05, 0.95);
+    std::uniform_real_distribution<double> level(35.0, 85.0);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(TEST_POINTS) * 7 * 26);
+    char row[64];
+    long key = 0;
+    const char* const format = blanks ? "%ld, %.6f, %.2f\r\n" : "%ld,%.6f,%.2f\r\n";
+    for (int point = 0; point < TEST_POINTS; ++point) {
+        for (int band = 0; band < 7; ++band) {
+            const int n = std::snprintf(row, sizeof row, format, ++key, mti(random), level(random));
+            out.append(row, static_cast<std::size_t>(n));
         }
-        return out;
-    }();
+    }
+    return out;
+}
+
+const std::string& measurement_text() {
+    static const std::string text = make_measurement_text(false);
     return text;
 }
 
@@ -73,6 +76,20 @@ BENCHMARK(BM_ParseText)
     ->Arg(15)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The same rows with blanks after the commas: read on the same fast path.
+void BM_ParseBlankPaddedText(benchmark::State& state) {
+    static const std::string text = make_measurement_text(true);
+    on_threads(state, [&] {
+        for (auto _ : state) {
+            auto points = korax::parse_test_points(text, "bench.csv");
+            benchmark::DoNotOptimize(points.data());
+        }
+    });
+    state.SetItemsProcessed(state.iterations() * TEST_POINTS);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseBlankPaddedText)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadFile(benchmark::State& state) {
     const std::string& path = measurement_file();

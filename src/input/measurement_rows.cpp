@@ -60,7 +60,8 @@ constexpr std::ptrdiff_t LOAD_REACH = 8;
 struct WindowMasks {
     std::uint32_t commas = 0;
     std::uint32_t points = 0;
-    std::uint32_t plain = 0;  // digits, commas and points
+    std::uint32_t blanks = 0;  // spaces and tabs
+    std::uint32_t plain = 0;   // digits, commas, points and blanks
 };
 
 // The masks byte by byte: the portable way, and the one the SSE2 masks are held against.
@@ -71,7 +72,8 @@ WindowMasks portable_masks(const char* bytes) {
         const std::uint32_t bit = std::uint32_t{1} << i;
         if (c == ',') masks.commas |= bit;
         if (c == '.') masks.points |= bit;
-        if (c == ',' || c == '.' || (c >= '0' && c <= '9')) masks.plain |= bit;
+        if (is_space_or_tab(c)) masks.blanks |= bit;
+        if (c == ',' || c == '.' || (c >= '0' && c <= '9') || is_space_or_tab(c)) masks.plain |= bit;
     }
     return masks;
 }
@@ -85,16 +87,20 @@ WindowMasks sse2_masks(const char* bytes) {
                static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
     };
     const __m128i v[2] = {load(0), load(16)};
-    __m128i comma[2], point[2], plain[2];
+    __m128i comma[2], point[2], blank[2], plain[2];
     for (int i = 0; i < 2; ++i) {
         comma[i] = _mm_cmpeq_epi8(v[i], _mm_set1_epi8(','));
         point[i] = _mm_cmpeq_epi8(v[i], _mm_set1_epi8('.'));
+        blank[i] =
+            _mm_or_si128(_mm_cmpeq_epi8(v[i], _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\t')));
         // A digit's value, and anything else above 9.
         const __m128i digit = _mm_sub_epi8(v[i], _mm_set1_epi8('0'));
-        plain[i] = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
-                                _mm_or_si128(comma[i], point[i]));
+        plain[i] =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit), blank[i]),
+                         _mm_or_si128(comma[i], point[i]));
     }
-    return {bits(comma[0], comma[1]), bits(point[0], point[1]), bits(plain[0], plain[1])};
+    return {bits(comma[0], comma[1]), bits(point[0], point[1]), bits(blank[0], blank[1]),
+            bits(plain[0], plain[1])};
 }
 #endif
 
@@ -151,11 +157,11 @@ public:
     }
 
 private:
-    // The common line in one step: a key of digits and two plain numbers, nothing
-    // else, the line end in the window. The masks of the window give every field's
-    // place at once, so the fields are read independently of one another. Any
-    // other line gives nullptr and is read by row() from the same place, which
-    // gives the same for the lines taken here.
+    // The common line in one step: a key of digits and two plain numbers, blanks
+    // around them or not, nothing else, the line end in the window. The masks of
+    // the window give every field's place at once, so the fields are read
+    // independently of one another. Any other line gives nullptr and is read by
+    // row() from the same place, which gives the same for the lines taken here.
     const char* common_row(const char* p, const char* end) {
         // Near the end of the text the window is a copy, zeros after the end.
         char tail[WINDOW + LOAD_REACH];
@@ -167,21 +173,24 @@ private:
             window = tail;
         }
         const WindowMasks masks = masks_of<code>(window);
-        // The fields end at the first byte that is no digit, comma or point: it must end the line.
+        // The fields end at the first byte that is no digit, comma, point or blank: it must end the line.
         const int length = std::countr_zero(~masks.plain);
         if (length == WINDOW || (!is_line_end(window[length]) && length != left)) return nullptr;
         const std::uint32_t row = (std::uint32_t{1} << length) - 1;
         const std::uint32_t commas = masks.commas & row, later_commas = commas & (commas - 1);
         if (later_commas == 0 || (later_commas & (later_commas - 1)) != 0) return nullptr;
         const int key_end = std::countr_zero(commas), mti_raw_end = std::countr_zero(later_commas);
-        const std::uint32_t points = masks.points & row;
-        const std::uint32_t before_mti_raw_end = (std::uint32_t{1} << mti_raw_end) - 1;
+        Field key{0, key_end}, mti_raw_field{key_end + 1, mti_raw_end}, SPL_field{mti_raw_end + 1, length};
+        if ((masks.blanks & row) != 0 &&
+            !(key.trim(masks.blanks) && mti_raw_field.trim(masks.blanks) && SPL_field.trim(masks.blanks))) {
+            return nullptr;
+        }
         // A key of 1 to 18 digits is a whole number of int64 in any case.
-        const std::uint32_t key = (std::uint32_t{1} << key_end) - 1;
-        if (key_end < 1 || key_end > 18 || (points & key) != 0) return nullptr;
+        const int key_digits = key.to - key.from;
+        if (key_digits < 1 || key_digits > 18 || (masks.points & key.bits()) != 0) return nullptr;
         decimal_forms::ExactQuotient mti_raw, SPL;
-        if (!plain_number(window, key_end + 1, mti_raw_end, points & before_mti_raw_end, mti_raw) ||
-            !plain_number(window, mti_raw_end + 1, length, points & ~before_mti_raw_end, SPL)) {
+        if (!plain_number(window, mti_raw_field, masks.points, mti_raw) ||
+            !plain_number(window, SPL_field, masks.points, SPL)) {
             return nullptr;
         }
         ++line_;
@@ -191,14 +200,34 @@ private:
         return after_line_end(p + length, end);
     }
 
-    // The number from byte `from` to `to` of the window, which holds only digits and
-    // the `points` there.
-    static bool plain_number(const char* window, int from, int to, std::uint32_t points,
+    // Bytes `from` to `to` of the window.
+    struct Field {
+        int from, to;
+
+        std::uint32_t bits() const { return (std::uint32_t{1} << to) - (std::uint32_t{1} << from); }
+
+        // Drops the blanks around the field; false when one is left inside it.
+        bool trim(std::uint32_t blanks) {
+            const std::uint32_t filled = bits() & ~blanks;
+            if (filled == 0) {
+                to = from;  // empty, which no plain number is
+                return true;
+            }
+            from = std::countr_zero(filled);
+            to = WINDOW - std::countl_zero(filled);
+            return (blanks & bits()) == 0;
+        }
+    };
+
+    // The number in `field` of the window, which holds only digits and points.
+    static bool plain_number(const char* window, Field field, std::uint32_t all_points,
                              decimal_forms::ExactQuotient& number) {
+        const std::uint32_t points = all_points & field.bits();
         if ((points & (points - 1)) != 0) return false;  // a second point
-        const int point = std::countr_zero(points | std::uint32_t{1} << to);
-        const int frac_digits = points != 0 ? to - point - 1 : 0;
-        return decimal_forms::known_plain_decimal(window + from, point - from, frac_digits, number);
+        const int point = std::countr_zero(points | std::uint32_t{1} << field.to);
+        const int frac_digits = points != 0 ? field.to - point - 1 : 0;
+        return decimal_forms::known_plain_decimal(window + field.from, point - field.from, frac_digits,
+                                                  number);
     }
 
     // One row from `p`, the first byte of a line that is not blank; returns its line end.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The common row, read in one step from the bytes around it, gives exactly what the
 // general rules give: for lines on both sides of every edge of that step (the row's
-// length, the end of the text, digits and points), and on random text; the step
+// length, the end of the text, digits, points and blanks), and on random text; the step
 // with its SSE2 masks (where built) and with its portable ones.
 #include <gtest/gtest.h>
 
@@ -78,32 +78,35 @@ Parsed expect_paths_agree(std::string_view text) {
 // Every row reads mti_raw 0.5 and SPL 60.25, however many zeros follow; the rows grow
 // a byte at a time over the length the one step looks at, with every line end, with
 // and without one after the last row, so that the text ends at every distance from a
-// row's start.
+// row's start; with and without blanks around the values.
 TEST(RowPaths, RowsOfEveryLengthAroundTheStep) {
     for (const char* line_end : {"\r\n", "\n", "\r"}) {
         for (int key_digits = 1; key_digits <= 18; ++key_digits) {
             for (int zeros = 0; zeros <= 12; ++zeros) {
-                const std::string row = std::string(static_cast<std::size_t>(key_digits), '7') + ",0.5" +
-                                        std::string(static_cast<std::size_t>(zeros / 2), '0') + ",60.25" +
-                                        std::string(static_cast<std::size_t>(zeros - zeros / 2), '0');
-                for (const bool final_line_end : {true, false}) {
-                    std::string text;
-                    for (int i = 0; i < 9; ++i) text += row + line_end;
-                    if (!final_line_end) text.resize(text.size() - std::string_view(line_end).size());
-                    SCOPED_TRACE("[" + row + "], line end " + std::to_string(line_end[0] == '\r') +
-                                 std::to_string(std::string_view(line_end).size()) + ", final " +
-                                 std::to_string(final_line_end));
-                    const Parsed parsed = expect_paths_agree(text);
-                    EXPECT_EQ(parsed.rows, 9u);
-                    EXPECT_EQ(parsed.last_line, 18u);
-                    EXPECT_EQ(parsed.error, "");
-                    EXPECT_EQ(parsed.first_lines, (std::vector<std::uint64_t>{10, 17}));
-                    ASSERT_EQ(parsed.bits.size(), 2 * 2 * BAND_COUNT);
-                    for (std::size_t i = 0; i < 9 * 2; i += 2) {
-                        EXPECT_EQ(parsed.bits[i], std::bit_cast<std::uint64_t>(0.5));
-                        EXPECT_EQ(parsed.bits[i + 1], std::bit_cast<std::uint64_t>(60.25));
+                for (const std::string blank : {"", " "}) {
+                    const std::string row =
+                        std::string(static_cast<std::size_t>(key_digits), '7') + "," + blank + "0.5" +
+                        std::string(static_cast<std::size_t>(zeros / 2), '0') + "," + blank + "60.25" +
+                        std::string(static_cast<std::size_t>(zeros - zeros / 2), '0') + blank;
+                    for (const bool final_line_end : {true, false}) {
+                        std::string text;
+                        for (int i = 0; i < 9; ++i) text += row + line_end;
+                        if (!final_line_end) text.resize(text.size() - std::string_view(line_end).size());
+                        SCOPED_TRACE("[" + row + "], line end " + std::to_string(line_end[0] == '\r') +
+                                     std::to_string(std::string_view(line_end).size()) + ", final " +
+                                     std::to_string(final_line_end));
+                        const Parsed parsed = expect_paths_agree(text);
+                        EXPECT_EQ(parsed.rows, 9u);
+                        EXPECT_EQ(parsed.last_line, 18u);
+                        EXPECT_EQ(parsed.error, "");
+                        EXPECT_EQ(parsed.first_lines, (std::vector<std::uint64_t>{10, 17}));
+                        ASSERT_EQ(parsed.bits.size(), 2 * 2 * BAND_COUNT);
+                        for (std::size_t i = 0; i < 9 * 2; i += 2) {
+                            EXPECT_EQ(parsed.bits[i], std::bit_cast<std::uint64_t>(0.5));
+                            EXPECT_EQ(parsed.bits[i + 1], std::bit_cast<std::uint64_t>(60.25));
+                        }
+                        if (HasFailure()) return;
                     }
-                    if (HasFailure()) return;
                 }
             }
         }
@@ -144,6 +147,15 @@ TEST(RowPaths, LinesNextToTheCommonShape) {
         {"1,-0.5,+60", -0.5, 60, ""},
         {"1,5e-1,60", 0.5, 60, ""},
         {" 1 ,0.5 , 60\t", 0.5, 60, ""},
+        {"1, 0.523456, 67.89", 0.523456, 67.89, ""},
+        {"\t1\t,\t.5\t,\t5.\t", 0.5, 5, ""},
+        {"1,  ,60", NaN, 60, ""},
+        {"1,0.5,   ", 0.5, NaN, ""},
+        {"  ,0.5,60", 0, 0, "10: key is empty"},
+        {"1 2,0.5,60", 0, 0, "10: key \"1 2\" is not a number"},
+        {"1,0 .5,60", 0, 0, "10: mti_raw \"0 .5\" is not a number"},
+        {"1,0.5,6 0", 0, 0, "10: SPL \"6 0\" is not a number"},
+        {"1,        0.5,        60.25", 0.5, 60.25, ""},  // longer than the one step
         {"1,0.5,60 x", 0, 0, "10: SPL \"60 x\" is not a number"},
         {"1,0.5,60:", 0, 0, "10: SPL \"60:\" is not a number"},  // the bytes next to the digits
         {"1,0/5,60", 0, 0, "10: mti_raw \"0/5\" is not a number"},
@@ -189,6 +201,13 @@ std::string random_text(std::mt19937_64& random) {
             return text + ".";
         case 4:
             return text + "x";
+        case 5:
+        case 6:
+            return " " + text;
+        case 7:
+            return text + "  ";
+        case 8:
+            return text.insert(random() % (text.size() + 1), " ");
         default:
             return text;
         }
