@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/analysis.h"
+#include "model/bands.h"
 
 namespace korax {
 
@@ -19,15 +20,17 @@ struct TestPointOrigin {
     std::uint64_t first_line = 0;   // physical line of its first row, numbered as errors number lines
 };
 
-// The origins of a run's test points, parallel to them: one line number per test
-// point and the first test point of every file, so that a million test points
-// cost 8 MB, not three words each.
+// The origins of a run's test points, parallel to them: the first test point of
+// every file and the first line of each test point. The lines are kept as runs of
+// test points seven lines apart, as a file without blank lines holds them, so
+// that its million test points cost a few bytes; a file of many blank lines
+// keeps one line number per test point instead, 8 MB a million.
 class TestPointOrigins {
 public:
     // Appends the next file of the selection with the first lines of its test points.
     void add_file(std::vector<std::uint64_t> first_lines);
 
-    std::size_t size() const { return first_lines_.size(); }
+    std::size_t size() const { return file_begin_.back(); }
     std::size_t file_count() const { return file_begin_.size() - 1; }
     // Test points [file_begin(f), file_end(f)) of the run came from file f.
     std::size_t file_begin(std::size_t file_index) const { return file_begin_[file_index]; }
@@ -42,7 +45,16 @@ public:
     friend bool operator==(const TestPointOrigins&, const TestPointOrigins&) = default;
 
 private:
-    std::vector<std::uint64_t> first_lines_;
+    // From test point `first` on, each test point begins BAND_COUNT lines after the one before.
+    struct LineRun {
+        std::size_t first = 0;
+        std::uint64_t line = 0;
+        friend bool operator==(const LineRun&, const LineRun&) = default;
+    };
+    std::uint64_t first_line(std::size_t index) const;
+
+    std::vector<LineRun> runs_;               // while they are few; then none
+    std::vector<std::uint64_t> first_lines_;  // one per test point once runs would be many; else none
     std::vector<std::size_t> file_begin_{0};
 };
 
