@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,13 @@ std::size_t chunk_end(std::size_t n, std::size_t chunks, std::size_t c) {
     return c + 1 == chunks ? n : chunk_begin(n, chunks, c + 1);
 }
 
+// Ranks as the sort moves them: keys and test points in two arrays, twelve bytes
+// a test point where one array of pairs would take sixteen.
+struct Ranks {
+    std::uint64_t* keys;
+    std::uint32_t* indices;
+};
+
 // The ranks fall into consecutive chunks, one a thread. Within a pass each chunk
 // is counted and scattered on its own, behind the chunks before it in every
 // bucket: the same places a single pass over all ranks would give them.
@@ -56,12 +65,12 @@ public:
     std::size_t chunk_begin(std::size_t c) const { return korax::chunk_begin(n_, chunks_, c); }
     std::size_t chunk_end(std::size_t c) const { return korax::chunk_end(n_, chunks_, c); }
 
-    // Every pass's digit counts of chunk c, from its first ranks.
-    void count_all_passes(std::size_t c, const StirRank* ranks) {
+    // Every pass's digit counts of chunk c, from its first keys.
+    void count_all_passes(std::size_t c, const std::uint64_t* keys) {
         auto& counts = counts_[c];
         for (auto& pass : counts) pass.fill(0);
         for (std::size_t i = chunk_begin(c); i < chunk_end(c); ++i)
-            for (unsigned p = 0; p < PASSES; ++p) ++counts[p][digit(ranks[i].key, p)];
+            for (unsigned p = 0; p < PASSES; ++p) ++counts[p][digit(keys[i], p)];
     }
 
     // Adds up the chunks' counts; a pass whose digit all keys share leaves the order as it is.
@@ -72,11 +81,11 @@ public:
     }
     bool needed(unsigned p, std::uint64_t any_key) const { return totals_[p][digit(any_key, p)] != n_; }
 
-    // Chunk c's counts of pass p for the ranks as they stand before it.
-    void recount(std::size_t c, unsigned p, const StirRank* ranks) {
+    // Chunk c's counts of pass p for the keys as they stand before it.
+    void recount(std::size_t c, unsigned p, const std::uint64_t* keys) {
         auto& counts = counts_[c][p];
         counts.fill(0);
-        for (std::size_t i = chunk_begin(c); i < chunk_end(c); ++i) ++counts[digit(ranks[i].key, p)];
+        for (std::size_t i = chunk_begin(c); i < chunk_end(c); ++i) ++counts[digit(keys[i], p)];
     }
 
     // Turns pass p's counts into each chunk's first place in every bucket.
@@ -86,10 +95,14 @@ public:
             for (auto& counts : counts_) start += std::exchange(counts[p][b], start);
     }
 
-    void scatter(std::size_t c, unsigned p, const StirRank* from, StirRank* to) {
+    // Keys and test points move together.
+    void scatter(std::size_t c, unsigned p, const Ranks& from, const Ranks& to) {
         auto& next = counts_[c][p];
-        for (std::size_t i = chunk_begin(c); i < chunk_end(c); ++i)
-            to[next[digit(from[i].key, p)]++] = from[i];
+        for (std::size_t i = chunk_begin(c); i < chunk_end(c); ++i) {
+            const std::size_t at = next[digit(from.keys[i], p)]++;
+            to.keys[at] = from.keys[i];
+            to.indices[at] = from.indices[i];
+        }
     }
 
 private:
@@ -101,34 +114,40 @@ private:
 
 }  // namespace
 
-StirOrder::StirOrder(std::span<const double> stir) : size_(stir.size()), ranks_(new StirRank[stir.size()]) {
-    const std::size_t n = size_;
+StirOrder::StirOrder(std::span<const double> stir) : stir_(stir) {
+    const std::size_t n = stir.size();
+    // Four billion test points would need 600 GB for their results alone.
+    if (n > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    indices_.reset(new std::uint32_t[n]);
     if (n == 0) return;
     const std::size_t chunks = chunk_count(n);
-    std::unique_ptr<StirRank[]> scratch(new StirRank[n]);
-    StirRank* ranks = ranks_.get();
-    StirRank* other = scratch.get();
+    std::unique_ptr<std::uint64_t[]> keys(new std::uint64_t[n]), other_keys(new std::uint64_t[n]);
+    std::unique_ptr<std::uint32_t[]> other_indices(new std::uint32_t[n]);
+    Ranks ranks{keys.get(), indices_.get()};
+    Ranks other{other_keys.get(), other_indices.get()};
 
     auto sort = std::make_unique<ChunkedRadixSort>(n, chunks);
     report_threads::for_each_index(chunks, [&](std::size_t c) {
-        for (std::size_t i = sort->chunk_begin(c); i < sort->chunk_end(c); ++i)
-            ranks[i] = {stir_order_key(stir[i]), i};
-        sort->count_all_passes(c, ranks);
+        for (std::size_t i = sort->chunk_begin(c); i < sort->chunk_end(c); ++i) {
+            ranks.keys[i] = stir_order_key(stir[i]);
+            ranks.indices[i] = static_cast<std::uint32_t>(i);
+        }
+        sort->count_all_passes(c, ranks.keys);
     });
     sort->find_passes_needed();
 
-    bool counted = true;  // the chunks' counts are those of the ranks as they stand
+    bool counted = true;  // the chunks' counts are those of the keys as they stand
     for (unsigned p = 0; p < PASSES; ++p) {
-        if (!sort->needed(p, ranks[0].key)) continue;
+        if (!sort->needed(p, ranks.keys[0])) continue;
         if (!counted)
-            report_threads::for_each_index(chunks, [&](std::size_t c) { sort->recount(c, p, ranks); });
+            report_threads::for_each_index(chunks, [&](std::size_t c) { sort->recount(c, p, ranks.keys); });
         sort->place(p);
         report_threads::for_each_index(chunks, [&](std::size_t c) { sort->scatter(c, p, ranks, other); });
         std::swap(ranks, other);
         // One chunk's counts stay true through a scatter: the chunk is all ranks.
         counted = chunks == 1;
     }
-    if (ranks != ranks_.get()) std::swap(ranks_, scratch);
+    if (ranks.indices != indices_.get()) std::swap(indices_, other_indices);
 }
 
 StirRank stir_rank_at(std::span<const double> stir, std::size_t rank) {

@@ -24,16 +24,18 @@ struct StirRank {
 };
 
 // Every test point's rank, ascending; sorted on the threads of the calling
-// arena, in the same order on any number of them.
+// arena, in the same order on any number of them. Keeps a view of `stir`, which
+// must outlive it, and four bytes a test point.
 class StirOrder {
 public:
     explicit StirOrder(std::span<const double> stir);
-    std::size_t size() const { return size_; }
-    const StirRank& operator[](std::size_t rank) const { return ranks_[rank]; }
+    std::size_t size() const { return stir_.size(); }
+    StirRank operator[](std::size_t rank) const { return {stir_order_key(stir_[index(rank)]), index(rank)}; }
+    std::size_t index(std::size_t rank) const { return indices_[rank]; }  // the test point of a rank
 
 private:
-    std::size_t size_;
-    std::unique_ptr<StirRank[]> ranks_;  // not zero-filled first: written by many threads
+    std::span<const double> stir_;
+    std::unique_ptr<std::uint32_t[]> indices_;  // not zero-filled first: written by many threads
 };
 
 // StirOrder(stir)[rank] for rank < stir.size(), found without ordering them

@@ -322,7 +322,7 @@ std::vector<std::size_t> kept_indices(const StirOrder& order) {
     const std::size_t cutoff = best_set_cutoff(order.size());
     std::vector<std::size_t> best(order.size() - cutoff);
     report_threads::for_each_piece(best.size(), GRAIN, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t j = begin; j < end; ++j) best[j] = order[cutoff + j].index;
+        for (std::size_t j = begin; j < end; ++j) best[j] = order.index(cutoff + j);
     });
     return best;
 }
@@ -381,7 +381,7 @@ PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
                                      [&] { best.A.resize(m); });
         report_threads::for_each_piece(m, GRAIN, [&](std::size_t begin, std::size_t end) {
             for (std::size_t j = begin; j < end; ++j) {
-                const std::size_t i = order[cutoff + j].index;
+                const std::size_t i = order.index(cutoff + j);
                 best.STIr[j] = all.STIr[i];
                 best.Z[j] = all.Z[i];
                 best.A[j] = all.A[i];
