@@ -65,9 +65,10 @@ AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisS
     Selection selection = read_selection(files, {.threads = jobs, .sink = &sink});
     if (read) read(selection);
     AnalysedRun run;
+    // The spare room an estimate from the first piece leaves (keys grow longer
+    // further on) was never written, so it takes no memory: a shrink would copy
+    // the whole array for a moment instead.
     run.results = std::move(sink.results);
-    // Spare room from the estimates would live as long as the run.
-    if (run.results.capacity() - run.results.size() > run.results.size() / 8) run.results.shrink_to_fit();
     run.files = std::move(selection.files);
     run.origins = std::move(selection.origins);
     return run;
