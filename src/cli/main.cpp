@@ -38,6 +38,7 @@ void write_report(const korax::CliOptions& options, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    korax::platform::return_large_blocks_at_once();
     korax::CliOptions options;
     try {
         // File names arrive as UTF-8 on every platform.

@@ -92,7 +92,7 @@ struct ReadOptions {
     // more chunks is parsed in parallel on the current oneTBB arena, one chunk per
     // task; tests make both small to cut small texts into many pieces and chunks.
     std::size_t piece_bytes = std::size_t{8} << 20;
-    std::size_t chunk_bytes = std::size_t{512} << 10;
+    std::size_t chunk_bytes = std::size_t{256} << 10;
     // When set, the test points go there as they are read and none are returned.
     TestPointSink* sink = nullptr;
     // Whether the notes list every empty field with its row and line

@@ -136,6 +136,13 @@ void sync_folder(const std::filesystem::path& folder) noexcept;
 // Standard output as bytes: Windows would turn every "\n" into "\r\n".
 void set_binary_standard_output() noexcept;
 
+// Large blocks go back to the system as soon as they are freed. glibc otherwise
+// raises its threshold for that to the size of the largest block freed so far,
+// and keeps later ones of up to that size for reuse: a batch, which allocates
+// each of its large arrays once, would then carry the freed reading buffers
+// and sort arrays into its peak. Nothing to do elsewhere.
+void return_large_blocks_at_once() noexcept;
+
 enum class Links {
     follow,  // a symbolic link is followed to its target
     refuse,  // a symbolic link (or other reparse point) is never followed

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -255,6 +258,13 @@ void sync_folder(const std::filesystem::path& folder) noexcept {
 }
 
 void set_binary_standard_output() noexcept {}
+
+void return_large_blocks_at_once() noexcept {
+#if defined(__GLIBC__)
+    // A fixed threshold ends the raising; below it, blocks stay with the heap.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, Links links,
                                              std::size_t max_bytes) {

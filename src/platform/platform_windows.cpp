@@ -175,6 +175,8 @@ void sync_folder(const std::filesystem::path&) noexcept {}
 
 void set_binary_standard_output() noexcept { ::_setmode(::_fileno(stdout), _O_BINARY); }
 
+void return_large_blocks_at_once() noexcept {}
+
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, Links links,
                                              std::size_t max_bytes) {
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of its target;
