@@ -50,6 +50,10 @@ std::size_t parallel_threads(const ReadOptions& options) {
 
 std::size_t blocks_for_rows(std::size_t rows) { return (rows + BAND_COUNT - 1) / BAND_COUNT; }
 
+// A page is at least this large wherever we build; a smaller step only touches some twice.
+constexpr std::size_t PAGE_BYTES = 4096;
+constexpr std::size_t PREFAULT_GRAIN = std::size_t{1} << 20;
+
 }  // namespace
 
 MeasurementText::MeasurementText(const std::string& name, const ReadOptions& options, std::uint64_t size_hint)
@@ -108,10 +112,15 @@ void MeasurementText::hand_on_complete_blocks() {
     if (takes_in_parallel()) {
         // The sink takes the pieces in order, one at a time.
         finish_hand_on();
-        // The complete test points move out; the one still missing rows stays. Both
-        // vectors keep their room, so that after two pieces nothing is allocated.
+        // The complete test points move out; the one still missing rows stays, at
+        // the front of the blocks the sink had. Those keep their room and their
+        // size, so that the next piece writes into them without filling them
+        // with zeros first (7 MB a piece).
+        const std::size_t begun = blocks_for_rows(rows_) - store_.handed_on;
         std::swap(handing_on_, store_.blocks);
-        store_.blocks.assign(handing_on_.begin() + static_cast<std::ptrdiff_t>(complete), handing_on_.end());
+        if (store_.blocks.size() < begun - complete) store_.blocks.resize(begun - complete);
+        std::copy(handing_on_.begin() + static_cast<std::ptrdiff_t>(complete),
+                  handing_on_.begin() + static_cast<std::ptrdiff_t>(begun), store_.blocks.begin());
         handing_on_.resize(complete);
         store_.handed_on += complete;
         // The sink takes them while the next piece is parsed.
@@ -126,7 +135,28 @@ void MeasurementText::hand_on_complete_blocks() {
 // Waits until the sink has taken what was handed on; rethrows what it threw.
 void MeasurementText::finish_hand_on() { hand_on_.wait(); }
 
+// The blocks begun and not handed on, and no more: after a hand-on the store may
+// hold stale ones behind them.
+void MeasurementText::trim_store() { store_.blocks.resize(blocks_for_rows(rows_) - store_.handed_on); }
+
+// The store sized for `blocks`, the pages of its new ones taken on all threads
+// first: the zeros that resize writes then cost no page faults on this thread.
+void MeasurementText::size_store(std::size_t blocks) {
+    const std::size_t size = store_.blocks.size();
+    if (blocks > size) {
+        if (blocks > store_.blocks.capacity()) store_.blocks.reserve(blocks);
+        // Bytes of room the vector has allocated and not yet filled.
+        auto* const room = reinterpret_cast<volatile unsigned char*>(store_.blocks.data() + size);
+        threads::for_each_piece((blocks - size) * sizeof(TestPointBlock), PREFAULT_GRAIN,
+                                [&](std::size_t from, std::size_t to) {
+                                    for (std::size_t at = from; at < to; at += PAGE_BYTES) room[at] = 0;
+                                });
+    }
+    store_.blocks.resize(blocks);
+}
+
 void MeasurementText::take_in_order(std::string_view piece) {
+    trim_store();
     if (const std::size_t bad = first_invalid_utf8(piece); bad != std::string_view::npos) {
         fail_utf8(next_line_ + count_line_ends(piece.substr(0, bad)),
                   rows_ == 0 && only_blank_lines_before(piece, bad));
@@ -174,7 +204,7 @@ void MeasurementText::take_in_chunks(std::string_view piece, std::size_t chunk_c
     if (error_) return;
 
     if (!reserved_) reserve_for(row, bytes_ + piece.size());
-    store_.blocks.resize(blocks_for_rows(row) - store_.handed_on);
+    size_store(blocks_for_rows(row) - store_.handed_on);
     store_.first_lines.resize(blocks_for_rows(row));
     std::vector<StretchOutcome> outcomes(chunks);
     threads::for_each_index(chunks, [&](std::size_t i) {
@@ -256,6 +286,7 @@ void MeasurementText::fail_on_nul(std::string_view piece) const {
 FileTestPoints MeasurementText::finish() {
     finish_hand_on();
     if (error_) throw MeasurementFileError(name_, error_->line, std::move(error_->reason));
+    trim_store();
 
     FileTestPoints points;
     FileReadNotes& notes = points.notes;

@@ -46,6 +46,8 @@ public:
 
 private:
     void take_in_order(std::string_view piece);
+    void trim_store();
+    void size_store(std::size_t blocks);
     void take_in_chunks(std::string_view piece, std::size_t chunk_count);
     void fold(StretchOutcome&& outcome, std::size_t first_row);
     void reserve_for(std::size_t rows, std::uint64_t bytes);
