@@ -120,6 +120,17 @@ void take_while_reading(const Take& take, const Read& read) {
     if (read_error) std::rethrow_exception(read_error);
 }
 
+// A page is at least this large wherever we build; a smaller step only touches some twice.
+constexpr std::size_t PAGE_BYTES = 4096;
+
+// Touches every page of a new buffer on the threads at hand: the page faults of
+// a fresh buffer made its first read into it a third as fast.
+void take_pages(char* buffer, std::size_t size) {
+    threads::for_each_piece(size, std::size_t{1} << 20, [buffer](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; at += PAGE_BYTES) static_cast<volatile char*>(buffer)[at] = 0;
+    });
+}
+
 // A piece of the file: whole lines to be taken, and the start of the next line.
 struct PieceBuffer {
     std::unique_ptr<char[]> bytes;
@@ -129,6 +140,7 @@ struct PieceBuffer {
     void grow_to(std::size_t size) {
         if (size <= capacity) return;
         std::unique_ptr<char[]> larger = raw_buffer(size);
+        take_pages(larger.get(), size);
         if (filled != 0) std::memcpy(larger.get(), bytes.get(), filled);  // the first has no bytes yet
         bytes = std::move(larger);
         capacity = size;
