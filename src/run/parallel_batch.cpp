@@ -9,9 +9,10 @@ namespace korax {
 namespace {
 
 // Test points per task: large enough that the settings terms and the
-// scheduling cost nothing beside the analysis (about 2 us a test point), small
-// enough that a late thread still finds work.
-constexpr std::size_t GRAIN = 2048;
+// scheduling cost nothing beside the analysis (about 1 to 2 us a test point),
+// small enough that a piece of the reader's (about 57,000 test points) makes
+// many tasks for every thread, and no thread is left with the last one alone.
+constexpr std::size_t GRAIN = 512;
 
 // A page is at least this large on every platform we build for; a smaller step
 // only touches some pages twice.
