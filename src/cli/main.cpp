@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korax-cli: the batch front end. Prints the summary report of the given files.
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 #include <string>
@@ -33,6 +35,15 @@ void write_report(const korax::CliOptions& options, const std::string& text) {
         korax::write_file_replacing(*options.output, text);
     else
         korax::write_standard_output(text);
+}
+
+// Leaves at once once everything is written: the run's arrays freed one by one
+// while the worker threads live cost a page-table change that every core running
+// one must hear of, about 10 ms for a million test points; the system takes the
+// whole back at once on exit, and the threads with it.
+[[noreturn]] void leave(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace
@@ -95,5 +106,5 @@ int main(int argc, char** argv) {
     } catch (const korax::OutputFileError& e) {
         return fail(EXIT_FILE_ERROR, e.what());
     }
-    return EXIT_OK;
+    leave(EXIT_OK);
 }

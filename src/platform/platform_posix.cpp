@@ -5,6 +5,7 @@
 #endif
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -258,6 +260,20 @@ void sync_folder(const std::filesystem::path& folder) noexcept {
 }
 
 void set_binary_standard_output() noexcept {}
+
+void advise_huge_pages(void* begin, std::size_t bytes) noexcept {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t end = (start + bytes) & ~(HUGE_PAGE - 1);
+    // Advice only: where it is refused, the array keeps its ordinary pages.
+    if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
 
 void return_large_blocks_at_once() noexcept {
 #if defined(__GLIBC__)

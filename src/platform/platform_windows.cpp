@@ -177,6 +177,8 @@ void set_binary_standard_output() noexcept { ::_setmode(::_fileno(stdout), _O_BI
 
 void return_large_blocks_at_once() noexcept {}
 
+void advise_huge_pages(void*, std::size_t) noexcept {}
+
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, Links links,
                                              std::size_t max_bytes) {
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of its target;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "input/selection.h"
+#include "platform/platform.h"
 #include "run/parallel_batch.h"
 
 namespace korax {
@@ -37,7 +38,10 @@ public:
     void expect(std::size_t test_points) override {
         const std::size_t wanted = results.size() + test_points;
         // A quarter more for further files, so that many files cost few reallocations.
-        if (wanted > results.capacity()) results.reserve(std::max(wanted, results.capacity() / 4 * 5));
+        if (wanted > results.capacity()) {
+            results.reserve(std::max(wanted, results.capacity() / 4 * 5));
+            platform::advise_huge_pages(results.data(), results.capacity() * sizeof(TestPointResult));
+        }
     }
 
     void take(std::span<const TestPointBlock> blocks) override {
