@@ -60,11 +60,12 @@ constexpr std::ptrdiff_t LOAD_REACH = 8;
 struct WindowMasks {
     std::uint32_t commas = 0;
     std::uint32_t points = 0;
-    std::uint32_t blanks = 0;  // spaces and tabs
-    std::uint32_t plain = 0;   // digits, commas, points and blanks
+    std::uint32_t blanks = 0;  // spaces and tabs, when asked for
+    std::uint32_t plain = 0;   // digits, commas and points, and the blanks when asked for
 };
 
 // The masks byte by byte: the portable way, and the one the SSE2 masks are held against.
+template <bool with_blanks>
 WindowMasks portable_masks(const char* bytes) {
     WindowMasks masks;
     for (int i = 0; i < WINDOW; ++i) {
@@ -72,14 +73,16 @@ WindowMasks portable_masks(const char* bytes) {
         const std::uint32_t bit = std::uint32_t{1} << i;
         if (c == ',') masks.commas |= bit;
         if (c == '.') masks.points |= bit;
-        if (is_space_or_tab(c)) masks.blanks |= bit;
-        if (c == ',' || c == '.' || (c >= '0' && c <= '9') || is_space_or_tab(c)) masks.plain |= bit;
+        if (with_blanks && is_space_or_tab(c)) masks.blanks |= bit;
+        if (c == ',' || c == '.' || (c >= '0' && c <= '9') || (with_blanks && is_space_or_tab(c)))
+            masks.plain |= bit;
     }
     return masks;
 }
 
 #if defined(__SSE2__)
 // SSE2 is part of every x86-64 processor: the window in two steps of sixteen bytes.
+template <bool with_blanks>
 WindowMasks sse2_masks(const char* bytes) {
     const auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)); };
     const auto bits = [](__m128i low, __m128i high) {
@@ -91,25 +94,29 @@ WindowMasks sse2_masks(const char* bytes) {
     for (int i = 0; i < 2; ++i) {
         comma[i] = _mm_cmpeq_epi8(v[i], _mm_set1_epi8(','));
         point[i] = _mm_cmpeq_epi8(v[i], _mm_set1_epi8('.'));
-        blank[i] =
-            _mm_or_si128(_mm_cmpeq_epi8(v[i], _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\t')));
         // A digit's value, and anything else above 9.
         const __m128i digit = _mm_sub_epi8(v[i], _mm_set1_epi8('0'));
-        plain[i] =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit), blank[i]),
-                         _mm_or_si128(comma[i], point[i]));
+        plain[i] = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit),
+                                _mm_or_si128(comma[i], point[i]));
+        if constexpr (with_blanks) {
+            blank[i] = _mm_or_si128(_mm_cmpeq_epi8(v[i], _mm_set1_epi8(' ')),
+                                    _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\t')));
+            plain[i] = _mm_or_si128(plain[i], blank[i]);
+        } else {
+            blank[i] = _mm_setzero_si128();
+        }
     }
-    return {bits(comma[0], comma[1]), bits(point[0], point[1]), bits(blank[0], blank[1]),
+    return {bits(comma[0], comma[1]), bits(point[0], point[1]), with_blanks ? bits(blank[0], blank[1]) : 0,
             bits(plain[0], plain[1])};
 }
 #endif
 
-template <CodePath code>
+template <CodePath code, bool with_blanks>
 WindowMasks masks_of(const char* bytes) {
 #if defined(__SSE2__)
-    if constexpr (code == CodePath::vector) return sse2_masks(bytes);
+    if constexpr (code == CodePath::vector) return sse2_masks<with_blanks>(bytes);
 #endif
-    return portable_masks(bytes);
+    return portable_masks<with_blanks>(bytes);
 }
 
 // Parses rows into the store and notes what it sees; one object per stretch.
@@ -172,18 +179,37 @@ private:
             std::memcpy(tail, p, static_cast<std::size_t>(left));
             window = tail;
         }
-        const WindowMasks masks = masks_of<code>(window);
-        // The fields end at the first byte that is no digit, comma, point or blank: it must end the line.
+        const WindowMasks masks = masks_of<code, false>(window);
+        // The fields end at the first byte that is no digit, comma or point: it must end the line.
+        const int length = std::countr_zero(~masks.plain);
+        if (length == WINDOW) return nullptr;
+        if (!is_line_end(window[length]) && length != left) {
+            // A blank there: the line once more with the blanks.
+            return is_space_or_tab(window[length]) ? padded_row(p, end, window, left) : nullptr;
+        }
+        return fields_of_row<false>(p, end, window, masks, length);
+    }
+
+    // The common line with blanks somewhere in the window.
+    const char* padded_row(const char* p, const char* end, const char* window, std::ptrdiff_t left) {
+        const WindowMasks masks = masks_of<code, true>(window);
         const int length = std::countr_zero(~masks.plain);
         if (length == WINDOW || (!is_line_end(window[length]) && length != left)) return nullptr;
+        return fields_of_row<true>(p, end, window, masks, length);
+    }
+
+    // The row of the window's first `length` bytes, all of them plain.
+    template <bool with_blanks>
+    const char* fields_of_row(const char* p, const char* end, const char* window, const WindowMasks& masks,
+                              int length) {
         const std::uint32_t row = (std::uint32_t{1} << length) - 1;
         const std::uint32_t commas = masks.commas & row, later_commas = commas & (commas - 1);
         if (later_commas == 0 || (later_commas & (later_commas - 1)) != 0) return nullptr;
         const int key_end = std::countr_zero(commas), mti_raw_end = std::countr_zero(later_commas);
         Field key{0, key_end}, mti_raw_field{key_end + 1, mti_raw_end}, SPL_field{mti_raw_end + 1, length};
-        if ((masks.blanks & row) != 0 &&
-            !(key.trim(masks.blanks) && mti_raw_field.trim(masks.blanks) && SPL_field.trim(masks.blanks))) {
-            return nullptr;
+        if constexpr (with_blanks) {
+            if (!key.trim(masks.blanks) || !mti_raw_field.trim(masks.blanks) || !SPL_field.trim(masks.blanks))
+                return nullptr;
         }
         // A key of 1 to 18 digits is a whole number of int64 in any case.
         const int key_digits = key.to - key.from;
