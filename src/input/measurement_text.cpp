@@ -2,7 +2,9 @@
 #include "input/measurement_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -268,11 +270,23 @@ void MeasurementText::fail_utf8(std::uint64_t line, bool first_row) const {
     throw MeasurementFileError(name_, line, std::move(reason));
 }
 
+// Whether a NUL byte is anywhere in the piece: looked for on all threads where the
+// piece is parsed on them, as it would otherwise be the one pass over it on one.
+bool MeasurementText::holds_nul(std::string_view piece) const {
+    if (!takes_in_parallel() || options_.chunk_bytes == 0 || piece.size() < 2 * options_.chunk_bytes)
+        return piece.find('\0') != std::string_view::npos;
+    std::atomic<bool> found = false;
+    threads::for_each_piece(piece.size(), options_.chunk_bytes, [&](std::size_t begin, std::size_t end) {
+        if (std::memchr(piece.data() + begin, '\0', end - begin) != nullptr) found = true;
+    });
+    return found;
+}
+
 // A NUL byte is never text, whichever line it is on; an ill-formed byte before it
 // comes first, as the file is checked in order.
 void MeasurementText::fail_on_nul(std::string_view piece) const {
+    if (!holds_nul(piece)) return;
     const std::size_t nul = piece.find('\0');
-    if (nul == std::string_view::npos) return;
     const std::string_view before = piece.substr(0, nul);
     if (const std::size_t bad = first_invalid_utf8(before); bad != std::string_view::npos) {
         fail_utf8(next_line_ + count_line_ends(before.substr(0, bad)),

@@ -55,6 +55,7 @@ private:
     void finish_hand_on();
     [[noreturn]] void fail_utf8(std::uint64_t line, bool first_row) const;
     void fail_on_nul(std::string_view piece) const;
+    bool holds_nul(std::string_view piece) const;
 
     const std::string& name_;
     const ReadOptions options_;

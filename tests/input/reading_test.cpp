@@ -170,6 +170,8 @@ std::vector<std::pair<std::string, std::string>> file_shapes() {
         {"too many fields", with_row(500, "500,0,5,60,1")},
         {"header line", "Band,MTI,SPL\n" + plain},
         {"left-over rows with empty fields", rows(1, 693) + "1,,\n2,0.5,\n"},
+        {"a NUL byte late", with_row(600, std::string("600,0.5,6\0", 10))},
+        {"a NUL byte after an ill-formed one", with_row(300, "300,0.5,\xFF") + std::string("\0", 1) + plain},
     };
 }
 
