@@ -57,11 +57,12 @@ PY
 ONE_CPU=${CPUS%%,*}
 TWO_CPUS=$(echo "$CPUS" | cut -d, -f1-2)
 THREADS=$(echo "$CPUS" | tr , '\n' | wc -l)
+CPU_TEXT=${KORAX_BENCH_CPUS:-$CPUS}
 PIN="taskset -c $CPUS"
 command -v taskset >/dev/null || PIN=""
 
 echo
-echo "Machine: $(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'); timed on CPUs $CPUS"
+echo "Machine: $(nproc --all) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'); timed on CPUs $CPU_TEXT"
 if [ -z "$POLARS" ]; then
     echo "No polars peer given (KORAX_POLARS_PEER is not set): its columns stay empty."
 fi
@@ -95,7 +96,7 @@ if [ -n "$POLARS" ] && [ -n "$PIN" ]; then
     echo "|---|---|---|---|---|"
     /usr/bin/python3 bench/side_by_side.py --repetitions "$REPS" --label "one core (taskset -c $ONE_CPU)" --ratio 2/1 --load -- \
         "taskset -c $ONE_CPU $CLI --jobs 1 $file" "env POLARS_MAX_THREADS=1 taskset -c $ONE_CPU $POLARS $file"
-    /usr/bin/python3 bench/side_by_side.py --repetitions "$REPS" --label "$THREADS cores (taskset -c $CPUS)" --ratio 2/1 --load -- \
+    /usr/bin/python3 bench/side_by_side.py --repetitions "$REPS" --label "$THREADS cores (taskset -c $CPU_TEXT)" --ratio 2/1 --load -- \
         "$PIN $CLI $file" "$PIN $POLARS $file"
 fi
 
