@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "model/analysis_formulas.h"
+#include "model/analysis_kernel_log10.h"
 #include "model/levels.h"
 
 #ifdef KORAX_AVX2_KERNEL
@@ -190,7 +191,10 @@ struct Avx2Lanes {
         n += std::bit_cast<std::uint64_t>((&needs_log[0][0])[i]) & 1u;
     }
     double* const values = &value[0][0];
-    for (std::size_t j = 0; j < n; ++j) values[gathered[j]] = std::log10(values[gathered[j]]);
+    double packed[F * LANES];
+    for (std::size_t j = 0; j < n; ++j) packed[j] = values[gathered[j]];
+    detail::log10_in_place(packed, n);
+    for (std::size_t j = 0; j < n; ++j) values[gathered[j]] = packed[j];
 
     for (std::size_t half = 0; half < 2; ++half) {
         Avx2Lanes sum = 0.0;
