@@ -85,8 +85,10 @@ Memos& thread_memos() {
 }
 
 // Both paths: they differ only in how the band MTIs come from the decay times
-// and the correction factors (lanes 0..6).
-template <void (*BandMtis)(const Lanes& base_s, const Lanes& corr, Lanes& mti)>
+// and the correction factors (lanes 0..6), and in how several log10 are taken
+// at once (Log10Many: values[i] = log10(values[i]) for i < count).
+template <void (*BandMtis)(const Lanes& base_s, const Lanes& corr, Lanes& mti),
+          void (*Log10Many)(double* values, std::size_t count)>
 TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTerms& terms) {
     const AnalysisSettings& s = terms.settings;
     Memos& memo = thread_memos();
@@ -97,7 +99,25 @@ TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTe
         r.SPLs[k] = corrected_band_level(block.SPL[k], terms.crest_db, s.apply_speech, k);
         Is[k] = memo.intensity(r.SPLs[k]);
     }
-    const BandValues Imasklo = s.apply_mask ? masking_intensities(Is, terms.noise_intensity) : BandValues{};
+
+    // The logarithms of the levels in one batch: the Z and A totals' intensities,
+    // then the combined intensities of bands 1..6 when masking applies.
+    const BandValues combined = combined_intensities(Is, terms.noise_intensity);
+    std::array<double, BAND_COUNT + 1> log10s{};
+    log10s[0] = intensity_sum(Is);
+    log10s[1] = weighted_intensity_sum(r.SPLs, A_WEIGHTING, memo.intensity);
+    std::size_t count = 2;
+    if (s.apply_mask)
+        for (std::size_t k = 1; k < BAND_COUNT; ++k) log10s[count++] = combined[k];
+    Log10Many(log10s.data(), count);
+    r.Z = level_of_log10_intensity(log10s[0]);
+    r.A = level_of_log10_intensity(log10s[1]);
+    BandValues Imasklo{};
+    if (s.apply_mask) {
+        BandValues log10_combined{};
+        for (std::size_t k = 1; k < BAND_COUNT; ++k) log10_combined[k] = log10s[k + 1];
+        Imasklo = masking_of_combined(combined, log10_combined);
+    }
 
     Lanes base_s{}, corr{}, mti{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
@@ -109,9 +129,11 @@ TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTe
     for (std::size_t k = 0; k < BAND_COUNT; ++k) r.MTI_unw[k] = mti[k];
 
     r.STIr = weighted_sti(r.MTI_unw);
-    r.Z = level_of_intensity_sum(Is);
-    r.A = weighted_level_total(r.SPLs, A_WEIGHTING, memo.intensity);
     return r;
+}
+
+void log10_each(double* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) values[i] = std::log10(values[i]);
 }
 
 void band_mtis_generic(const Lanes& base_s, const Lanes& corr, Lanes& mti) {
@@ -225,12 +247,12 @@ CodePath analysis_code_path() {
 namespace detail {
 
 TestPointResult analyze_with_terms_generic(const TestPointBlock& block, const SettingsTerms& terms) {
-    return analyze_remembered<band_mtis_generic>(block, terms);
+    return analyze_remembered<band_mtis_generic, log10_each>(block, terms);
 }
 
 #ifdef KORAX_AVX2_KERNEL
 TestPointResult analyze_with_terms_avx2(const TestPointBlock& block, const SettingsTerms& terms) {
-    return analyze_remembered<band_mtis_avx2>(block, terms);
+    return analyze_remembered<band_mtis_avx2, detail::log10_in_place>(block, terms);
 }
 #endif
 
