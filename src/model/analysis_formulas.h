@@ -69,21 +69,22 @@ inline BandValues combined_intensities(const BandValues& signal, const BandValue
     return combined;
 }
 
-// Band k is masked by band k-1's signal + noise, scaled by a factor taken from
-// band k's own combined level (`log10_combined`[k] = log10(combined[k]); band
-// 0's is not read). Band 0 is never masked.
-inline BandValues masking_of_combined(const BandValues& combined, const BandValues& log10_combined) {
+// The factor by which band k-1's signal + noise masks band k, from band k's
+// own signal + noise.
+inline double masking_factor(double combined) { return calc_fmask(intensity_to_level(combined)); }
+
+// Band k is masked by band k-1's signal + noise (`combined`), scaled by the
+// masking factor of band k's (`factor`: masking_factor, or a memo of it). Band
+// 0 is never masked.
+template <class Factor>
+BandValues masking_of_combined(const BandValues& combined, Factor&& factor) {
     BandValues masking{};
-    for (std::size_t k = 1; k < BAND_COUNT; ++k)
-        masking[k] = calc_fmask(level_of_log10_intensity(log10_combined[k])) * combined[k - 1];
+    for (std::size_t k = 1; k < BAND_COUNT; ++k) masking[k] = factor(combined[k]) * combined[k - 1];
     return masking;
 }
 
 inline BandValues masking_intensities(const BandValues& signal, const BandValues& noise) {
-    const BandValues combined = combined_intensities(signal, noise);
-    BandValues log10_combined{};
-    for (std::size_t k = 1; k < BAND_COUNT; ++k) log10_combined[k] = std::log10(combined[k]);
-    return masking_of_combined(combined, log10_combined);
+    return masking_of_combined(combined_intensities(signal, noise), masking_factor);
 }
 
 // corr of a band: the share of the signal in all that the listener hears in it.

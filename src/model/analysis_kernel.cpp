@@ -64,9 +64,12 @@ private:
     std::array<Slot, std::size_t{1} << SlotsLog2> slots_;
 };
 
+// Levels written with one decimal give a few thousand combined intensities
+// per band and settings, and so as many masking factors.
 struct Memos {
     Remembered<transform_mti, 11> decay_time;
     Remembered<level_to_intensity, 13> intensity;
+    Remembered<masking_factor, 13> masking;
 };
 
 Memos& thread_memos() {
@@ -79,7 +82,7 @@ Memos& thread_memos() {
     thread_local Memos memos;
     return memos;
 #else
-    thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // 160 kB, off the stack
+    thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // 288 kB, off the stack
     return *memos;
 #endif
 }
@@ -100,24 +103,15 @@ TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTe
         Is[k] = memo.intensity(r.SPLs[k]);
     }
 
-    // The logarithms of the levels in one batch: the Z and A totals' intensities,
-    // then the combined intensities of bands 1..6 when masking applies.
-    const BandValues combined = combined_intensities(Is, terms.noise_intensity);
-    std::array<double, BAND_COUNT + 1> log10s{};
-    log10s[0] = intensity_sum(Is);
-    log10s[1] = weighted_intensity_sum(r.SPLs, A_WEIGHTING, memo.intensity);
-    std::size_t count = 2;
-    if (s.apply_mask)
-        for (std::size_t k = 1; k < BAND_COUNT; ++k) log10s[count++] = combined[k];
-    Log10Many(log10s.data(), count);
+    // The two totals' logarithms in one batch.
+    std::array<double, 2> log10s = {intensity_sum(Is),
+                                    weighted_intensity_sum(r.SPLs, A_WEIGHTING, memo.intensity)};
+    Log10Many(log10s.data(), log10s.size());
     r.Z = level_of_log10_intensity(log10s[0]);
     r.A = level_of_log10_intensity(log10s[1]);
-    BandValues Imasklo{};
-    if (s.apply_mask) {
-        BandValues log10_combined{};
-        for (std::size_t k = 1; k < BAND_COUNT; ++k) log10_combined[k] = log10s[k + 1];
-        Imasklo = masking_of_combined(combined, log10_combined);
-    }
+    const BandValues Imasklo =
+        s.apply_mask ? masking_of_combined(combined_intensities(Is, terms.noise_intensity), memo.masking)
+                     : BandValues{};
 
     Lanes base_s{}, corr{}, mti{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
