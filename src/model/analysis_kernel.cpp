@@ -206,20 +206,22 @@ struct Avx2Lanes {
         gathered[n] = static_cast<std::uint8_t>(i);
         n += std::bit_cast<std::uint64_t>((&needs_log[0][0])[i]) & 1u;
     }
-    double* const values = &value[0][0];
-    double packed[F * LANES];
-    for (std::size_t j = 0; j < n; ++j) packed[j] = values[gathered[j]];
+    // The indices from log10 computed for the gathered lanes alone, four at a
+    // time, and put back among the clamped ones.
+    const double* const ratios = &value[0][0];
+    alignas(32) double packed[F * LANES + 4] = {};
+    for (std::size_t j = 0; j < n; ++j) packed[j] = ratios[gathered[j]];
     detail::log10_in_place(packed, n);
-    for (std::size_t j = 0; j < n; ++j) values[gathered[j]] = packed[j];
+    for (std::size_t j = 0; j < n; j += 4) {
+        const Avx2Lanes log10_ratio = _mm256_load_pd(packed + j);
+        _mm256_store_pd(packed + j, transmission_index_of_log_ratio(log10_ratio).v);
+    }
+    double* const indices = &ti[0][0];
+    for (std::size_t j = 0; j < n; ++j) indices[gathered[j]] = packed[j];
 
     for (std::size_t half = 0; half < 2; ++half) {
         Avx2Lanes sum = 0.0;
-        for (std::size_t f = 0; f < F; ++f) {
-            const Avx2Lanes from_log =
-                transmission_index_of_log_ratio(Avx2Lanes(_mm256_load_pd(&value[f][4 * half])));
-            sum = sum +
-                  select(_mm256_load_pd(&needs_log[f][4 * half]), from_log, _mm256_load_pd(&ti[f][4 * half]));
-        }
+        for (std::size_t f = 0; f < F; ++f) sum = sum + Avx2Lanes(_mm256_load_pd(&ti[f][4 * half]));
         _mm256_storeu_pd(mti.data() + 4 * half, mean_over_modulation_frequencies(sum).v);
     }
 }
