@@ -209,8 +209,9 @@ struct Avx2Lanes {
     // The indices from log10 computed for the gathered lanes alone, four at a
     // time, and put back among the clamped ones.
     const double* const ratios = &value[0][0];
-    alignas(32) double packed[F * LANES + 4] = {};
+    alignas(32) double packed[F * LANES + 4];
     for (std::size_t j = 0; j < n; ++j) packed[j] = ratios[gathered[j]];
+    for (std::size_t j = n; j < n + 4; ++j) packed[j] = 0.0;  // read by the last group of four
     detail::log10_in_place(packed, n);
     for (std::size_t j = 0; j < n; j += 4) {
         const Avx2Lanes log10_ratio = _mm256_load_pd(packed + j);

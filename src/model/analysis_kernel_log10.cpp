@@ -23,9 +23,15 @@ constexpr double IVLN10 = 0x1.bcb7b1526e50ep-2;      // log10(e)
 constexpr double LOG10_2HI = 0x1.34413509f6000p-2;   // log10(2), 44 bits
 constexpr double LOG10_2LO = 0x1.9fef311f12b36p-42;  // the rest of log10(2)
 
-// Half a unit in the last place less glibc's error before rounding (0.032 units
-// in the worst case of its table path) and this ln's (below 0.001 units).
-constexpr double CERTAIN_SHARE = 0.5 - 0.04;
+// How far from a rounding boundary ln must lie for glibc's ln to round to the
+// same double: beyond glibc's error before rounding and this ln's. Near 1
+// (|ln| below 2^-5 and somewhat above) glibc's is below 0.007 units in the last
+// place; elsewhere, from its table, below 0.0162 units of 2^-56, an absolute
+// bound, which counts the more the smaller |ln| is. This ln's is below 0.001
+// units. Both bounds are taken with a margin.
+constexpr double RELATIVE_SHARE = 0.5 - 0.01;  // of the gap between doubles
+constexpr double TABLE_PATH_FROM = 0x1p-5;     // |ln| from which the absolute bound counts
+constexpr double ABSOLUTE_ERROR = 0x1p-61;     // twice glibc's 0.0162 * 2^-56
 
 // log10 of four doubles and a mask of the lanes whose result may differ from
 // std::log10's (bit i for lane i). -ffp-contract=off keeps the products of
@@ -68,13 +74,13 @@ constexpr double CERTAIN_SHARE = 0.5 - 0.04;
     const __m256d half = _mm256_set1_pd(-0.5);
     const __m256d h = _mm256_mul_pd(half, r2);
     const __m256d h_err = _mm256_mul_pd(half, r2_err);
-    __m256d p = _mm256_set1_pd(1.0 / 9.0);
-    p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(-1.0 / 8.0));
-    p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 7.0));
-    p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(-1.0 / 6.0));
-    p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 5.0));
-    p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(-1.0 / 4.0));
-    p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(1.0 / 3.0));
+    // P(r) = 1/3 - r/4 + ... + r^6/9, in Estrin's order for a shorter chain.
+    const __m256d r4 = _mm256_mul_pd(r2, r2);
+    const __m256d p01 = _mm256_fmadd_pd(r, _mm256_set1_pd(-1.0 / 4.0), _mm256_set1_pd(1.0 / 3.0));
+    const __m256d p23 = _mm256_fmadd_pd(r, _mm256_set1_pd(-1.0 / 6.0), _mm256_set1_pd(1.0 / 5.0));
+    const __m256d p45 = _mm256_fmadd_pd(r, _mm256_set1_pd(-1.0 / 8.0), _mm256_set1_pd(1.0 / 7.0));
+    const __m256d p456 = _mm256_fmadd_pd(r2, _mm256_set1_pd(1.0 / 9.0), p45);
+    const __m256d p = _mm256_fmadd_pd(r4, p456, _mm256_fmadd_pd(r2, p23, p01));
     const __m256d tail = _mm256_mul_pd(_mm256_mul_pd(r, r2), p);
 
     // (c_hi + r) + h with their rounding errors: c_hi and r may be of any size
@@ -96,10 +102,11 @@ constexpr double CERTAIN_SHARE = 0.5 - 0.04;
     const __m256d below =
         _mm256_castsi256_pd(_mm256_sub_epi64(_mm256_castpd_si256(ln_abs), _mm256_set1_epi64x(1)));
     const __m256d gap = _mm256_sub_pd(ln_abs, below);
-    const __m256d certain =
-        _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, ln_rest),
-                                    _mm256_mul_pd(gap, _mm256_set1_pd(CERTAIN_SHARE)), _CMP_LT_OQ),
-                      _mm256_castsi256_pd(normal_positive));
+    const __m256d absolute = _mm256_and_pd(_mm256_cmp_pd(ln_abs, _mm256_set1_pd(TABLE_PATH_FROM), _CMP_GE_OQ),
+                                           _mm256_set1_pd(ABSOLUTE_ERROR));
+    const __m256d margin = _mm256_fmsub_pd(gap, _mm256_set1_pd(RELATIVE_SHARE), absolute);
+    const __m256d certain = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, ln_rest), margin, _CMP_LT_OQ),
+                                          _mm256_castsi256_pd(normal_positive));
     uncertain = ~_mm256_movemask_pd(certain) & 0xf;
 
     const __m256d z =

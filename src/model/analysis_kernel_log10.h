@@ -2,12 +2,12 @@
 #pragma once
 // log10 of many doubles four at a time with AVX2, giving glibc's std::log10 to
 // the bit. glibc computes log10(x) as y * log10(2) low + log10(e) * ln m + y *
-// log10(2) high, with x = 2^y m, from its ln, whose error before rounding is
-// below 0.032 units in the last place. Here ln m is worked out to about 2^-60
-// of itself, rounded, and kept where it is more than 0.04 units from a
-// rounding boundary: there glibc's ln rounds to the same double. The other
-// lanes (about one in twelve), and any argument that is not a positive normal
-// double, take std::log10 itself.
+// log10(2) high, with x = 2^y m, from its ln, which is off by less than 0.007
+// units in the last place near 1 and 0.0162 units of 2^-56 elsewhere before
+// rounding. Here ln m is worked out to about 2^-60 of itself, rounded, and kept
+// where it lies farther than twice those bounds from a rounding boundary: there
+// glibc's ln rounds to the same double. The other lanes (about one in twenty),
+// and any argument that is not a positive normal double, take std::log10.
 //
 // Other C libraries compute log10 otherwise: the vector log is built for glibc
 // only, and used only where a sample of arguments agrees with std::log10 to the
