@@ -91,7 +91,7 @@ TEST(KernelLog10, GivesStdLog10Bits) {
     };
     const std::vector<Case> cases = {
         {"ratios of transmission indices", log_uniform(TI_RATIO_LOW, TI_RATIO_HIGH, 2000000, 1)},
-        {"near 1", log_uniform(0.9, 1.1, 500000, 2)},
+        {"near 1, where the margins matter most", log_uniform(0.9, 1.1, 10000000, 2)},
         {"intensities of levels", log_uniform(1e-30, 1e30, 500000, 3)},
         {"all doubles", log_uniform(1e-307, 1e307, 500000, 4)},
         {"awkward", awkward_arguments()},
