@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -175,16 +176,40 @@ struct Avx2Lanes {
     return _mm256_andnot_pd(b.v, a.v);
 }
 
-// The band MTIs four bands at a time. The indices that are not clamped get
-// their log10 in one pass between two vector passes, so that the calls do not
-// wait on one another. Flattened, so that the formulas' templates, built for
-// any target, are inlined here and compiled for AVX2 with the operations above.
+// For each mask of four lanes (bit i for lane i): the lanes set, in order, one
+// byte each, and the permutation of 32-bit halves that moves their doubles to
+// the front of a vector.
+struct LaneCompress {
+    std::array<std::uint32_t, 16> lanes;
+    std::array<std::array<std::int32_t, 8>, 16> halves;
+};
+constexpr LaneCompress LANE_COMPRESS = [] {
+    LaneCompress table{};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        unsigned n = 0;
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            if ((mask >> lane & 1u) == 0) continue;
+            table.lanes[mask] |= lane << (8 * n);
+            table.halves[mask][2 * n] = static_cast<std::int32_t>(2 * lane);
+            table.halves[mask][2 * n + 1] = static_cast<std::int32_t>(2 * lane + 1);
+            ++n;
+        }
+    }
+    return table;
+}();
+
+// The band MTIs four bands at a time. The ratios of the indices that are not
+// clamped are gathered as they come, so that their log10 are taken four at a
+// time and no branch per index is mispredicted about every other time.
+// Flattened, so that the formulas' templates, built for any target, are inlined
+// here and compiled for AVX2 with the operations above.
 [[gnu::target("avx2"), gnu::flatten]] void band_mtis_avx2(const Lanes& base_s, const Lanes& corr,
                                                           Lanes& mti) {
     constexpr std::size_t F = MODULATION_OMEGA.size();
     alignas(32) double ti[F][LANES];
-    alignas(32) double value[F][LANES];      // the ratio m / (1 - m), then its log10
-    alignas(32) double needs_log[F][LANES];  // all bits set where the index comes from log10
+    alignas(32) double packed[F * LANES + 4];  // the gathered ratios, then their indices
+    std::uint8_t gathered[F * LANES + 4];      // where each came from in ti
+    std::size_t n = 0;
 
     for (std::size_t half = 0; half < 2; ++half) {
         const Avx2Lanes b = _mm256_loadu_pd(base_s.data() + 4 * half);
@@ -194,23 +219,21 @@ struct Avx2Lanes {
             const Avx2Lanes ratio = snr_ratio(m);
             Avx2Lanes between = 0.0;
             _mm256_store_pd(&ti[f][4 * half], clamped_transmission_index(m, ratio, between).v);
-            _mm256_store_pd(&value[f][4 * half], ratio.v);
-            _mm256_store_pd(&needs_log[f][4 * half], between.v);
+            const auto mask = static_cast<unsigned>(_mm256_movemask_pd(between.v));
+            const __m256i halves =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LANE_COMPRESS.halves[mask].data()));
+            _mm256_storeu_pd(packed + n,
+                             _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(ratio.v), halves)));
+            // The lanes' places in ti, a byte each: at most 8 * 13 + 7, no carry between bytes.
+            const std::uint32_t places =
+                LANE_COMPRESS.lanes[mask] + static_cast<std::uint32_t>(f * LANES + 4 * half) * 0x01010101u;
+            std::memcpy(gathered + n, &places, sizeof places);
+            n += static_cast<std::size_t>(std::popcount(mask));
         }
     }
 
-    // Gathered first: a branch per index would be mispredicted about every other time.
-    std::uint8_t gathered[F * LANES];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < F * LANES; ++i) {
-        gathered[n] = static_cast<std::uint8_t>(i);
-        n += std::bit_cast<std::uint64_t>((&needs_log[0][0])[i]) & 1u;
-    }
     // The indices from log10 computed for the gathered lanes alone, four at a
     // time, and put back among the clamped ones.
-    const double* const ratios = &value[0][0];
-    alignas(32) double packed[F * LANES + 4];
-    for (std::size_t j = 0; j < n; ++j) packed[j] = ratios[gathered[j]];
     for (std::size_t j = n; j < n + 4; ++j) packed[j] = 0.0;  // read by the last group of four
     detail::log10_in_place(packed, n);
     for (std::size_t j = 0; j < n; j += 4) {
