@@ -66,11 +66,13 @@ private:
 };
 
 // Levels written with one decimal give a few thousand combined intensities
-// per band and settings, and so as many masking factors.
+// per band and settings, and so as many masking factors; modulation values with
+// three decimals 901 decay times. The tables are some times larger, so that
+// few of these share a slot and push each other out.
 struct Memos {
-    Remembered<transform_mti, 11> decay_time;
+    Remembered<transform_mti, 12> decay_time;
     Remembered<level_to_intensity, 13> intensity;
-    Remembered<masking_factor, 13> masking;
+    Remembered<masking_factor, 14> masking;
 };
 
 Memos& thread_memos() {
@@ -83,7 +85,7 @@ Memos& thread_memos() {
     thread_local Memos memos;
     return memos;
 #else
-    thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // 288 kB, off the stack
+    thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // 448 kB, off the stack
     return *memos;
 #endif
 }
