@@ -188,8 +188,8 @@ struct LaneCompress {
 constexpr LaneCompress LANE_COMPRESS = [] {
     LaneCompress table{};
     for (unsigned mask = 0; mask < 16; ++mask) {
-        unsigned n = 0;
-        for (unsigned lane = 0; lane < 4; ++lane) {
+        std::size_t n = 0;
+        for (std::uint32_t lane = 0; lane < 4; ++lane) {
             if ((mask >> lane & 1u) == 0) continue;
             table.lanes[mask] |= lane << (8 * n);
             table.halves[mask][2 * n] = static_cast<std::int32_t>(2 * lane);
