@@ -114,28 +114,6 @@ constexpr double ABSOLUTE_ERROR = 0x1p-61;     // twice glibc's 0.0162 * 2^-56
     return _mm256_add_pd(z, _mm256_mul_pd(y, _mm256_set1_pd(LOG10_2HI)));
 }
 
-// Up to 64 values: the vector pass first, then std::log10 for the uncertain
-// lanes, so that no mispredicted branch stalls the vector pass between groups.
-[[gnu::target("avx2,fma")]] void log10_chunk(double* values, std::size_t count) {
-    constexpr std::size_t CHUNK = 64;
-    alignas(32) double x[CHUNK + 4];
-    std::size_t groups = (count + 3) / 4;
-    for (std::size_t i = 0; i < count; ++i) x[i] = values[i];
-    for (std::size_t i = count; i < groups * 4; ++i) x[i] = 3.0;  // padding, never written back
-    alignas(32) double out[CHUNK + 4];
-    std::uint64_t uncertain = 0;
-    for (std::size_t g = 0; g < groups; ++g) {
-        int lanes = 0;
-        _mm256_store_pd(out + 4 * g, log10_4(_mm256_load_pd(x + 4 * g), lanes));
-        uncertain |= static_cast<std::uint64_t>(lanes) << (4 * g);
-    }
-    for (std::size_t i = 0; i < count; ++i) values[i] = out[i];
-    for (; uncertain != 0; uncertain &= uncertain - 1) {
-        const auto i = static_cast<std::size_t>(std::countr_zero(uncertain));
-        if (i < count) values[i] = std::log10(x[i]);
-    }
-}
-
 bool cpu_has_avx2_and_fma() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
@@ -180,8 +158,38 @@ bool sample_matches_libm() {
 
 }  // namespace
 
-void log10_in_place_avx2(double* values, std::size_t count) {
-    for (std::size_t i = 0; i < count; i += 64) log10_chunk(values + i, std::min<std::size_t>(64, count - i));
+// In chunks of 64: the vector pass first, keeping the arguments aside, then
+// std::log10 for the uncertain lanes, so that no mispredicted branch stalls the
+// vector pass between groups.
+[[gnu::target("avx2,fma")]] void log10_in_place_avx2(double* values, std::size_t count) {
+    constexpr std::size_t CHUNK = 64;
+    alignas(32) double aside[CHUNK];
+    for (std::size_t start = 0; start < count; start += CHUNK) {
+        const std::size_t end = std::min(count, start + CHUNK);
+        std::uint64_t uncertain = 0;
+        std::size_t i = start;
+        for (; i + 4 <= end; i += 4) {
+            const __m256d x = _mm256_loadu_pd(values + i);
+            _mm256_store_pd(aside + (i - start), x);
+            int lanes = 0;
+            _mm256_storeu_pd(values + i, log10_4(x, lanes));
+            uncertain |= static_cast<std::uint64_t>(lanes) << (i - start);
+        }
+        if (i < end) {
+            alignas(32) double rest[4] = {3.0, 3.0, 3.0, 3.0};  // padding, never written back
+            for (std::size_t j = i; j < end; ++j) rest[j - i] = values[j];
+            const __m256d x = _mm256_load_pd(rest);
+            _mm256_store_pd(aside + (i - start), x);
+            int lanes = 0;
+            _mm256_store_pd(rest, log10_4(x, lanes));
+            for (std::size_t j = i; j < end; ++j) values[j] = rest[j - i];
+            uncertain |= static_cast<std::uint64_t>(lanes & ((1 << (end - i)) - 1)) << (i - start);
+        }
+        for (; uncertain != 0; uncertain &= uncertain - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(uncertain));
+            values[start + k] = std::log10(aside[k]);
+        }
+    }
 }
 
 bool vector_log10_matches_libm() {
