@@ -18,17 +18,17 @@ namespace korax::detail {
 
 namespace {
 
-// glibc's constants of log10 (from the bits it was written with).
+// The constants of glibc's log10, to the bit.
 constexpr double IVLN10 = 0x1.bcb7b1526e50ep-2;      // log10(e)
 constexpr double LOG10_2HI = 0x1.34413509f6000p-2;   // log10(2), 44 bits
 constexpr double LOG10_2LO = 0x1.9fef311f12b36p-42;  // the rest of log10(2)
 
 // How far from a rounding boundary ln must lie for glibc's ln to round to the
-// same double: beyond glibc's error before rounding and this ln's. Near 1
-// (|ln| below 2^-5 and somewhat above) glibc's is below 0.007 units in the last
-// place; elsewhere, from its table, below 0.0162 units of 2^-56, an absolute
-// bound, which counts the more the smaller |ln| is. This ln's is below 0.001
-// units. Both bounds are taken with a margin.
+// same double: beyond glibc's error before rounding and this ln's. For m within
+// about 1/16 of 1 (every |ln| below 2^-5 and some above) glibc's is below 0.007
+// units in the last place; elsewhere, from its table, below 0.0162 units of
+// 2^-56, an absolute bound, which counts the more the smaller |ln| is. This
+// ln's is below 0.001 units. Both bounds are taken with a margin.
 constexpr double RELATIVE_SHARE = 0.5 - 0.01;  // of the gap between doubles
 constexpr double TABLE_PATH_FROM = 0x1p-5;     // |ln| from which the absolute bound counts
 constexpr double ABSOLUTE_ERROR = 0x1p-61;     // twice glibc's 0.0162 * 2^-56
