@@ -98,20 +98,19 @@ template <void (*BandMtis)(const Lanes& base_s, const Lanes& corr, Lanes& mti),
 TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTerms& terms) {
     const AnalysisSettings& s = terms.settings;
     Memos& memo = thread_memos();
-    TestPointResult r;
 
-    BandValues Is{};
+    // The fields are filled in locals and the result built once at the end: a
+    // result declared first is cleared first (a string instruction per test point).
+    BandValues SPLs{}, Is{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
-        r.SPLs[k] = corrected_band_level(block.SPL[k], terms.crest_db, s.apply_speech, k);
-        Is[k] = memo.intensity(r.SPLs[k]);
+        SPLs[k] = corrected_band_level(block.SPL[k], terms.crest_db, s.apply_speech, k);
+        Is[k] = memo.intensity(SPLs[k]);
     }
 
     // The two totals' logarithms in one batch.
     std::array<double, 2> log10s = {intensity_sum(Is),
-                                    weighted_intensity_sum(r.SPLs, A_WEIGHTING, memo.intensity)};
+                                    weighted_intensity_sum(SPLs, A_WEIGHTING, memo.intensity)};
     Log10Many(log10s.data(), log10s.size());
-    r.Z = level_of_log10_intensity(log10s[0]);
-    r.A = level_of_log10_intensity(log10s[1]);
     const BandValues Imasklo =
         s.apply_mask ? masking_of_combined(combined_intensities(Is, terms.noise_intensity), memo.masking)
                      : BandValues{};
@@ -123,10 +122,14 @@ TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTe
         base_s[k] = memo.decay_time(block.mti_raw[k]);
     }
     BandMtis(base_s, corr, mti);
-    for (std::size_t k = 0; k < BAND_COUNT; ++k) r.MTI_unw[k] = mti[k];
+    BandValues MTI_unw{};
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) MTI_unw[k] = mti[k];
 
-    r.STIr = weighted_sti(r.MTI_unw);
-    return r;
+    return TestPointResult{.SPLs = SPLs,
+                           .MTI_unw = MTI_unw,
+                           .STIr = weighted_sti(MTI_unw),
+                           .Z = level_of_log10_intensity(log10s[0]),
+                           .A = level_of_log10_intensity(log10s[1])};
 }
 
 void log10_each(double* values, std::size_t count) {
