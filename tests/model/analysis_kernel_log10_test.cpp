@@ -66,14 +66,12 @@ std::vector<double> awkward_arguments() {
     return out;
 }
 
-bool avx2_and_fma_here() {
 #ifdef KORAX_VECTOR_LOG10
+bool avx2_and_fma_here() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-    return false;
-#endif
 }
+#endif
 
 // The entry point, and the vector log by name wherever it can run.
 std::vector<Log10InPlace> implementations() {
