@@ -170,9 +170,8 @@ AcceptanceRule parse_acceptance_rule(std::string_view text) {
     if (set != SET_PREFIXES.end()) {
         rule.set = set->set;
         rest.remove_prefix(set->prefix.size());
-    } else if (names_a_set(rest)) {
-        not_a_rule(text, "the set must be all or best90");
     }
+    if (names_a_set(rest)) not_a_rule(text, "the set must be all or best90");
 
     const std::size_t name_end = static_cast<std::size_t>(
         std::find_if_not(rest.begin(), rest.end(), is_statistic_char) - rest.begin());
