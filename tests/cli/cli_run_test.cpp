@@ -61,6 +61,7 @@ bool has_line(const std::string& text, const std::string& line) {
 TEST_F(CliProcess, ExitStatusAndStreams) {
     const std::string good = DATA + "point_a.csv";
     const std::string bad = write_file("bad.csv", "1,0.5,60\nBand,0.5,60\n");
+    const std::string short_file = write_file("short.csv", "1,0.5,60\n");  // no complete test point
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -94,6 +95,10 @@ TEST_F(CliProcess, ExitStatusAndStreams) {
         {"FAIL with --fail-on-verdict", {"--fail-on-verdict", "--require", "mean>=0.5", good}, 3, nullptr},
         {"FAIL in JSON",
          {"--format", "json", "--fail-on-verdict", "--require", "mean>=0.5", good},
+         3,
+         nullptr},
+        {"no test point meets no rule",
+         {"-q", "--fail-on-verdict", "--require", "mean<1", short_file},
          3,
          nullptr},
         {"bad rule",
