@@ -169,7 +169,7 @@ AcceptanceRule parse_acceptance_rule(std::string_view text) {
                                          [&](const SetPrefix& p) { return rest.starts_with(p.prefix); });
     if (set != SET_PREFIXES.end()) {
         rule.set = set->set;
-        rest.remove_prefix(set->prefix.size());
+        rest = trim_blanks(rest.substr(set->prefix.size()));
     }
     if (names_a_set(rest)) not_a_rule(text, "the set must be all or best90");
 
@@ -182,7 +182,7 @@ AcceptanceRule parse_acceptance_rule(std::string_view text) {
         not_a_rule(text, "the statistic must be mean, min, max, sd, mean-sd or share(X)");
     rule.statistic = statistic->statistic;
     rule.text = name;
-    rest.remove_prefix(name_end);
+    rest = trim_blanks(rest.substr(name_end));
 
     if (rule.statistic == RuleStatistic::share) {
         const std::size_t close = rest.find(')');

@@ -43,6 +43,7 @@ TEST(AcceptanceRule, GoodRules) {
         // Blanks around the parts, and the numbers of the measurement files.
         {"  best90.mean >= 0.5\t", best, S::mean, 0, O::at_least, 0.5, "mean>=0.5"},
         {"share( .45 ) < 1e1", all, S::share, 0.45, O::below, 10, "share(.45)<1e1"},
+        {"best90. share (0.5)>=1", best, S::share, 0.5, O::at_least, 1, "share(0.5)>=1"},
         {"mean>=+0.5", all, S::mean, 0, O::at_least, 0.5, "mean>=+0.5"},
     };
     for (const Case& c : cases) {
