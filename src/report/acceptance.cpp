@@ -288,8 +288,7 @@ std::vector<ReportLine> acceptance_lines(const Verdict& verdict, bool per_file) 
 
     std::vector<ReportLine> out;
     out.push_back({"Acceptance:", true});
-    out.push_back(
-        {"Rules are judged on the values as printed: STIr to three decimals, shares to one.", false});
+    out.push_back({std::string(JUDGED_ON_PRINTED_VALUES), false});
     if (per_file) {
         const std::size_t count = verdict.per_file.size();
         for (std::size_t f = 0; f < count; ++f) {
