@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What an installation holds besides the two programs (the icon, the examples,
-# the desktop entry, the theme icons, the man pages) and how CPack packs it:
+# the desktop entry, the theme icons, the man pages, the documentation) and
+# how CPack packs it:
 # a Debian package and a tarball, both laid out as <prefix>/bin and
 # <prefix>/share, so that the packaged build finds ../share/korax/ beside its
 # executable wherever it is unpacked.
@@ -56,7 +57,7 @@ if(KORAX_GZIP)
         DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/debian-changelog
         COMMENT "The Debian changelog from CHANGELOG.md"
         VERBATIM)
-    add_custom_target(korax_man_pages ALL DEPENDS ${man_pages} ${doc_dir}/changelog.gz)
+    add_custom_target(korax_documentation ALL DEPENDS ${man_pages} ${doc_dir}/changelog.gz)
 
     install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${doc_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/README.md
