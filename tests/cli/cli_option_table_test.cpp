@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The option table against what is written from it or beside it: the --help
-// text (and so the man page, which help2man makes from it), the README's list
-// and the fuzzer's dictionary.
+// text, the README's list and the fuzzer's dictionary (korax-cli(1) in
+// manual_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
