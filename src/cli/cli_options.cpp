@@ -106,6 +106,7 @@ using Parse = CliParse;
 constexpr CliOption CLI_OPTIONS[] = {
     {.name = "--crest-factor",
      .value = "DB",
+     .choices = "3|9|12",
      .help = "crest factor of the input signal: 3, 9 or 12 (default 12)",
      .handle = [](Parse& p, const std::string& v) { p.options.settings.analysis.crest = parse_crest(v); }},
     {.name = "--no-speech-spectrum",
@@ -133,6 +134,7 @@ constexpr CliOption CLI_OPTIONS[] = {
     {.name = "--output",
      .short_name = "-o",
      .value = "FILE",
+     .file_value = true,
      .help = "write the output to FILE instead of standard output; FILE is\n"
              "replaced only when complete and may not be an input file;\n"
              "-o - is standard output",
@@ -143,6 +145,7 @@ constexpr CliOption CLI_OPTIONS[] = {
          }},
     {.name = "--histograms",
      .value = "PREFIX",
+     .file_value = true,
      .help = "also draw the histograms of all test points and of the best\n"
              "90 % as PREFIX-all.png and PREFIX-best90.png (600 x 1000 px)",
      .handle =
@@ -152,6 +155,7 @@ constexpr CliOption CLI_OPTIONS[] = {
          }},
     {.name = "--histogram-format",
      .value = "F",
+     .choices = "png|pdf",
      .help = "png (default) or pdf (vector, 6 x 10 inches)",
      .handle =
          [](Parse& p, const std::string& format) {
@@ -162,6 +166,7 @@ constexpr CliOption CLI_OPTIONS[] = {
          }},
     {.name = "--format",
      .value = "F",
+     .choices = "text|csv|json",
      .help = "text (default): the summary report; csv: one row per test\n"
              "point; json: settings, test points and statistics",
      .handle = [](Parse& p, const std::string& v) { p.options.format = parse_format(v); }},
@@ -170,6 +175,7 @@ constexpr CliOption CLI_OPTIONS[] = {
      .handle = [](Parse& p, const std::string&) { p.options.per_file = true; }},
     {.name = "--sweep",
      .value = "signal|noise FROM:TO:STEP",
+     .choices = "signal|noise",
      .help = "after the report, a table of the STIr figures with the\n"
              "signal or the noise level changed by FROM, FROM + STEP, ...\n"
              "up to TO dB in every band (at most 1001 offsets); with\n"
@@ -187,6 +193,7 @@ constexpr CliOption CLI_OPTIONS[] = {
      .handle = [](Parse& p, const std::string& v) { p.target_text = v; }},
     {.name = "--change",
      .value = "signal|noise",
+     .choices = "signal|noise",
      .handle = [](Parse& p, const std::string& v) { p.change_text = v; }},
     {.name = "--jobs",
      .value = "N",

@@ -57,6 +57,10 @@ struct CliOption {
     // parser gives the handler the next argument, or what follows "--name=" (or
     // "-x" of a short name); --sweep's handler takes its second value itself.
     std::string_view value = {};
+    // What bash completion offers for the (first) value: these choices,
+    // separated by '|', or file names.
+    std::string_view choices = {};
+    bool file_value = false;
     // The help lines, separated by '\n'. Empty for an option that --help shows on
     // the line of the option before it (--change beside --target).
     std::string_view help = {};

@@ -36,7 +36,7 @@ std::string progress_text(ProgressWork work, const ProgressStep& step, milliseco
     case ProgressWork::reading:
         text += fmt::format("reading {}", step.done);
         if (step.total != 0) text += fmt::format("/~{}", step.total);
-        text += " test points";
+        text += step.done == 1 && step.total == 0 ? " test point" : " test points";
         break;
     case ProgressWork::sweep:
         text += fmt::format("sweep {}/{} offsets", step.done, step.total);
