@@ -294,10 +294,13 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
                 value = arg.substr(2);
                 inline_value = true;
                 // "-o=r.txt" would write a file named "=r.txt".
-                if (value[0] == '=')
-                    throw UsageError("\"" + arg + "\": a short option takes its value without \"=\" (" +
-                                     name + value.substr(1) + ", " + name + " " + value.substr(1) + " or " +
-                                     std::string(short_option->name) + value + ")");
+                if (value[0] == '=') {
+                    const std::string file = value.substr(1);
+                    std::string message = "\"" + arg + "\": a short option takes its value without \"=\" (";
+                    message.append(name).append(file).append(", ").append(name).append(" ").append(file);
+                    message.append(" or ").append(short_option->name).append(value).append(")");
+                    throw UsageError(message);
+                }
             }
         }
         const auto no_value = [&] {

@@ -61,6 +61,9 @@ protected:
 
     // The report and the note, as korax-cli writes them for the same input from a file.
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "POSIX only: a pseudo-terminal";
+#endif
         test::write_file(dir / "input.csv", BEFORE_PAUSE + AFTER_PAUSE);
         const std::string command = std::string(KORAX_CLI_PATH) + " - < " + (dir / "input.csv").string() +
                                     " > " + (dir / "expected.out").string() + " 2> " +
