@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -19,11 +20,18 @@ std::vector<std::uint64_t> ReadProgress::file_sizes(const std::vector<std::strin
     std::vector<std::uint64_t> sizes;
     sizes.reserve(files.size());
     for (const std::string& file : files) {
-        std::error_code error;
-        const std::filesystem::path path = platform::utf8_path(file);
-        const bool regular = file != STANDARD_INPUT && std::filesystem::is_regular_file(path, error);
-        const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
-        sizes.push_back(error ? 0 : size);
+        std::uint64_t size = 0;
+        try {
+            std::error_code error;
+            const std::filesystem::path path = platform::utf8_path(file);
+            if (file != STANDARD_INPUT && std::filesystem::is_regular_file(path, error)) {
+                const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+                if (!error) size = bytes;
+            }
+        } catch (const std::exception&) {
+            // A name that is no path here (not UTF-8 on Windows): the reader will say so.
+        }
+        sizes.push_back(size);
     }
     return sizes;
 }
