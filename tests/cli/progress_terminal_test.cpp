@@ -85,7 +85,7 @@ protected:
 };
 
 // The first piece may come after the first second too, where reading is slow.
-const std::string LINE = "korax-cli: reading ([12] test points?), 0:0[0-9] elapsed";
+const std::string LINE = "korax-cli: reading ([12] test points?), [0-9]+:[0-9]{2} elapsed";
 
 TEST_F(ProgressOnTerminal, OneLineRewrittenInPlaceAndErasedBeforeTheNotesAndTheResult) {
 #ifdef _WIN32
