@@ -14,22 +14,29 @@ namespace korax {
 
 namespace {
 
-void say_read_notes(const Selection& selection, const CliOptions& options) {
+void say_read_notes(const Selection& selection, const CliOptions& options, ProgressLine* progress) {
+    if (progress) progress->erase();
     if (options.quiet) return;
     for (const std::string& line : read_note_lines(selection)) std::cerr << "korax-cli: " << line << '\n';
 }
 
+ProgressCallback reading_progress(ProgressLine* progress) {
+    return progress ? progress->callback(ProgressWork::reading) : ProgressCallback();
+}
+
 }  // namespace
 
-Selection read_batch_selection(const CliOptions& options) {
-    Selection selection = read_selection(options.files, {.threads = options.jobs});
-    say_read_notes(selection, options);
+Selection read_batch_selection(const CliOptions& options, ProgressLine* progress) {
+    Selection selection = read_files(options.files, options.jobs, reading_progress(progress));
+    say_read_notes(selection, options, progress);
     return selection;
 }
 
-AnalysedRun batch_analysis(const CliOptions& options) {
-    return analyse_files(options.files, options.settings.analysis, options.jobs,
-                         [&](const Selection& selection) { say_read_notes(selection, options); });
+AnalysedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
+    return analyse_files(
+        options.files, options.settings.analysis, options.jobs,
+        [&](const Selection& selection) { say_read_notes(selection, options, progress); },
+        reading_progress(progress));
 }
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {

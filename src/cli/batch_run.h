@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
+#include "cli/progress_line.h"
 #include "input/selection.h"
 #include "model/test_point_origin.h"
 #include "report/acceptance.h"
@@ -19,11 +20,12 @@ namespace korax {
 
 // Reads the files on options.jobs threads and, unless --quiet, says on standard
 // error what was read but not used or filled in. Throws MeasurementFileError for
-// the first file that cannot be read.
-Selection read_batch_selection(const CliOptions& options);
+// the first file that cannot be read. `progress`, when given, shows the test
+// points read and is erased before the notes.
+Selection read_batch_selection(const CliOptions& options, ProgressLine* progress = nullptr);
 
 // Throws MeasurementFileError for the first file that cannot be read.
-AnalysedRun batch_analysis(const CliOptions& options);
+AnalysedRun batch_analysis(const CliOptions& options, ProgressLine* progress = nullptr);
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options);
 

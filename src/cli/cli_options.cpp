@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "input/decimal_number.h"
+#include "korax_version.h"
 #include "output/output_file.h"
 #include "threads/thread_policy.h"
 
@@ -96,7 +97,8 @@ unsigned parse_jobs(const std::string& text) {
 
 struct CliParse {
     const std::vector<std::string>& args;
-    std::size_t at = 0;  // the argument being read
+    std::size_t at = 0;      // the argument being read
+    std::string given = {};  // the option's name as written: "-o" or "--output"
     CliOptions options = {};
     bool noise_given = false, no_noise = false, histogram_format_given = false;
     std::optional<std::string> target_text = {}, change_text = {};
@@ -109,6 +111,7 @@ using Parse = CliParse;
 constexpr CliOption CLI_OPTIONS[] = {
     {.name = "--crest-factor",
      .value = "DB",
+     .choices = "3|9|12",
      .help = "crest factor of the input signal: 3, 9 or 12 (default 12)",
      .handle = [](Parse& p, const std::string& v) { p.options.settings.analysis.crest = parse_crest(v); }},
     {.name = "--no-speech-spectrum",
@@ -133,18 +136,21 @@ constexpr CliOption CLI_OPTIONS[] = {
              p.options.settings.analysis.noise_levels = parse_noise_list(v);
              p.noise_given = true;
          }},
-    {.name = "-o",
+    {.name = "--output",
+     .short_name = "-o",
      .value = "FILE",
+     .file_value = true,
      .help = "write the output to FILE instead of standard output; FILE is\n"
              "replaced only when complete and may not be an input file;\n"
              "-o - is standard output",
      .handle =
          [](Parse& p, const std::string& file) {
-             if (file.empty()) throw UsageError("-o needs a file name, or - for standard output");
+             if (file.empty()) throw UsageError(p.given + " needs a file name, or - for standard output");
              p.options.output = file == STANDARD_STREAM ? std::nullopt : std::optional<std::string>(file);
          }},
     {.name = "--histograms",
      .value = "PREFIX",
+     .file_value = true,
      .help = "also draw the histograms of all test points and of the best\n"
              "90 % as PREFIX-all.png and PREFIX-best90.png (600 x 1000 px)",
      .handle =
@@ -154,6 +160,7 @@ constexpr CliOption CLI_OPTIONS[] = {
          }},
     {.name = "--histogram-format",
      .value = "F",
+     .choices = "png|pdf",
      .help = "png (default) or pdf (vector, 6 x 10 inches)",
      .handle =
          [](Parse& p, const std::string& format) {
@@ -164,6 +171,7 @@ constexpr CliOption CLI_OPTIONS[] = {
          }},
     {.name = "--format",
      .value = "F",
+     .choices = "text|csv|json",
      .help = "text (default): the summary report; csv: one row per test\n"
              "point; json: settings, test points and statistics",
      .handle = [](Parse& p, const std::string& v) { p.options.format = parse_format(v); }},
@@ -192,6 +200,7 @@ constexpr CliOption CLI_OPTIONS[] = {
      .handle = [](Parse& p, const std::string&) { p.options.fail_on_verdict = true; }},
     {.name = "--sweep",
      .value = "signal|noise FROM:TO:STEP",
+     .choices = "signal|noise",
      .help = "after the report, a table of the STIr figures with the\n"
              "signal or the noise level changed by FROM, FROM + STEP, ...\n"
              "up to TO dB in every band (at most 1001 offsets); with\n"
@@ -209,6 +218,7 @@ constexpr CliOption CLI_OPTIONS[] = {
      .handle = [](Parse& p, const std::string& v) { p.target_text = v; }},
     {.name = "--change",
      .value = "signal|noise",
+     .choices = "signal|noise",
      .handle = [](Parse& p, const std::string& v) { p.change_text = v; }},
     {.name = "--jobs",
      .value = "N",
@@ -220,6 +230,11 @@ constexpr CliOption CLI_OPTIONS[] = {
      .help = "no notes on standard error about rows after the last\n"
              "complete test point, empty fields or files without one",
      .handle = [](Parse& p, const std::string&) { p.options.quiet = true; }},
+    {.name = "--progress",
+     .help = "show the progress of long work also when standard error is\n"
+             "not a terminal, as plain lines once a second (never with\n"
+             "--quiet)",
+     .handle = [](Parse& p, const std::string&) { p.options.progress = true; }},
     {.name = "--help",
      .short_name = "-h",
      .help = "show this help",
@@ -245,6 +260,11 @@ std::string cli_option_spelling(const CliOption& option) {
     spelling += option.name;
     if (!option.value.empty()) (spelling += ' ') += option.value;
     return spelling;
+}
+
+std::string cli_version_text() {
+    return "korax-cli " + std::string(KORAX_VERSION) + "\n" + std::string(KORAX_COPYRIGHT) + "\n" +
+           std::string(KORAX_LICENCE_NOTICE);
 }
 
 std::string cli_usage() {
@@ -284,13 +304,29 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             options.files.push_back(arg);
             continue;
         }
-        // "--name=value" or "--name value" for the options that take a value.
+        // "--name=value" or "--name value" for the options that take a value;
+        // "-xvalue" or "-x value" for their short names.
         std::string name = arg, value;
         bool inline_value = false;
         if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
             inline_value = true;
+        } else if (arg.size() > 2 && arg[1] != '-') {
+            const CliOption* const short_option = find_option(arg.substr(0, 2));
+            if (short_option && !short_option->value.empty()) {
+                name = arg.substr(0, 2);
+                value = arg.substr(2);
+                inline_value = true;
+                // "-o=r.txt" would write a file named "=r.txt".
+                if (value[0] == '=') {
+                    const std::string file = value.substr(1);
+                    std::string message = "\"" + arg + "\": a short option takes its value without \"=\" (";
+                    message.append(name).append(file).append(", ").append(name).append(" ").append(file);
+                    message.append(" or ").append(short_option->name).append(value).append(")");
+                    throw UsageError(message);
+                }
+            }
         }
         const auto no_value = [&] {
             if (inline_value) throw UsageError(name + " takes no value");
@@ -308,6 +344,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             if (p.at + 1 >= args.size()) throw UsageError(name + " needs a value");
             value = args[++p.at];
         }
+        p.given = name;
         option->handle(p, value);
     }
     if (options.help || options.version) return std::move(options);

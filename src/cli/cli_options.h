@@ -25,7 +25,7 @@ enum class OutputFormat { text, csv, json };
 struct CliOptions {
     RunSettings settings;  // every test point is analysed with settings.analysis
     std::vector<std::string> files;
-    std::optional<std::string> output;            // -o FILE; standard output otherwise (also -o -)
+    std::optional<std::string> output;  // -o FILE, --output FILE; standard output otherwise (also -o -)
     std::optional<std::string> histogram_prefix;  // --histograms PREFIX
     bool histograms_as_pdf = false;               // --histogram-format pdf
     std::optional<SweepRequest> sweep;            // --sweep signal|noise FROM:TO:STEP
@@ -38,6 +38,7 @@ struct CliOptions {
     bool quiet = false;                        // --quiet: no read notes on standard error
     std::vector<AcceptanceRule> rules;         // --require RULE, in the order given
     bool fail_on_verdict = false;              // --fail-on-verdict: exit 3 for a FAIL
+    bool progress = false;  // --progress: the progress line also where standard error is no terminal
 };
 
 // A command line that cannot be carried out; what() is one line for the user.
@@ -53,12 +54,16 @@ struct CliParse;  // what the parser has read so far (cli_options.cpp)
 // One option as --help lists it and the parser reads it. "--" (the end of the
 // options) and "-" (STANDARD_STREAM) are syntax, not options.
 struct CliOption {
-    std::string_view name = {};        // "--crest-factor"; "-o" has no long name
+    std::string_view name = {};        // "--crest-factor"
     std::string_view short_name = {};  // "-q" beside "--quiet"; empty if none
     // What follows the name in --help: empty for an option without a value. The
-    // parser gives the handler the next argument, or what follows "--name=";
-    // --sweep's handler takes its second value itself.
+    // parser gives the handler the next argument, or what follows "--name=" (or
+    // "-x" of a short name); --sweep's handler takes its second value itself.
     std::string_view value = {};
+    // What bash completion offers for the (first) value: these choices,
+    // separated by '|', or file names.
+    std::string_view choices = {};
+    bool file_value = false;
     // The help lines, separated by '\n'. Empty for an option that --help shows on
     // the line of the option before it (--change beside --target).
     std::string_view help = {};
@@ -74,6 +79,10 @@ std::string cli_option_spelling(const CliOption& option);
 // The text of --help: the options of cli_option_table() between a head and
 // the exit statuses and examples.
 std::string cli_usage();
+
+// The text of --version, as GNU programs write it: the version line, then the
+// copyright and the licence.
+std::string cli_version_text();
 
 // The two histogram images: all test points and the best 90 %.
 inline constexpr std::string_view HISTOGRAM_IMAGE_SETS[] = {"all", "best90"};

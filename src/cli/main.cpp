@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korax-cli: the batch front end. Prints the summary report of the given files.
 
+#include <cstdio>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -10,8 +11,8 @@
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
 #include "cli/level_change_run.h"
+#include "cli/progress_line.h"
 #include "input/measurement_file.h"
-#include "korax_version.h"
 #include "output/output_file.h"
 #include "platform/platform.h"
 #ifdef KORAX_CLI_HISTOGRAMS
@@ -28,6 +29,11 @@ constexpr int EXIT_VERDICT_FAIL = 3;  // only with --fail-on-verdict
 int fail(int status, const std::string& message) {
     std::cerr << "korax-cli: " << message << '\n';
     return status;
+}
+
+void write_standard_error(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
 void write_report(const korax::CliOptions& options, const std::string& text) {
@@ -50,8 +56,7 @@ int main(int argc, char** argv) {
     }
     if (options.help || options.version) {
         try {
-            korax::write_standard_output(
-                options.help ? korax::cli_usage() : "korax-cli " + std::string(korax::KORAX_VERSION) + "\n");
+            korax::write_standard_output(options.help ? korax::cli_usage() : korax::cli_version_text());
         } catch (const korax::OutputFileError& e) {
             return fail(EXIT_FILE_ERROR, e.what());
         }
@@ -63,26 +68,32 @@ int main(int argc, char** argv) {
         return fail(EXIT_USAGE, "this build cannot draw histograms (built without Qt)");
 #endif
 
+    korax::ProgressLine progress(
+        korax::progress_show(options.progress, options.quiet, korax::platform::standard_error_is_terminal()),
+        korax::platform::standard_error_columns(), write_standard_error);
     korax::AnalysedRun run;
     korax::SummaryReport report;
     std::optional<korax::Verdict> verdict;
     std::string text;
     try {
         if (options.sweep || options.target) {
-            korax::LevelChangeOutput out = korax::level_change_output(options);
+            korax::LevelChangeOutput out = korax::level_change_output(options, &progress);
             report = std::move(out.report);
             text = std::move(out.text);
         } else {
-            run = korax::batch_analysis(options);
+            run = korax::batch_analysis(options, &progress);
             report = korax::batch_report(run, options);
             verdict = korax::batch_verdict(run, options);
             text = korax::batch_output(run, report, options, verdict);
         }
     } catch (const korax::MeasurementFileError& e) {
+        progress.erase();
         return fail(EXIT_FILE_ERROR, e.what());
     } catch (const std::bad_alloc&) {
+        progress.erase();
         return fail(EXIT_FILE_ERROR, "the files are too large to hold in memory");
     }
+    progress.erase();
 
     // A verdict is a result: it fails the run only when asked to.
     const int status = options.fail_on_verdict && verdict && !verdict->pass ? EXIT_VERDICT_FAIL : EXIT_OK;

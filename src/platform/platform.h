@@ -136,6 +136,11 @@ void sync_folder(const std::filesystem::path& folder) noexcept;
 // Standard output as bytes: Windows would turn every "\n" into "\r\n".
 void set_binary_standard_output() noexcept;
 
+// Whether standard error is a terminal (a console on Windows), and how many
+// columns it has; 0 when it is none or does not say.
+bool standard_error_is_terminal() noexcept;
+unsigned standard_error_columns() noexcept;
+
 enum class Links {
     follow,  // a symbolic link is followed to its target
     refuse,  // a symbolic link (or other reparse point) is never followed

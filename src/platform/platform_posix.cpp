@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -255,6 +256,14 @@ void sync_folder(const std::filesystem::path& folder) noexcept {
 }
 
 void set_binary_standard_output() noexcept {}
+
+bool standard_error_is_terminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
+
+unsigned standard_error_columns() noexcept {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, Links links,
                                              std::size_t max_bytes) {

@@ -13,6 +13,7 @@
 #include "input/selection.h"
 #include "model/analysis.h"
 #include "model/test_point_origin.h"
+#include "run/progress.h"
 
 namespace korax {
 
@@ -44,7 +45,15 @@ std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
 // beside their results. `read` sees the selection (files, origins and notes, no
 // blocks) once everything is read. Throws MeasurementFileError for the first file
 // that cannot be read.
+// `progress` hears as the test points come in: done of the estimated total
+// (run/read_progress.h).
 AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
-                          unsigned jobs = 1, const std::function<void(const Selection&)>& read = {});
+                          unsigned jobs = 1, const std::function<void(const Selection&)>& read = {},
+                          const ProgressCallback& progress = {});
+
+// read_selection on `jobs` threads, telling `progress` how many test points are
+// read of the estimated total as analyse_files does; the same selection.
+Selection read_files(const std::vector<std::string>& files, unsigned jobs,
+                     const ProgressCallback& progress = {});
 
 }  // namespace korax

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/level_sweep.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace korax {
@@ -26,14 +27,19 @@ double share_percent(std::size_t count, std::size_t n) {
 
 }  // namespace
 
-std::vector<SweepRow> level_sweep(LevelChangeAnalysis& analysis, std::span<const double> offsets) {
+std::vector<SweepRow> level_sweep(LevelChangeAnalysis& analysis, std::span<const double> offsets,
+                                  const ProgressCallback& progress) {
     std::vector<SweepRow> rows;
     rows.reserve(offsets.size());
-    for (double offset : offsets) rows.push_back(sweep_row(offset, analysis.analyse(offset)));
+    for (double offset : offsets) {
+        rows.push_back(sweep_row(offset, analysis.analyse(offset)));
+        if (progress) progress({.done = rows.size(), .total = offsets.size(), .best_percent = std::nullopt});
+    }
     return rows;
 }
 
-TargetAnswer find_level_target(LevelChangeAnalysis& analysis, const LevelTarget& target) {
+TargetAnswer find_level_target(LevelChangeAnalysis& analysis, const LevelTarget& target,
+                               const ProgressCallback& progress) {
     TargetAnswer answer;
     answer.change = level_change_name(analysis.kind());
     answer.stir = target.stir;
@@ -43,11 +49,18 @@ TargetAnswer find_level_target(LevelChangeAnalysis& analysis, const LevelTarget&
     const std::size_t n = analysis.size();
     if (n == 0) return answer;
     const int direction = analysis.kind() == LevelChangeKind::signal ? 1 : -1;
+    std::size_t best = 0;
     for (int k = 0; k <= TARGET_MAX_STEPS; ++k) {
         // k / 10 exactly rounded, never a sum of 0.1 steps that drifts off the grid.
         const double offset = static_cast<double>(direction * k) / TARGET_STEPS_PER_DB;
         const std::size_t count = count_reaching(analysis.analyse(offset), target.stir);
         if (k == 0) answer.now_percent = share_percent(count, n);
+        if (progress) {
+            best = std::max(best, count);
+            progress({.done = static_cast<std::size_t>(k),
+                      .total = TARGET_MAX_STEPS,
+                      .best_percent = share_percent(best, n)});
+        }
         if (meets(count, n, target.percent)) {
             answer.offset_db = offset;
             answer.percent_at_offset = share_percent(count, n);

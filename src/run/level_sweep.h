@@ -8,11 +8,14 @@
 
 #include "report/level_sweep_table.h"
 #include "run/level_change.h"
+#include "run/progress.h"
 
 namespace korax {
 
-// One analysis per offset, in the given order.
-std::vector<SweepRow> level_sweep(LevelChangeAnalysis& analysis, std::span<const double> offsets);
+// One analysis per offset, in the given order. `progress` hears after each
+// offset: done of offsets.size().
+std::vector<SweepRow> level_sweep(LevelChangeAnalysis& analysis, std::span<const double> offsets,
+                                  const ProgressCallback& progress = {});
 
 struct LevelTarget {
     double stir = 0.5;      // the STIr to reach ...
@@ -26,6 +29,9 @@ inline constexpr int TARGET_MAX_STEPS = 600;
 
 // The first offset of the scan at which the target is met. The scan does not
 // bisect: a louder signal also raises masking, so the share can fall again.
-TargetAnswer find_level_target(LevelChangeAnalysis& analysis, const LevelTarget& target);
+// `progress` hears after each offset: step k of TARGET_MAX_STEPS (offset 0 is
+// step 0) and the best share of all offsets looked at so far.
+TargetAnswer find_level_target(LevelChangeAnalysis& analysis, const LevelTarget& target,
+                               const ProgressCallback& progress = {});
 
 }  // namespace korax

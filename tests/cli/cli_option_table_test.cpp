@@ -70,13 +70,14 @@ TEST(CliOptionTable, HelpListsExactlyTheTablesOptions) {
     for (const CliOption& option : cli_option_table())
         EXPECT_NE(names_column.find(" " + cli_option_spelling(option)), std::string::npos) << option.name;
 
-    EXPECT_EQ(names_column,
-              "  --crest-factor DB\n  --no-speech-spectrum\n  --no-masking\n  --no-threshold\n"
-              "  --no-noise\n  --noise LIST\n  -o FILE\n  --histograms PREFIX\n  --histogram-format F\n"
-              "  --format F\n  --per-file\n  --require RULE\n  --fail-on-verdict\n  --sweep signal|noise "
-              "FROM:TO:STEP\n"
-              "  --target STIR:PERCENT --change signal|noise\n  --jobs N\n  -q, --quiet\n  -h, --help\n"
-              "  --version\n");
+    EXPECT_EQ(
+        names_column,
+        "  --crest-factor DB\n  --no-speech-spectrum\n  --no-masking\n  --no-threshold\n"
+        "  --no-noise\n  --noise LIST\n  -o, --output FILE\n  --histograms PREFIX\n  --histogram-format F\n"
+        "  --format F\n  --per-file\n  --require RULE\n  --fail-on-verdict\n"
+        "  --sweep signal|noise FROM:TO:STEP\n"
+        "  --target STIR:PERCENT --change signal|noise\n  --jobs N\n  -q, --quiet\n  --progress\n"
+        "  -h, --help\n  --version\n");
 }
 
 // The README's short list under "The command line" names every option as --help

@@ -54,6 +54,8 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     EXPECT_FALSE(parse_cli_options({"x"}).quiet);
     EXPECT_TRUE(parse_cli_options({"-q", "x"}).quiet);
     EXPECT_TRUE(parse_cli_options({"--quiet", "x"}).quiet);
+    EXPECT_FALSE(parse_cli_options({"x"}).progress);
+    EXPECT_TRUE(parse_cli_options({"--progress", "x"}).progress);
     EXPECT_EQ(parse_cli_options({"-", "x", "-"}).files, (std::vector<std::string>{"-", "x", "-"}));
 
     EXPECT_TRUE(parse_cli_options({"x"}).rules.empty());
@@ -120,9 +122,16 @@ TEST(CliOptions, UsageErrorMessages) {
         {{"--bogus", "x"}, "unknown option \"--bogus\""},
         {{"--bogus=1", "x"}, "unknown option \"--bogus=1\""},
         {{"--crest", "9", "x"}, "unknown option \"--crest\""},  // no abbreviations
-        {{"-o=r.txt", "x"}, "unknown option \"-o=r.txt\""},     // "=" only after a long name
-        {{"-or.txt", "x"}, "unknown option \"-or.txt\""},
-        {{"-qh", "x"}, "unknown option \"-qh\""},
+        // "=" only after a long name: the file would be "=r.txt".
+        {{"-o=r.txt", "x"},
+         "\"-o=r.txt\": a short option takes its value without \"=\" (-or.txt, -o r.txt or --output=r.txt)"},
+        {{"-qh", "x"}, "unknown option \"-qh\""},  // no bundled flags
+        {{"-qr.txt", "x"}, "unknown option \"-qr.txt\""},
+        {{"--o", "r.txt", "x"}, "unknown option \"--o\""},
+        {{"--output", "", "x"}, "--output needs a file name, or - for standard output"},
+        {{"--output=", "x"}, "--output needs a file name, or - for standard output"},
+        {{"--output"}, "--output needs a value"},
+        {{"--progress=1", "x"}, "--progress takes no value"},
         {{"-h=1"}, "unknown option \"-h=1\""},
         {{"--help", "--bogus"}, "unknown option \"--bogus\""},
         {{"--crest-factor", "6", "x"}, "--crest-factor must be 3, 9 or 12, not \"6\""},
@@ -189,6 +198,38 @@ TEST(CliOptions, UsageErrorMessages) {
         } catch (const UsageError& e) {
             EXPECT_EQ(e.what(), c.message);
         }
+    }
+}
+
+// Every spelling of the output file, as GNU programs take it.
+TEST(CliOptions, OutputSpellings) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> output;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {{"-o", "r.txt", "x"}, "r.txt", {"x"}},
+        {{"-or.txt", "x"}, "r.txt", {"x"}},
+        {{"--output", "r.txt", "x"}, "r.txt", {"x"}},
+        {{"--output=r.txt", "x"}, "r.txt", {"x"}},
+        {{"--output=-", "x"}, std::nullopt, {"x"}},
+        {{"-o-", "x"}, std::nullopt, {"x"}},
+        {{"-o--per-file", "x"}, "--per-file", {"x"}},
+        {{"--output=a=b.txt", "x"}, "a=b.txt", {"x"}},
+        {{"-o", "=r.txt", "x"}, "=r.txt", {"x"}},
+        // After "--" nothing is an option: files named like options are read.
+        {{"-o", "r.txt", "--", "-o", "--per-file", "-or.txt", "--output=x"},
+         "r.txt",
+         {"-o", "--per-file", "-or.txt", "--output=x"}},
+        {{"--", "--"}, std::nullopt, {"--"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliOptions o = parse_cli_options(c.args);
+        EXPECT_EQ(o.output, c.output);
+        EXPECT_EQ(o.files, c.files);
+        EXPECT_FALSE(o.per_file);
     }
 }
 

@@ -129,10 +129,19 @@ TEST_F(CliProcess, OutputFileHoldsTheSameBytesAsStandardOutput) {
     const std::vector<std::string> files = {DATA + "point_a.csv", DATA + "point_m.csv"};
     const CliRun to_stdout = run(files);
     const fs::path report = dir / "report.txt";
-    const CliRun to_file = run({"-o", report.string(), files[0], files[1]});
-    EXPECT_EQ(to_file.status, 0);
-    EXPECT_EQ(to_file.out, "");
-    EXPECT_EQ(slurp(report), to_stdout.out);
+    for (const std::vector<std::string>& output : {std::vector<std::string>{"-o", report.string()},
+                                                   {"-o" + report.string()},
+                                                   {"--output", report.string()},
+                                                   {"--output=" + report.string()}}) {
+        SCOPED_TRACE(output[0]);
+        fs::remove(report);
+        std::vector<std::string> args = output;
+        args.insert(args.end(), files.begin(), files.end());
+        const CliRun to_file = run(args);
+        EXPECT_EQ(to_file.status, 0);
+        EXPECT_EQ(to_file.out, "");
+        EXPECT_EQ(slurp(report), to_stdout.out);
+    }
 
     // The report is the builder's text, byte for byte.
     const CliOptions options = parse_cli_options(files);
@@ -435,13 +444,21 @@ TEST_F(CliProcess, StandardStreamsAndOutputsThatMeetAreUsageErrors) {
 #endif
 }
 
-TEST_F(CliProcess, VersionIsOneLineAndTheHelpIsTheGoldenText) {
+TEST_F(CliProcess, VersionAsGnuProgramsWriteItAndTheHelpIsTheGoldenText) {
+    // The version line first and alone, for scripts that read it; then the
+    // copyright and the licence.
+    const std::string written =
+        "korax-cli 1.08\n"
+        "Copyright (C) 2026 KORAX developers\n"
+        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n";
     const CliRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "korax-cli 1.08\n");
+    EXPECT_EQ(version.out, written);
     EXPECT_EQ(version.err, "");
     // Nothing else on the line is looked at, not even a missing file.
-    EXPECT_EQ(run({"--version", (dir / "none.csv").string()}).out, "korax-cli 1.08\n");
+    EXPECT_EQ(run({"--version", (dir / "none.csv").string()}).out, written);
 
     // The man page is made from this text: it stays as the golden copy has it.
     const CliRun help = run({"--help"});
