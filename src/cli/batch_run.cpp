@@ -28,8 +28,22 @@ Selection read_batch_selection(const CliOptions& options) {
 }
 
 AnalysedRun batch_analysis(const CliOptions& options) {
-    return analyse_files(options.files, options.settings.analysis, options.jobs,
-                         [&](const Selection& selection) { say_read_notes(selection, options); });
+    // The PDF report lists what the reader noted below its table of test points.
+    const bool keep_notes = options.format == OutputFormat::pdf;
+    std::vector<std::string> notes;
+    std::vector<EmptyFieldOrigin> empty_fields;
+    AnalysedRun run = analyse_files(
+        options.files, options.settings.analysis, options.jobs,
+        [&](const Selection& selection) {
+            say_read_notes(selection, options);
+            if (!keep_notes) return;
+            notes = read_note_lines(selection);
+            empty_fields = empty_field_origins(selection);
+        },
+        keep_notes);
+    run.read_notes = std::move(notes);
+    run.empty_fields = std::move(empty_fields);
+    return run;
 }
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
@@ -47,6 +61,8 @@ std::string output_text(const AnalysedRun& run, const SummaryReport& report, con
         return testpoints_csv(run.files, run.results, run.origins);
     case OutputFormat::json:
         return results_json(run.files, run.results, run.origins, options.settings);
+    case OutputFormat::pdf:
+        return {};
     case OutputFormat::text:
         break;
     }

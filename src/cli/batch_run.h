@@ -20,13 +20,15 @@ namespace korax {
 // the first file that cannot be read.
 Selection read_batch_selection(const CliOptions& options);
 
-// Throws MeasurementFileError for the first file that cannot be read.
+// Throws MeasurementFileError for the first file that cannot be read. For the
+// PDF report the run keeps the read notes and the empty fields.
 AnalysedRun batch_analysis(const CliOptions& options);
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options);
 
 // What the run writes to -o or standard output in the chosen format: the report
-// text (with the per-file summaries after it when asked), the CSV or the JSON.
+// text (with the per-file summaries after it when asked), the CSV or the JSON;
+// nothing for the PDF report (cli/pdf_output.h).
 std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options);
 
 }  // namespace korax

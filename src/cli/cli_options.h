@@ -12,14 +12,16 @@
 #include "cli/level_change_options.h"
 #include "input/measurement_file.h"
 #include "model/settings.h"
+#include "report/report_details.h"
 
 namespace korax {
 
 // The name of standard input as a FILE, which also names standard output after -o.
 inline constexpr std::string_view STANDARD_STREAM = STANDARD_INPUT;
 
-// What korax-cli writes: the summary report, or every test point as CSV or JSON.
-enum class OutputFormat { text, csv, json };
+// What korax-cli writes: the summary report, every test point as CSV or JSON,
+// or the PDF report (which needs -o).
+enum class OutputFormat { text, csv, json, pdf };
 
 struct CliOptions {
     RunSettings settings;  // every test point is analysed with settings.analysis
@@ -35,6 +37,7 @@ struct CliOptions {
     bool per_file = false;                     // --per-file: text report only
     unsigned jobs = 0;                         // --jobs N; 0: one thread per core
     bool quiet = false;                        // --quiet: no read notes on standard error
+    ReportDetails details;                     // --meta KEY=VALUE, for the PDF report
 };
 
 // A command line that cannot be carried out; what() is one line for the user.

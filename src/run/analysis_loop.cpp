@@ -60,9 +60,11 @@ private:
 }  // namespace
 
 AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
-                          unsigned jobs, const std::function<void(const Selection&)>& read) {
+                          unsigned jobs, const std::function<void(const Selection&)>& read,
+                          bool list_empty_fields) {
     AnalysingSink sink(settings, jobs);
-    Selection selection = read_selection(files, {.threads = jobs, .sink = &sink});
+    Selection selection =
+        read_selection(files, {.threads = jobs, .sink = &sink, .list_empty_fields = list_empty_fields});
     if (read) read(selection);
     AnalysedRun run;
     run.results = std::move(sink.results);

@@ -42,9 +42,11 @@ std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
 // threads (0: one per core): what korax-cli runs. Each test point is analysed as
 // soon as it is read and then let go, so that the test points are never all held
 // beside their results. `read` sees the selection (files, origins and notes, no
-// blocks) once everything is read. Throws MeasurementFileError for the first file
-// that cannot be read.
+// blocks) once everything is read; with `list_empty_fields` its notes list every
+// empty field (ReadOptions). Throws MeasurementFileError for the first file that
+// cannot be read.
 AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
-                          unsigned jobs = 1, const std::function<void(const Selection&)>& read = {});
+                          unsigned jobs = 1, const std::function<void(const Selection&)>& read = {},
+                          bool list_empty_fields = false);
 
 }  // namespace korax
