@@ -53,13 +53,27 @@ SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
     return report;
 }
 
+std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& options) {
+    if (options.rules.empty()) return std::nullopt;
+    // The JSON document and the PDF report's table of files always show each file's.
+    const bool per_file =
+        options.per_file || options.format == OutputFormat::json || options.format == OutputFormat::pdf;
+    std::optional<Verdict> verdict;
+    on_batch_threads(options.jobs, [&] {
+        verdict = judge_run(options.rules, run.results, run.files, run.origins, per_file);
+    });
+    return verdict;
+}
+
 namespace {
 
-std::string output_text(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options) {
+std::string output_text(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
+                        const std::optional<Verdict>& verdict) {
     switch (options.format) {
     case OutputFormat::csv:
         return testpoints_csv(run.files, run.results, run.origins);
     case OutputFormat::json:
+        if (verdict) return results_json(run.files, run.results, run.origins, options.settings, *verdict);
         return results_json(run.files, run.results, run.origins, options.settings);
     case OutputFormat::pdf:
         return {};
@@ -69,16 +83,22 @@ std::string output_text(const AnalysedRun& run, const SummaryReport& report, con
     std::string text = report_text(report.lines);
     if (options.per_file)
         text += report_text(per_file_report(run.results, run.files, run.origins, options.settings));
+    if (verdict) text += report_text(acceptance_lines(*verdict, options.per_file));
     return text;
 }
 
 }  // namespace
 
-std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options) {
+std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
+                         const std::optional<Verdict>& verdict) {
     // The statistics of the exports and of each file on --jobs threads, as the report's.
     std::string text;
-    on_batch_threads(options.jobs, [&] { text = output_text(run, report, options); });
+    on_batch_threads(options.jobs, [&] { text = output_text(run, report, options, verdict); });
     return text;
+}
+
+std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options) {
+    return batch_output(run, report, options, batch_verdict(run, options));
 }
 
 }  // namespace korax

@@ -21,14 +21,19 @@ constexpr std::string_view USAGE_HEAD =
 
 constexpr std::string_view USAGE_TAIL =
     "\n"
-    "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n"
+    "Exit status: 0 success, 1 a file could not be read or written, 2 usage error,\n"
+    "3 the verdict is FAIL and --fail-on-verdict was given (otherwise a verdict\n"
+    "exits with 0, as it is a result).\n"
     "\n"
     "Examples:\n"
     "  korax-cli examples/lecture_hall.csv examples/meeting_room.csv\n"
     "      the report of both example files with the window's default settings\n"
     "  korax-cli --crest-factor 9 --no-noise -o hall.txt --histograms hall hall*.csv\n"
     "      crest factor 9 dB, noise excluded; the report into hall.txt and the\n"
-    "      histograms into hall-all.png and hall-best90.png\n";
+    "      histograms into hall-all.png and hall-best90.png\n"
+    "  korax-cli --require 'mean>=0.50' --require 'min>=0.45' hall*.csv\n"
+    "      the report, then whether the mean STIr is at least 0.50 and the\n"
+    "      lowest at least 0.45, and the verdict PASS or FAIL\n";
 
 // The options' names begin two columns in, their help in column 24; a longer
 // name takes a line of its own.
@@ -208,8 +213,28 @@ constexpr CliOption CLI_OPTIONS[] = {
              p.details_given = true;
          }},
     {.name = "--per-file",
-     .help = "after the report, the same summary for each file on its own",
+     .help = "after the report, the same summary for each file on its own;\n"
+             "with --require, a verdict for each file too",
      .handle = [](Parse& p, const std::string&) { p.options.per_file = true; }},
+    {.name = "--require",
+     .value = "RULE",
+     .help = "judge the run by RULE, [all.|best90.]STAT OP VALUE with\n"
+             "STAT mean, min, max, sd, mean-sd or share(X) (percent of\n"
+             "test points with STIr >= X) and OP >=, >, <= or <, such as\n"
+             "'mean>=0.50'; repeatable. The verdict PASS or FAIL follows\n"
+             "the report (in JSON: verdict); rules are judged on the\n"
+             "values as the report prints them",
+     .handle =
+         [](Parse& p, const std::string& v) {
+             try {
+                 p.options.rules.push_back(parse_acceptance_rule(v));
+             } catch (const AcceptanceRuleError& e) {
+                 throw UsageError(std::string("--require: ") + e.what());
+             }
+         }},
+    {.name = "--fail-on-verdict",
+     .help = "exit with status 3 when the verdict is FAIL",
+     .handle = [](Parse& p, const std::string&) { p.options.fail_on_verdict = true; }},
     {.name = "--sweep",
      .value = "signal|noise FROM:TO:STEP",
      .help = "after the report, a table of the STIr figures with the\n"
@@ -349,6 +374,12 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         throw UsageError("--histogram-format needs --histograms PREFIX");
     if (p.details_given && options.format != OutputFormat::pdf)
         throw UsageError("--meta is for the PDF report (--format pdf)");
+    if (options.fail_on_verdict && options.rules.empty())
+        throw UsageError("--fail-on-verdict needs --require RULE");
+    if (!options.rules.empty() && options.format == OutputFormat::csv)
+        throw UsageError("--require gives its verdict in the text report or in JSON, not in CSV");
+    if (!options.rules.empty() && (options.sweep || options.target))
+        throw UsageError("--require judges the report, not --sweep or --target");
     if (options.files.empty()) throw UsageError("no measurement file given");
     if (options.format == OutputFormat::pdf) check_pdf_options(options);
     return std::move(options);

@@ -12,6 +12,7 @@
 #include "cli/level_change_options.h"
 #include "input/measurement_file.h"
 #include "model/settings.h"
+#include "report/acceptance.h"
 #include "report/report_details.h"
 
 namespace korax {
@@ -38,6 +39,8 @@ struct CliOptions {
     unsigned jobs = 0;                         // --jobs N; 0: one thread per core
     bool quiet = false;                        // --quiet: no read notes on standard error
     ReportDetails details;                     // --meta KEY=VALUE, for the PDF report
+    std::vector<AcceptanceRule> rules;         // --require RULE, in the order given
+    bool fail_on_verdict = false;              // --fail-on-verdict: exit 3 for a FAIL
 };
 
 // A command line that cannot be carried out; what() is one line for the user.

@@ -3,6 +3,7 @@
 
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_ERROR = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_VERDICT_FAIL = 3;  // only with --fail-on-verdict
 
 int fail(int status, const std::string& message) {
     std::cerr << "korax-cli: " << message << '\n';
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
 
     korax::AnalysedRun run;
     korax::SummaryReport report;
+    std::optional<korax::Verdict> verdict;
     std::string text;
     try {
         if (options.sweep || options.target) {
@@ -79,7 +82,8 @@ int main(int argc, char** argv) {
         } else {
             run = korax::batch_analysis(options);
             report = korax::batch_report(run, options);
-            text = korax::batch_output(run, report, options);
+            verdict = korax::batch_verdict(run, options);
+            text = korax::batch_output(run, report, options, verdict);
         }
     } catch (const korax::MeasurementFileError& e) {
         return fail(EXIT_FILE_ERROR, e.what());
@@ -87,10 +91,12 @@ int main(int argc, char** argv) {
         return fail(EXIT_FILE_ERROR, "the files are too large to hold in memory");
     }
 
+    // A verdict is a result: it fails the run only when asked to.
+    const int status = options.fail_on_verdict && verdict && !verdict->pass ? EXIT_VERDICT_FAIL : EXIT_OK;
     try {
 #ifdef KORAX_CLI_HISTOGRAMS
         if (options.format == korax::OutputFormat::pdf)
-            korax::write_pdf_output(run, report, options, analysed_at);
+            korax::write_pdf_output(run, report, options, verdict, analysed_at);
         else
 #endif
             write_report(options, text);
@@ -98,7 +104,7 @@ int main(int argc, char** argv) {
         if (options.histogram_prefix) {
             if (report.all.STIr.empty()) {
                 std::cerr << "korax-cli: no test point, so no histogram images were written\n";
-                return EXIT_OK;
+                return status;
             }
             korax::write_histogram_images(report, options);
         }
@@ -110,5 +116,5 @@ int main(int argc, char** argv) {
         return fail(EXIT_FILE_ERROR, e.what());
 #endif
     }
-    return EXIT_OK;
+    return status;
 }

@@ -3,10 +3,12 @@
 // korax-cli --format pdf: the PDF report of a batch run, drawn offscreen by the
 // window's own code. Only in builds with Qt.
 
+#include <optional>
 #include <string>
 
 #include "cli/cli_options.h"
 #include "model/test_point_origin.h"
+#include "report/acceptance.h"
 #include "report/summary_report.h"
 
 namespace korax {
@@ -18,6 +20,6 @@ std::string analysis_time_now();
 // completely or not at all. Throws InputDigestError (pdf/input_digest.h) for an
 // input that cannot be read, OutputFileError for the output.
 void write_pdf_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
-                      const std::string& analysed_at);
+                      const std::optional<Verdict>& verdict, const std::string& analysed_at);
 
 }  // namespace korax

@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -33,11 +34,14 @@ constexpr double BODY_PT = 9.0;
 constexpr double TABLE_PT = 8.0;
 constexpr double POINT_TABLE_PT = 7.5;
 constexpr double FOOTER_PT = 7.0;
-constexpr double LABEL_WIDTH_PT = 190.0;
+constexpr double LABEL_WIDTH_PT = 175.0;
 constexpr double BAND_COLUMN_PT = 46.0;
 constexpr double HISTOGRAM_PT_PER_PX = 72.0 / HISTOGRAM_FIGURE_DPI;
 
 const QColor NOTE_GREY(0x44, 0x44, 0x44);
+const QColor PASS_FILL(0xc8, 0xe6, 0xc9);
+const QColor FAIL_FILL(0xff, 0xcd, 0xd2);
+constexpr double VERDICT_PT = 16.0;
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -98,6 +102,25 @@ void title_block(PdfPages& pages, const PdfReportContent& content) {
     pages.table(noise);
 }
 
+QString outcome_text(bool met) { return met ? QStringLiteral("met") : QStringLiteral("not met"); }
+
+void verdict_block(PdfPages& pages, const Verdict& verdict) {
+    pages.heading(QStringLiteral("Verdict"));
+    PdfTable t = make_table({{QStringLiteral("Rule"), 0},
+                             {QStringLiteral("Set"), 70},
+                             right(QStringLiteral("Value"), 70),
+                             {QStringLiteral("Outcome"), 70}});
+    for (const RuleOutcome& o : verdict.rules)
+        t.rows.push_back({QString::fromStdString(o.rule), QString::fromStdString(o.set),
+                          QString::fromStdString(o.value), outcome_text(o.met)});
+    pages.table(t);
+    pages.space(4);
+    pages.text(q(ACCEPTANCE_JUDGING_NOTE), PdfPages::font(TABLE_PT), NOTE_GREY);
+    pages.space(8);
+    pages.box(QStringLiteral("Verdict: ") + q(verdict_word(verdict.pass)), PdfPages::font(VERDICT_PT, true),
+              verdict.pass ? PASS_FILL : FAIL_FILL);
+}
+
 void summary_tables(PdfPages& pages, const SummaryStats& stats, const BandValues& noise_levels) {
     pages.heading(QStringLiteral("Summary"));
     PdfTable t = make_table({{QString(), 0},
@@ -147,15 +170,19 @@ void summary_tables(PdfPages& pages, const SummaryStats& stats, const BandValues
     band_table(QStringLiteral("Best 90 % of STIr per octave band"), b, noise_levels);
 }
 
-void per_file_table(PdfPages& pages, const AnalysedRun& run, const BandValues& noise_levels) {
+void per_file_table(PdfPages& pages, const AnalysedRun& run, const BandValues& noise_levels,
+                    const std::optional<Verdict>& verdict) {
     pages.heading(QStringLiteral("Per file"));
-    PdfTable t = make_table({{QStringLiteral("File"), 0, Qt::AlignLeft, Qt::ElideMiddle},
-                             right(QStringLiteral("Test points"), 58),
-                             right(QStringLiteral("Mean"), 42),
-                             right(QStringLiteral("Min"), 42),
-                             right(QStringLiteral("SD"), 42),
-                             right(share_label(THRESHOLDS.back()), 62),
-                             right(QStringLiteral("Band"), 36)});
+    std::vector<PdfColumn> columns = {{QStringLiteral("File"), 0, Qt::AlignLeft, Qt::ElideMiddle},
+                                      right(QStringLiteral("Test points"), 58),
+                                      right(QStringLiteral("Mean"), 42),
+                                      right(QStringLiteral("Min"), 42),
+                                      right(QStringLiteral("SD"), 42),
+                                      right(share_label(THRESHOLDS.back()), 62),
+                                      right(QStringLiteral("Band"), 36)};
+    const bool verdicts = verdict && verdict->per_file.size() == run.origins.file_count();
+    if (verdicts) columns.push_back(right(QStringLiteral("Verdict"), 46));
+    PdfTable t = make_table(std::move(columns));
     const std::span<const TestPointResult> results(run.results);
     for (std::size_t f = 0; f < run.origins.file_count(); ++f) {
         const std::span<const TestPointResult> mine =
@@ -164,8 +191,24 @@ void per_file_table(PdfPages& pages, const AnalysedRun& run, const BandValues& n
         t.rows.push_back({QString::fromStdString(run.files[f]), QString::number(s.n), fixed(s.st_mean, 3),
                           fixed(s.st_min, 3), fixed(s.st_sd, 3), share_text(s.share.back()),
                           q(qualification_band(s.st_mean))});
+        if (verdicts) t.rows.back().push_back(q(verdict_word(verdict->per_file[f].pass)));
     }
     pages.table(t);
+    if (!verdicts) return;
+    // Which rules each failing file missed, so that its FAIL can be checked too.
+    for (std::size_t f = 0; f < verdict->per_file.size(); ++f) {
+        QStringList missed;
+        for (const RuleOutcome& o : verdict->per_file[f].rules)
+            if (!o.met)
+                missed << QStringLiteral("%1 (%2: %3)")
+                              .arg(QString::fromStdString(o.rule), QString::fromStdString(o.set),
+                                   QString::fromStdString(o.value));
+        if (missed.isEmpty()) continue;
+        pages.space(2);
+        pages.text(QStringLiteral("%1: not met: %2")
+                       .arg(QString::fromStdString(run.files[f]), missed.join(QStringLiteral(", "))),
+                   PdfPages::font(TABLE_PT), NOTE_GREY);
+    }
 }
 
 void histogram_pages(PdfPages& pages, const PdfFigures& figures) {
@@ -246,7 +289,7 @@ void test_point_table(PdfPages& pages, const AnalysedRun& run, std::size_t limit
 
 void input_files(PdfPages& pages, const AnalysedRun& run, const InputDigest& inputs) {
     pages.heading(QStringLiteral("Input files"));
-    PdfTable t = make_table({{QStringLiteral("SHA-256"), 0},
+    PdfTable t = make_table({{QStringLiteral("File, SHA-256"), 0},
                              right(QStringLiteral("Size in bytes"), 80),
                              right(QStringLiteral("Test points"), 60)});
     t.font = PdfPages::font(TABLE_PT - 0.5, false, true);
@@ -298,6 +341,7 @@ QByteArray pdf_report(const AnalysedRun& run, const PdfReportContent& content, c
 
     PdfPages pages(writer);
     title_block(pages, content);
+    if (content.verdict) verdict_block(pages, *content.verdict);
     if (run.results.empty()) {
         pages.space(10);
         pages.text(QStringLiteral("No complete test point (seven rows) was found in the chosen files."),
@@ -306,7 +350,7 @@ QByteArray pdf_report(const AnalysedRun& run, const PdfReportContent& content, c
         const BandValues& noise = content.settings.analysis.noise_levels;
         summary_tables(pages, summary_stats(run.results, noise), noise);
     }
-    per_file_table(pages, run, content.settings.analysis.noise_levels);
+    per_file_table(pages, run, content.settings.analysis.noise_levels, content.verdict);
     if (!run.results.empty()) {
         histogram_pages(pages, figures);
         test_point_table(pages, run, content.table_limit);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commissioning report as PDF, A4: title block with the details, the date
-// and time of the analysis, the version and the settings; the summary of both
-// sets; each file; the histograms; every test point; the input files with their
+// and time of the analysis, the version and the settings; the verdict when
+// rules are given; the summary of both sets; each file; the histograms; every test point; the input files with their
 // SHA-256. Every page's footer names its page, the version and the digest of
 // all inputs. korax-cli and the window write it through these functions.
 
@@ -11,11 +11,13 @@
 #include <QPicture>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "model/settings.h"
 #include "model/test_point_origin.h"
 #include "pdf/input_digest.h"
+#include "report/acceptance.h"
 #include "report/histogram_data.h"
 #include "report/report_details.h"
 
@@ -38,6 +40,8 @@ struct PdfReportContent {
     ReportDetails details;
     std::string analysed_at;  // analysis_time_text() of when the analysis ran
     InputDigest inputs;       // of run.files, in that order
+    // The verdict of the rules given, with each file's (judge_run); none without a rule.
+    std::optional<Verdict> verdict = std::nullopt;
     std::size_t table_limit = PDF_TEST_POINT_TABLE_LIMIT;
 };
 

@@ -156,7 +156,7 @@ SetStats finished(const SetRunning& r, std::size_t n, const BandValues& noise_le
     // A NaN STIr is neither above nor below a threshold: the share is unknown.
     const bool st_unknown = std::isnan(s.st_mean);
     for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-        s.share[t] = st_unknown ? NaN : static_cast<double>(r.stir.at_or_above[t]) / count * 100.0;
+        s.share[t] = st_unknown ? NaN : share_percent(r.stir.at_or_above[t], n);
     return s;
 }
 
@@ -265,13 +265,14 @@ void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const
     plain(z_a_line("          ", s.noise_z, s.noise_a));
     plain("");
     heading("Speech Transmission Index (STIr):");
-    plain("Min     = " + format_fixed(s.st_min, 5, 3));
-    plain("Max     = " + format_fixed(s.st_max, 5, 3));
-    plain("Mean    = " + format_fixed(s.st_mean, 5, 3) + " (SD=" + format_fixed(s.st_sd, 5, 3) + ")");
+    plain("Min     = " + format_fixed(s.st_min, 5, STIR_DECIMALS));
+    plain("Max     = " + format_fixed(s.st_max, 5, STIR_DECIMALS));
+    plain("Mean    = " + format_fixed(s.st_mean, 5, STIR_DECIMALS) +
+          " (SD=" + format_fixed(s.st_sd, 5, STIR_DECIMALS) + ")");
     plain("");
     for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-        plain("STIr \u2265 " + format_fixed(THRESHOLDS[t], 0, 2) + ": " + format_fixed(s.share[t], 0, 1) +
-              "%");
+        plain("STIr \u2265 " + format_fixed(THRESHOLDS[t], 0, 2) + ": " +
+              format_fixed(s.share[t], 0, SHARE_DECIMALS) + "%");
     plain("");
     heading(titles.mti);
     std::string mti_row(26, ' ');
@@ -306,6 +307,10 @@ std::vector<ReportSetting> report_settings(const RunSettings& settings) {
         {"Noise included:", settings.apply_noise ? "Yes" : "No (\u201320 dB input)"},
         {"MTI weighting factors:", "male"},
     };
+}
+
+double share_percent(std::size_t at_or_above, std::size_t n) {
+    return static_cast<double>(at_or_above) / static_cast<double>(n) * 100.0;
 }
 
 const std::string& program_title() {

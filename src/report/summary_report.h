@@ -57,6 +57,13 @@ struct SetStats {
     double noise_z = 0, noise_a = 0;                // dB(Z), dB(A) of the noise levels
 };
 
+// Decimals of the report's STIr figures (Min, Max, Mean, SD) and of its shares.
+inline constexpr int STIR_DECIMALS = 3;
+inline constexpr int SHARE_DECIMALS = 1;
+
+// A share as SetStats::share holds it: percent of the n test points of a set.
+double share_percent(std::size_t at_or_above, std::size_t n);
+
 // The two sets the report summarises, of a whole run or of one file's test points.
 struct SummaryStats {
     SetStats all;
