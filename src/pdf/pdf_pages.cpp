@@ -38,9 +38,11 @@ QFont PdfPages::font(double size_pt, bool bold, bool mono) {
     f.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
     f.setPointSizeF(size_pt);
     f.setBold(bold);
-    // Kerning and hinting would make the measured and the drawn text differ.
+    // Kerning and hinting would make the measured and the drawn text differ;
+    // ligatures ("fi" as one glyph) would make it unsearchable as typed.
     f.setKerning(false);
     f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -36,10 +36,10 @@ struct PdfFigures {
 PdfFigures pdf_figures(const HistogramSet& all, const HistogramSet& best90);
 
 struct PdfReportContent {
-    RunSettings settings;  // as the report prints them
-    ReportDetails details;
-    std::string analysed_at;  // analysis_time_text() of when the analysis ran
-    InputDigest inputs;       // of run.files, in that order
+    RunSettings settings = {};  // as the report prints them
+    ReportDetails details = {};
+    std::string analysed_at = {};  // analysis_time_text() of when the analysis ran
+    InputDigest inputs = {};       // of run.files, in that order
     // The verdict of the rules given, with each file's (judge_run); none without a rule.
     std::optional<Verdict> verdict = std::nullopt;
     std::size_t table_limit = PDF_TEST_POINT_TABLE_LIMIT;
