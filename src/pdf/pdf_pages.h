@@ -71,10 +71,11 @@ public:
     double left() const;
     double bottom_line() const;  // where the footer's text stands
 
+    double text_width(const QFont& font, const QString& text) const;  // points
+
 private:
     using Draw = std::function<void(QPainter&)>;
     double line_height(const QFont& font) const;
-    double text_width(const QFont& font, const QString& text) const;
     QRectF device_rect(double x, double y, double w, double h) const;
     void add(Draw draw) { pages_.back().push_back(std::move(draw)); }
     double room() const;

@@ -34,7 +34,8 @@ constexpr double BODY_PT = 9.0;
 constexpr double TABLE_PT = 8.0;
 constexpr double POINT_TABLE_PT = 7.5;
 constexpr double FOOTER_PT = 7.0;
-constexpr double LABEL_WIDTH_PT = 175.0;
+constexpr double LABEL_WIDTH_PT = 150.0;  // at least
+constexpr double LABEL_GAP_PT = 12.0;
 constexpr double BAND_COLUMN_PT = 46.0;
 constexpr double HISTOGRAM_PT_PER_PX = 72.0 / HISTOGRAM_FIGURE_DPI;
 
@@ -84,13 +85,19 @@ void title_block(PdfPages& pages, const PdfReportContent& content) {
                               QString::fromStdString(content.details.values[i]));
     rows.emplace_back(QStringLiteral("Analysed:"), QString::fromStdString(content.analysed_at));
     rows.emplace_back(QStringLiteral("Program:"), version_text());
-    pages.labelled(rows, PdfPages::font(BODY_PT), LABEL_WIDTH_PT);
-
-    pages.heading(QStringLiteral("Settings"));
     std::vector<std::pair<QString, QString>> settings;
     for (const ReportSetting& s : report_settings(content.settings))
         settings.emplace_back(q(s.label), q(s.value));
-    pages.labelled(settings, PdfPages::font(BODY_PT), LABEL_WIDTH_PT);
+    // Both blocks' values in one column, right of the widest label.
+    const QFont font = PdfPages::font(BODY_PT);
+    double label_width = LABEL_WIDTH_PT;
+    for (const auto* block : {&rows, &settings})
+        for (const auto& row : *block)
+            label_width = std::max(label_width, pages.text_width(font, row.first) + LABEL_GAP_PT);
+
+    pages.labelled(rows, font, label_width);
+    pages.heading(QStringLiteral("Settings"));
+    pages.labelled(settings, font, label_width);
     pages.space(6);
     std::vector<PdfColumn> columns = {{QStringLiteral("Octave band in Hz"), 0}};
     for (const int hz : {125, 250, 500, 1000, 2000, 4000, 8000})
