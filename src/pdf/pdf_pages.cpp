@@ -25,6 +25,14 @@ constexpr double HEADING_KEEP_PT = 60.0;
 constexpr double BOX_PAD_PT = 6.0;
 constexpr double RULE_PT = 0.6;
 
+// Breaks between words, or anywhere when a word alone is wider than the
+// column (a long path or address in a comment would run off the page).
+int wrap_flag(const QFontMetricsF& metrics, const QString& text, double width) {
+    for (const QString& word : text.split(QChar(' '), Qt::SkipEmptyParts))
+        if (metrics.horizontalAdvance(word) > width) return Qt::TextWrapAnywhere;
+    return Qt::TextWordWrap;
+}
+
 const QColor HEAD_FILL(0xdd, 0xdd, 0xdd);
 const QColor SHADE_FILL(0xf2, 0xf2, 0xf2);
 
@@ -90,17 +98,17 @@ void PdfPages::heading(const QString& text) {
 
 void PdfPages::text(const QString& text, const QFont& f, QColor colour) {
     const double w = content_width() * units_per_pt_;
+    const QFontMetricsF metrics(f, &device_);
+    const int wrap = wrap_flag(metrics, text, w);
     const double h =
-        QFontMetricsF(f, &device_)
-            .boundingRect(QRectF(0, 0, w, std::numeric_limits<int>::max()), Qt::TextWordWrap, text)
-            .height() /
+        metrics.boundingRect(QRectF(0, 0, w, std::numeric_limits<int>::max()), wrap, text).height() /
         units_per_pt_;
     keep(h);
     const QRectF r = device_rect(left(), y_, content_width(), h);
-    add([r, f, text, colour](QPainter& p) {
+    add([r, f, text, colour, wrap](QPainter& p) {
         p.setFont(f);
         p.setPen(colour);
-        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | wrap, text);
     });
     y_ += h;
 }
@@ -110,20 +118,21 @@ void PdfPages::labelled(const std::vector<std::pair<QString, QString>>& rows, co
     const QFontMetricsF metrics(f, &device_);
     const double value_width = content_width() - label_width;
     for (const auto& [label, value] : rows) {
+        const int wrap = wrap_flag(metrics, value, value_width * units_per_pt_);
         const double h = std::max(
             line_height(f),
             metrics.boundingRect(QRectF(0, 0, value_width * units_per_pt_, std::numeric_limits<int>::max()),
-                                 Qt::TextWordWrap, value)
+                                 wrap, value)
                     .height() /
                 units_per_pt_);
         keep(h);
         const QRectF label_rect = device_rect(left(), y_, label_width, h);
         const QRectF value_rect = device_rect(left() + label_width, y_, value_width, h);
-        add([f, label_rect, value_rect, label, value](QPainter& p) {
+        add([f, label_rect, value_rect, label, value, wrap](QPainter& p) {
             p.setFont(f);
             p.setPen(Qt::black);
             p.drawText(label_rect, Qt::AlignLeft | Qt::AlignTop, label);
-            p.drawText(value_rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
+            p.drawText(value_rect, Qt::AlignLeft | Qt::AlignTop | wrap, value);
         });
         y_ += h + 1.0;
     }

@@ -138,9 +138,6 @@ TEST_F(CliPdf, TestPointsWithAnEmptyFieldAreMarkedAndTheReadersNotesFollow) {
 }
 
 TEST_F(CliPdf, FailuresLeaveNoFile) {
-#ifdef _WIN32
-    GTEST_SKIP() << "a folder that cannot be written is a POSIX mode here";
-#else
     const std::string good = DATA + "/export/room_a.csv";
     EXPECT_EQ(cli({"--format", "pdf", "-o", (dir / "none" / "r.pdf").string(), good}), 1);
     EXPECT_TRUE(contains(err(), "cannot write")) << err();
@@ -150,7 +147,6 @@ TEST_F(CliPdf, FailuresLeaveNoFile) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
         left.insert(entry.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"stderr", "stdout"})) << "no PDF, no temporary file";
-#endif
 }
 
 // A run of `n` test points in one file, STIr 0.5, 0.51, ...

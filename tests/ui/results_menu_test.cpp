@@ -298,9 +298,10 @@ TEST_F(ResultsMenu, APdfReportCancelledInEitherDialogWritesNothingAndAnInputGone
     dialogs.save_answers.push_back(QString::fromStdString(target));
     export_and_wait(&VOVIzurororApp::export_report_pdf);
     ASSERT_EQ(dialogs.warnings.size(), 1u);
-    EXPECT_EQ(dialogs.warnings[0].toStdString(), "Save failed: Could not write " + target + ": cannot read " +
-                                                     copy.string() +
-                                                     " for its SHA-256 (No such file or directory).");
+    // The reason in the system's words.
+    EXPECT_TRUE(dialogs.warnings[0].startsWith(QString::fromStdString(
+        "Save failed: Could not write " + target + ": cannot read " + copy.string() + " for its SHA-256 (")))
+        << dialogs.warnings[0].toStdString();
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.path()))
         left.push_back(entry.path().filename().string());
