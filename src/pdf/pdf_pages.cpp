@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace korax {
 namespace {
@@ -29,8 +30,8 @@ constexpr double RULE_PT = 0.6;
 // column (a long path or address in a comment would run off the page).
 int wrap_flag(const QFontMetricsF& metrics, const QString& text, double width) {
     for (const QString& word : text.split(QChar(' '), Qt::SkipEmptyParts))
-        if (metrics.horizontalAdvance(word) > width) return Qt::TextWrapAnywhere;
-    return Qt::TextWordWrap;
+        if (metrics.horizontalAdvance(word) > width) return static_cast<int>(Qt::TextWrapAnywhere);
+    return static_cast<int>(Qt::TextWordWrap);
 }
 
 const QColor HEAD_FILL(0xdd, 0xdd, 0xdd);
@@ -99,16 +100,16 @@ void PdfPages::heading(const QString& text) {
 void PdfPages::text(const QString& text, const QFont& f, QColor colour) {
     const double w = content_width() * units_per_pt_;
     const QFontMetricsF metrics(f, &device_);
-    const int wrap = wrap_flag(metrics, text, w);
+    const int flags = static_cast<int>(Qt::AlignLeft | Qt::AlignTop) | wrap_flag(metrics, text, w);
     const double h =
-        metrics.boundingRect(QRectF(0, 0, w, std::numeric_limits<int>::max()), wrap, text).height() /
+        metrics.boundingRect(QRectF(0, 0, w, std::numeric_limits<int>::max()), flags, text).height() /
         units_per_pt_;
     keep(h);
     const QRectF r = device_rect(left(), y_, content_width(), h);
-    add([r, f, text, colour, wrap](QPainter& p) {
+    add([r, f, text, colour, flags](QPainter& p) {
         p.setFont(f);
         p.setPen(colour);
-        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | wrap, text);
+        p.drawText(r, flags, text);
     });
     y_ += h;
 }
@@ -117,65 +118,79 @@ void PdfPages::labelled(const std::vector<std::pair<QString, QString>>& rows, co
                         double label_width) {
     const QFontMetricsF metrics(f, &device_);
     const double value_width = content_width() - label_width;
-    for (const auto& [label, value] : rows) {
-        const int wrap = wrap_flag(metrics, value, value_width * units_per_pt_);
+    const int label_flags = static_cast<int>(Qt::AlignLeft | Qt::AlignTop);
+    for (const std::pair<QString, QString>& row : rows) {
+        const QString& label = row.first;
+        const QString& value = row.second;
+        const int value_flags = label_flags | wrap_flag(metrics, value, value_width * units_per_pt_);
         const double h = std::max(
             line_height(f),
             metrics.boundingRect(QRectF(0, 0, value_width * units_per_pt_, std::numeric_limits<int>::max()),
-                                 wrap, value)
+                                 value_flags, value)
                     .height() /
                 units_per_pt_);
         keep(h);
         const QRectF label_rect = device_rect(left(), y_, label_width, h);
         const QRectF value_rect = device_rect(left() + label_width, y_, value_width, h);
-        add([f, label_rect, value_rect, label, value, wrap](QPainter& p) {
+        add([f, label_rect, value_rect, label, value, label_flags, value_flags](QPainter& p) {
             p.setFont(f);
             p.setPen(Qt::black);
-            p.drawText(label_rect, Qt::AlignLeft | Qt::AlignTop, label);
-            p.drawText(value_rect, Qt::AlignLeft | Qt::AlignTop | wrap, value);
+            p.drawText(label_rect, label_flags, label);
+            p.drawText(value_rect, value_flags, value);
         });
         y_ += h + 1.0;
     }
 }
 
-void PdfPages::table(const PdfTable& table) {
-    std::vector<double> widths;
+std::vector<double> PdfPages::column_widths(const std::vector<PdfColumn>& columns) const {
     double fixed = 0;
     int flexible = 0;
-    for (const PdfColumn& c : table.columns) {
+    for (const PdfColumn& c : columns) {
         fixed += c.width;
         flexible += c.width == 0 ? 1 : 0;
     }
-    for (const PdfColumn& c : table.columns)
+    std::vector<double> widths;
+    widths.reserve(columns.size());
+    for (const PdfColumn& c : columns)
         widths.push_back(c.width > 0 ? c.width
                                      : std::max(0.0, content_width() - fixed) / std::max(flexible, 1));
+    return widths;
+}
 
+void PdfPages::cells(std::vector<PdfCell> cells, double height, const QFont& font,
+                     std::optional<QColor> fill) {
+    const QRectF band = device_rect(left(), y_, content_width(), height);
+    add([band, cells = std::move(cells), font, fill](QPainter& p) {
+        if (fill) p.fillRect(band, *fill);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        for (const PdfCell& cell : cells) p.drawText(cell.rect, cell.flags, cell.text);
+    });
+    y_ += height;
+}
+
+void PdfPages::table(const PdfTable& table) {
+    const std::vector<double> widths = column_widths(table.columns);
     const double row_h = line_height(table.font) + 2 * CELL_PAD_Y_PT;
     const double head_h = line_height(table.head_font) + 2 * CELL_PAD_Y_PT;
     const QFontMetricsF body_metrics(table.font, &device_), span_metrics(table.span_font, &device_);
     const bool has_head = std::any_of(table.columns.begin(), table.columns.end(),
                                       [](const PdfColumn& c) { return !c.head.isEmpty(); });
-
-    const auto draw_head = [&] {
-        if (!has_head) return;
-        const QRectF band = device_rect(left(), y_, content_width(), head_h);
-        std::vector<std::pair<QRectF, QString>> cells;
+    // Each row's cells from its left edge, with the texts as `text(c)` gives them.
+    const auto row_cells = [&](double h, const std::function<QString(std::size_t)>& text) {
+        std::vector<PdfCell> out;
         double x = left();
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            cells.emplace_back(device_rect(x + CELL_PAD_X_PT, y_, widths[c] - 2 * CELL_PAD_X_PT, head_h),
-                               table.columns[c].head);
+            out.push_back({device_rect(x + CELL_PAD_X_PT, y_, widths[c] - 2 * CELL_PAD_X_PT, h), text(c),
+                           static_cast<int>(table.columns[c].align | Qt::AlignVCenter)});
             x += widths[c];
         }
-        std::vector<Qt::Alignment> aligns;
-        for (const PdfColumn& c : table.columns) aligns.push_back(c.align);
-        add([band, cells, aligns, f = table.head_font](QPainter& p) {
-            p.fillRect(band, HEAD_FILL);
-            p.setFont(f);
-            p.setPen(Qt::black);
-            for (std::size_t c = 0; c < cells.size(); ++c)
-                p.drawText(cells[c].first, aligns[c] | Qt::AlignVCenter, cells[c].second);
-        });
-        y_ += head_h;
+        return out;
+    };
+    const auto draw_head = [&] {
+        if (has_head)
+            cells(row_cells(head_h, [&](std::size_t c) { return table.columns[c].head; }), head_h,
+                  table.head_font, HEAD_FILL);
     };
 
     keep(head_h + 2 * row_h);
@@ -190,34 +205,23 @@ void PdfPages::table(const PdfTable& table) {
         }
         if (!after_span) ++group;
         after_span = span;
-        const bool shade = table.shaded && group % 2 == 0;
-        const QRectF band = device_rect(left(), y_, content_width(), row_h);
-        std::vector<std::pair<QRectF, QString>> cells;
-        std::vector<Qt::Alignment> aligns;
+        const std::optional<QColor> fill =
+            table.shaded && group % 2 == 0 ? std::optional<QColor>(SHADE_FILL) : std::nullopt;
         if (span) {
             const double w = content_width() - 2 * CELL_PAD_X_PT;
-            cells.emplace_back(device_rect(left() + CELL_PAD_X_PT, y_, w, row_h),
-                               span_metrics.elidedText(row[0], Qt::ElideMiddle, w * units_per_pt_));
-            aligns.push_back(Qt::AlignLeft);
-        } else {
-            double x = left();
-            for (std::size_t c = 0; c < table.columns.size() && c < row.size(); ++c) {
-                const double w = widths[c] - 2 * CELL_PAD_X_PT;
-                cells.emplace_back(
-                    device_rect(x + CELL_PAD_X_PT, y_, w, row_h),
-                    body_metrics.elidedText(row[c], table.columns[c].elide, w * units_per_pt_));
-                aligns.push_back(table.columns[c].align);
-                x += widths[c];
-            }
+            cells({{device_rect(left() + CELL_PAD_X_PT, y_, w, row_h),
+                    span_metrics.elidedText(row[0], Qt::ElideMiddle, w * units_per_pt_),
+                    static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter)}},
+                  row_h, table.span_font, fill);
+            continue;
         }
-        add([band, shade, cells, aligns, f = span ? table.span_font : table.font](QPainter& p) {
-            if (shade) p.fillRect(band, SHADE_FILL);
-            p.setFont(f);
-            p.setPen(Qt::black);
-            for (std::size_t c = 0; c < cells.size(); ++c)
-                p.drawText(cells[c].first, aligns[c] | Qt::AlignVCenter, cells[c].second);
-        });
-        y_ += row_h;
+        cells(row_cells(row_h,
+                        [&](std::size_t c) {
+                            const double w = (widths[c] - 2 * CELL_PAD_X_PT) * units_per_pt_;
+                            return c < row.size() ? body_metrics.elidedText(row[c], table.columns[c].elide, w)
+                                                  : QString();
+                        }),
+              row_h, table.font, fill);
     }
     const QRectF rule = device_rect(left(), y_, content_width(), RULE_PT);
     add([rule](QPainter& p) { p.fillRect(rule, Qt::black); });

@@ -8,8 +8,10 @@
 #include <QColor>
 #include <QFont>
 #include <QPicture>
+#include <QRectF>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -33,6 +35,13 @@ struct PdfTable {
     std::vector<std::vector<QString>> rows;
     QFont font, head_font, span_font;
     bool shaded = true;  // every other row on grey, for the eye along long rows
+};
+
+// A text in its rectangle (device units) with QPainter::drawText's flags.
+struct PdfCell {
+    QRectF rect;
+    QString text;
+    int flags = 0;
 };
 
 class PdfPages {
@@ -76,6 +85,9 @@ public:
 private:
     using Draw = std::function<void(QPainter&)>;
     double line_height(const QFont& font) const;
+    std::vector<double> column_widths(const std::vector<PdfColumn>& columns) const;
+    // A band of `height` at the current position holding `cells`, on `fill` if given.
+    void cells(std::vector<PdfCell> cells, double height, const QFont& font, std::optional<QColor> fill);
     QRectF device_rect(double x, double y, double w, double h) const;
     void add(Draw draw) { pages_.back().push_back(std::move(draw)); }
     double room() const;

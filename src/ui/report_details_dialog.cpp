@@ -15,6 +15,10 @@ namespace {
 
 constexpr int RULE_LINES = 4;  // the rules field's height, in lines
 
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
 
 ReportDetailsDialog::ReportDetailsDialog(QWidget* parent) : QDialog(parent) {
@@ -23,9 +27,8 @@ ReportDetailsDialog::ReportDetailsDialog(QWidget* parent) : QDialog(parent) {
     for (std::size_t i = 0; i < REPORT_DETAIL_FIELDS.size(); ++i) {
         const ReportDetailField& field = REPORT_DETAIL_FIELDS[i];
         auto* edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("detail_") +
-                            QString::fromUtf8(field.key.data(), field.key.size()));
-        form->addRow(QString::fromUtf8(field.label.data(), field.label.size()) + ':', edit);
+        edit->setObjectName(QStringLiteral("detail_") + q(field.key));
+        form->addRow(q(field.label) + ':', edit);
         details_[i] = edit;
     }
     rules_ = new QPlainTextEdit(this);
