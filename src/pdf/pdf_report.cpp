@@ -177,6 +177,8 @@ void summary_tables(PdfPages& pages, const SummaryStats& stats, const BandValues
     band_table(QStringLiteral("Best 90 % of STIr per octave band"), b, noise_levels);
 }
 
+static_assert(THRESHOLDS.back() == 0.5, "the table of files shows the share at or above 0.50");
+
 void per_file_table(PdfPages& pages, const AnalysedRun& run, const BandValues& noise_levels,
                     const std::optional<Verdict>& verdict) {
     pages.heading(QStringLiteral("Per file"));

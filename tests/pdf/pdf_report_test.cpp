@@ -81,8 +81,11 @@ TEST_F(CliPdf, TheTextHoldsTheReportsFiguresTheVerdictTheDetailsAndTheDigests) {
     const std::optional<std::string> layout = test::pdf_text(dir / "report.pdf", dir.path(), true);
     ASSERT_TRUE(layout);
     const std::optional<std::string> text = squeezed(*layout);
-    // Every number of the text report, the verdict's block included, is printed.
-    const std::string report = test::read_file(dir / "report.txt");
+    // Every number of the text report, the verdict's block included, is printed;
+    // the paths' digits aside, which a long path's shortened middle may hide.
+    std::string report = test::read_file(dir / "report.txt");
+    for (const std::string& file : files)
+        for (std::size_t at; (at = report.find(file)) != std::string::npos;) report.erase(at, file.size());
     const std::multiset<std::string> printed = numbers_in(*text);
     for (const std::string& n : numbers_in(report))
         EXPECT_TRUE(printed.count(n)) << n << " is not in the PDF";
