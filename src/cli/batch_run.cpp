@@ -83,7 +83,11 @@ std::string output_text(const AnalysedRun& run, const SummaryReport& report, con
     std::string text = report_text(report.lines);
     if (options.per_file)
         text += report_text(per_file_report(run.results, run.files, run.origins, options.settings));
-    if (verdict) text += report_text(acceptance_lines(*verdict, options.per_file));
+    if (verdict) {
+        // The report's blocks end in an empty line; its line for a run without test points does not.
+        if (!text.ends_with("\n\n")) text += '\n';
+        text += report_text(acceptance_lines(*verdict, options.per_file));
+    }
     return text;
 }
 

@@ -122,7 +122,7 @@ void verdict_block(PdfPages& pages, const Verdict& verdict) {
                           QString::fromStdString(o.value), outcome_text(o.met)});
     pages.table(t);
     pages.space(4);
-    pages.text(q(ACCEPTANCE_JUDGING_NOTE), PdfPages::font(TABLE_PT), NOTE_GREY);
+    pages.text(q(JUDGED_ON_PRINTED_VALUES), PdfPages::font(TABLE_PT), NOTE_GREY);
     pages.space(8);
     pages.box(QStringLiteral("Verdict: ") + q(verdict_word(verdict.pass)), PdfPages::font(VERDICT_PT, true),
               verdict.pass ? PASS_FILL : FAIL_FILL);

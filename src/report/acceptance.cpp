@@ -169,10 +169,9 @@ AcceptanceRule parse_acceptance_rule(std::string_view text) {
                                          [&](const SetPrefix& p) { return rest.starts_with(p.prefix); });
     if (set != SET_PREFIXES.end()) {
         rule.set = set->set;
-        rest.remove_prefix(set->prefix.size());
-    } else if (names_a_set(rest)) {
-        not_a_rule(text, "the set must be all or best90");
+        rest = trim_blanks(rest.substr(set->prefix.size()));
     }
+    if (names_a_set(rest)) not_a_rule(text, "the set must be all or best90");
 
     const std::size_t name_end = static_cast<std::size_t>(
         std::find_if_not(rest.begin(), rest.end(), is_statistic_char) - rest.begin());
@@ -183,7 +182,7 @@ AcceptanceRule parse_acceptance_rule(std::string_view text) {
         not_a_rule(text, "the statistic must be mean, min, max, sd, mean-sd or share(X)");
     rule.statistic = statistic->statistic;
     rule.text = name;
-    rest.remove_prefix(name_end);
+    rest = trim_blanks(rest.substr(name_end));
 
     if (rule.statistic == RuleStatistic::share) {
         const std::size_t close = rest.find(')');
@@ -289,7 +288,7 @@ std::vector<ReportLine> acceptance_lines(const Verdict& verdict, bool per_file) 
 
     std::vector<ReportLine> out;
     out.push_back({"Acceptance:", true});
-    out.push_back({std::string(ACCEPTANCE_JUDGING_NOTE), false});
+    out.push_back({std::string(JUDGED_ON_PRINTED_VALUES), false});
     if (per_file) {
         const std::size_t count = verdict.per_file.size();
         for (std::size_t f = 0; f < count; ++f) {

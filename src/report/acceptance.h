@@ -96,15 +96,15 @@ Verdict judge_run(std::span<const AcceptanceRule> rules, std::span<const TestPoi
                   const std::vector<std::string>& files, const TestPointOrigins& origins,
                   bool per_file = true);
 
+// The line of every verdict that says how its rules were judged.
+inline constexpr std::string_view JUDGED_ON_PRINTED_VALUES =
+    "Rules are judged on the values as printed: STIr to three decimals, shares to one.";
+
 // The block the text report ends with: "Acceptance:", the line that says how
 // rules are judged, one line per rule, and "Verdict: PASS" or "Verdict: FAIL"
 // as the last line; with `per_file`, each file's rules and verdict before the
 // whole run's.
 std::vector<ReportLine> acceptance_lines(const Verdict& verdict, bool per_file);
-
-// The line that says how rules are judged, in the text block and the PDF report.
-inline constexpr std::string_view ACCEPTANCE_JUDGING_NOTE =
-    "Rules are judged on the values as printed: STIr to three decimals, shares to one.";
 
 // "PASS" or "FAIL".
 std::string_view verdict_word(bool pass);

@@ -65,6 +65,17 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     EXPECT_TRUE(parse_cli_options({"-q", "x"}).quiet);
     EXPECT_TRUE(parse_cli_options({"--quiet", "x"}).quiet);
     EXPECT_EQ(parse_cli_options({"-", "x", "-"}).files, (std::vector<std::string>{"-", "x", "-"}));
+
+    EXPECT_TRUE(parse_cli_options({"x"}).rules.empty());
+    const CliOptions rules = parse_cli_options(
+        {"--require", "mean>=0.50", "--require=best90.share(0.45)>=90", "--fail-on-verdict", "x"});
+    ASSERT_EQ(rules.rules.size(), 2u);
+    EXPECT_EQ(rules.rules[0].text, "mean>=0.50");
+    EXPECT_EQ(rules.rules[1].set, AcceptanceSet::best90);
+    EXPECT_EQ(rules.rules[1].text, "share(0.45)>=90");
+    EXPECT_TRUE(rules.fail_on_verdict);
+    EXPECT_FALSE(parse_cli_options({"--require", "min>=0.45", "x"}).fail_on_verdict);
+    EXPECT_EQ(parse_cli_options({"--require", "min>=0.45", "--format", "json", "x"}).rules.size(), 1u);
 }
 
 TEST(CliOptions, UsageErrors) {
@@ -166,6 +177,20 @@ TEST(CliOptions, UsageErrorMessages) {
          "--target answers in one line of text or in JSON (--format json)"},
         {{"--target", "0.5:90", "--change", "signal", "--per-file", "x"},
          "--target answers in one line of text or in JSON (--format json)"},
+        {{"--require", "mean=>0.5", "x"},
+         "--require: \"mean=>0.5\" is not a rule: the comparison must be >=, >, <= or <"},
+        {{"--require", "mean>=0.5", "--require", "avg>=0.5", "x"},
+         "--require: \"avg>=0.5\" is not a rule: the statistic must be mean, min, max, sd, mean-sd or "
+         "share(X)"},
+        {{"--require"}, "--require needs a value"},
+        {{"--fail-on-verdict", "x"}, "--fail-on-verdict needs --require RULE"},
+        {{"--fail-on-verdict=1", "x"}, "--fail-on-verdict takes no value"},
+        {{"--require", "mean>=0.5", "--format", "csv", "x"},
+         "--require gives its verdict in the text report or in JSON, not in CSV"},
+        {{"--require", "mean>=0.5", "--sweep", "noise", "-10:0:5", "x"},
+         "--require judges the report, not --sweep or --target"},
+        {{"--require", "mean>=0.5", "--target", "0.5:90", "--change", "signal", "x"},
+         "--require judges the report, not --sweep or --target"},
         {{"--format", "pdf", "x"}, "--format pdf needs -o FILE: a PDF is not written to standard output"},
         {{"--format", "pdf", "-o", "-", "x"},
          "--format pdf needs -o FILE: a PDF is not written to standard output"},
