@@ -13,7 +13,8 @@ namespace korax {
 
 namespace {
 
-constexpr int RULE_LINES = 4;  // the rules field's height, in lines
+constexpr int RULE_LINES = 4;    // the rules field's height, in lines
+constexpr int FIELD_CHARS = 48;  // the fields' least width, in average characters
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -27,6 +28,7 @@ ReportDetailsDialog::ReportDetailsDialog(QWidget* parent) : QDialog(parent) {
     for (std::size_t i = 0; i < REPORT_DETAIL_FIELDS.size(); ++i) {
         const ReportDetailField& field = REPORT_DETAIL_FIELDS[i];
         auto* edit = new QLineEdit(this);
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * FIELD_CHARS);
         edit->setObjectName(QStringLiteral("detail_") + q(field.key));
         form->addRow(q(field.label) + ':', edit);
         details_[i] = edit;
