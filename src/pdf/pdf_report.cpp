@@ -230,6 +230,9 @@ void histogram_pages(PdfPages& pages, const PdfFigures& figures) {
     }
 }
 
+// 20,000: a count in a sentence, grouped as English text groups it.
+QString grouped(std::size_t n) { return QLocale(QLocale::English).toString(static_cast<qulonglong>(n)); }
+
 QString empty_field_text(const AnalysedRun& run, const EmptyFieldOrigin& e) {
     const TestPointOrigin origin = run.origins.at(e.test_point);
     return QStringLiteral("%1: line %2, test point %3: %4 of %5 empty")
@@ -245,12 +248,14 @@ void test_point_table(PdfPages& pages, const AnalysedRun& run, std::size_t limit
     const QFont note = PdfPages::font(TABLE_PT);
     const std::size_t n = run.results.size();
     if (n > limit) {
-        pages.text(QStringLiteral("The table of the %1 test points is left out: the report lists at most %2. "
-                                  "Their CSV export (korax-cli --format csv, or \"Export test points as "
-                                  "CSV...\" in the window) holds every one of them.")
-                       .arg(QLocale::c().toString(static_cast<qulonglong>(n)),
-                            QLocale::c().toString(static_cast<qulonglong>(limit))),
+        pages.text(QStringLiteral("The table of the %1 test points is left out: the report lists at most %2.")
+                       .arg(grouped(n), grouped(limit)),
                    PdfPages::font(BODY_PT));
+        // A line of its own, so that the command is not broken at its dashes.
+        pages.text(
+            QStringLiteral("Their CSV export holds every one: korax-cli --format csv, or \"Export test "
+                           "points as CSV...\" in the window."),
+            PdfPages::font(BODY_PT));
     } else {
         if (!run.empty_fields.empty()) {
             pages.text(QStringLiteral("! marks a test point with an empty value field, analysed as no value "
