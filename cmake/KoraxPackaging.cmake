@@ -106,8 +106,9 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # korax_<version>_<arch>.deb
     set(CPACK_DEBIAN_PACKAGE_SECTION science)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # Qt loads its platform plugin at run time; no library that shlibdeps sees needs it.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    # Qt loads its platform plugin at run time, and the PDF report asks for the
+    # DejaVu fonts by name; no library that shlibdeps sees needs either.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
 else()
     # The Windows window build (MSVC preset, untested here): a ZIP with the
     # programs and the Qt libraries and plugins that windeployqt lays beside

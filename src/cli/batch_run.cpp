@@ -33,10 +33,22 @@ Selection read_batch_selection(const CliOptions& options, ProgressLine* progress
 }
 
 AnalysedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
-    return analyse_files(
+    // The PDF report lists what the reader noted below its table of test points.
+    const bool keep_notes = options.format == OutputFormat::pdf;
+    std::vector<std::string> notes;
+    std::vector<EmptyFieldOrigin> empty_fields;
+    AnalysedRun run = analyse_files(
         options.files, options.settings.analysis, options.jobs,
-        [&](const Selection& selection) { say_read_notes(selection, options, progress); },
-        reading_progress(progress));
+        [&](const Selection& selection) {
+            say_read_notes(selection, options, progress);
+            if (!keep_notes) return;
+            notes = read_note_lines(selection);
+            empty_fields = empty_field_origins(selection);
+        },
+        reading_progress(progress), keep_notes);
+    run.read_notes = std::move(notes);
+    run.empty_fields = std::move(empty_fields);
+    return run;
 }
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
@@ -48,7 +60,9 @@ SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
 
 std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& options) {
     if (options.rules.empty()) return std::nullopt;
-    const bool per_file = options.per_file || options.format == OutputFormat::json;
+    // The JSON document and the PDF report's table of files always show each file's.
+    const bool per_file =
+        options.per_file || options.format == OutputFormat::json || options.format == OutputFormat::pdf;
     std::optional<Verdict> verdict;
     on_batch_threads(options.jobs, [&] {
         verdict = judge_run(options.rules, run.results, run.files, run.origins, per_file);
@@ -66,6 +80,8 @@ std::string output_text(const AnalysedRun& run, const SummaryReport& report, con
     case OutputFormat::json:
         if (verdict) return results_json(run.files, run.results, run.origins, options.settings, *verdict);
         return results_json(run.files, run.results, run.origins, options.settings);
+    case OutputFormat::pdf:
+        return {};
     case OutputFormat::text:
         break;
     }

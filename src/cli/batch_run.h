@@ -24,18 +24,21 @@ namespace korax {
 // points read and is erased before the notes.
 Selection read_batch_selection(const CliOptions& options, ProgressLine* progress = nullptr);
 
-// Throws MeasurementFileError for the first file that cannot be read.
+// Throws MeasurementFileError for the first file that cannot be read. For the
+// PDF report the run keeps the read notes and the empty fields.
 AnalysedRun batch_analysis(const CliOptions& options, ProgressLine* progress = nullptr);
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options);
 
 // The verdict of the --require rules, with each file's when the output shows it
-// (the JSON document always, the text with --per-file); nothing without a rule.
+// (the JSON document and the PDF report always, the text with --per-file);
+// nothing without a rule.
 std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& options);
 
 // What the run writes to -o or standard output in the chosen format: the report
 // text (with the per-file summaries after it when asked, then the verdict's
-// block), the CSV or the JSON (with the verdict).
+// block), the CSV or the JSON (with the verdict); nothing for the PDF report
+// (cli/pdf_output.h).
 std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
                          const std::optional<Verdict>& verdict);
 // The same with the verdict of batch_verdict().

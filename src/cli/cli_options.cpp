@@ -2,6 +2,7 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -76,7 +77,27 @@ OutputFormat parse_format(const std::string& text) {
     if (text == "text") return OutputFormat::text;
     if (text == "csv") return OutputFormat::csv;
     if (text == "json") return OutputFormat::json;
-    throw UsageError("--format must be text, csv or json, not \"" + text + "\"");
+    if (text == "pdf") return OutputFormat::pdf;
+    throw UsageError("--format must be text, csv, json or pdf, not \"" + text + "\"");
+}
+
+std::string detail_keys() {
+    std::string keys;
+    for (const ReportDetailField& field : REPORT_DETAIL_FIELDS)
+        (keys += keys.empty() ? "" : ", ") += field.key;
+    return keys;
+}
+
+void parse_detail(ReportDetails& details, const std::string& text) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos)
+        throw UsageError("--meta needs KEY=VALUE, not \"" + text + "\" (keys: " + detail_keys() + ")");
+    const std::string key = text.substr(0, eq);
+    const std::optional<std::size_t> index = report_detail_index(key);
+    if (!index)
+        throw UsageError("--meta: unknown key \"" + key + "\" in \"" + text + "\" (keys: " + detail_keys() +
+                         ")");
+    details.values[*index] = text.substr(eq + 1);
 }
 
 unsigned parse_jobs(const std::string& text) {
@@ -93,6 +114,18 @@ unsigned parse_jobs(const std::string& text) {
     return jobs;
 }
 
+void check_pdf_options(const CliOptions& options) {
+    if (!options.output)
+        throw UsageError("--format pdf needs -o FILE: a PDF is not written to standard output");
+    if (options.sweep || options.target)
+        throw UsageError("--format pdf has no table of level changes (--sweep, --target)");
+    for (const std::string& file : options.files)
+        if (file == STANDARD_STREAM)
+            throw UsageError(
+                "--format pdf cannot read standard input (-): the report names each input file "
+                "with its SHA-256");
+}
+
 }  // namespace
 
 struct CliParse {
@@ -100,7 +133,7 @@ struct CliParse {
     std::size_t at = 0;      // the argument being read
     std::string given = {};  // the option's name as written: "-o" or "--output"
     CliOptions options = {};
-    bool noise_given = false, no_noise = false, histogram_format_given = false;
+    bool noise_given = false, no_noise = false, histogram_format_given = false, details_given = false;
     std::optional<std::string> target_text = {}, change_text = {};
 };
 
@@ -171,10 +204,22 @@ constexpr CliOption CLI_OPTIONS[] = {
          }},
     {.name = "--format",
      .value = "F",
-     .choices = "text|csv|json",
+     .choices = "text|csv|json|pdf",
      .help = "text (default): the summary report; csv: one row per test\n"
-             "point; json: settings, test points and statistics",
+             "point; json: settings, test points and statistics; pdf: the\n"
+             "report as A4 pages with the histograms, every test point and\n"
+             "the SHA-256 of each input file (needs -o FILE)",
      .handle = [](Parse& p, const std::string& v) { p.options.format = parse_format(v); }},
+    {.name = "--meta",
+     .value = "KEY=VALUE",
+     .help = "a detail the PDF report prints, again for each: KEY is\n"
+             "project, site, client, system, measured (the date), operator,\n"
+             "instrument or comment",
+     .handle =
+         [](Parse& p, const std::string& v) {
+             parse_detail(p.options.details, v);
+             p.details_given = true;
+         }},
     {.name = "--per-file",
      .help = "after the report, the same summary for each file on its own;\n"
              "with --require, a verdict for each file too",
@@ -353,6 +398,8 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         options.settings.apply_noise = false;
         options.settings.analysis.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
     }
+    if (options.per_file && options.format == OutputFormat::pdf)
+        throw UsageError("--per-file is for the text report (the PDF report always has a table per file)");
     if (options.per_file && options.format != OutputFormat::text)
         throw UsageError("--per-file is for the text report (the JSON document always has per_file)");
     if (p.target_text) options.target = parse_target_request(*p.target_text, p.change_text);
@@ -362,6 +409,8 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         throw UsageError("--target answers in one line of text or in JSON (--format json)");
     if (p.histogram_format_given && !options.histogram_prefix)
         throw UsageError("--histogram-format needs --histograms PREFIX");
+    if (p.details_given && options.format != OutputFormat::pdf)
+        throw UsageError("--meta is for the PDF report (--format pdf)");
     if (options.fail_on_verdict && options.rules.empty())
         throw UsageError("--fail-on-verdict needs --require RULE");
     if (!options.rules.empty() && options.format == OutputFormat::csv)
@@ -369,6 +418,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
     if (!options.rules.empty() && (options.sweep || options.target))
         throw UsageError("--require judges the report, not --sweep or --target");
     if (options.files.empty()) throw UsageError("no measurement file given");
+    if (options.format == OutputFormat::pdf) check_pdf_options(options);
     return std::move(options);
 }
 

@@ -13,14 +13,16 @@
 #include "input/measurement_file.h"
 #include "model/settings.h"
 #include "report/acceptance.h"
+#include "report/report_details.h"
 
 namespace korax {
 
 // The name of standard input as a FILE, which also names standard output after -o.
 inline constexpr std::string_view STANDARD_STREAM = STANDARD_INPUT;
 
-// What korax-cli writes: the summary report, or every test point as CSV or JSON.
-enum class OutputFormat { text, csv, json };
+// What korax-cli writes: the summary report, every test point as CSV or JSON,
+// or the PDF report (which needs -o).
+enum class OutputFormat { text, csv, json, pdf };
 
 struct CliOptions {
     RunSettings settings;  // every test point is analysed with settings.analysis
@@ -36,6 +38,7 @@ struct CliOptions {
     bool per_file = false;                     // --per-file: text report only
     unsigned jobs = 0;                         // --jobs N; 0: one thread per core
     bool quiet = false;                        // --quiet: no read notes on standard error
+    ReportDetails details;                     // --meta KEY=VALUE, for the PDF report
     std::vector<AcceptanceRule> rules;         // --require RULE, in the order given
     bool fail_on_verdict = false;              // --fail-on-verdict: exit 3 for a FAIL
     bool progress = false;  // --progress: the progress line also where standard error is no terminal

@@ -21,9 +21,11 @@ void batch_message_handler(QtMsgType type, const QMessageLogContext&, const QStr
         std::fprintf(stderr, "korax-cli: %s\n", message.toLocal8Bit().constData());
 }
 
+}  // namespace
+
 // The figures are widgets, so they need an application object; the batch
 // front end never shows a window, so it always draws offscreen.
-std::unique_ptr<QApplication> offscreen_application() {
+std::unique_ptr<QApplication> batch_application() {
     if (QApplication::instance()) return nullptr;
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef _WIN32
@@ -39,10 +41,8 @@ std::unique_ptr<QApplication> offscreen_application() {
     return std::make_unique<QApplication>(argc, argv);
 }
 
-}  // namespace
-
 void write_histogram_images(const SummaryReport& report, const CliOptions& options) {
-    const std::unique_ptr<QApplication> app = offscreen_application();
+    const std::unique_ptr<QApplication> app = batch_application();
     const FigureFormat format = options.histograms_as_pdf ? FigureFormat::Pdf : FigureFormat::Png;
     const std::array<HistogramFigureData, 2> figures = histogram_figures(report.all, report.best90);
     static_assert(std::tuple_size_v<decltype(figures)> == std::size(HISTOGRAM_IMAGE_SETS));

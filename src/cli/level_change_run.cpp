@@ -26,6 +26,7 @@ std::string sweep_output(LevelChangeAnalysis& analysis, const std::string& repor
         return sweep_table_csv(rows);
     case OutputFormat::json:
         return sweep_table_json(change, rows);
+    case OutputFormat::pdf:  // refused with the options
     case OutputFormat::text:
         break;
     }

@@ -17,6 +17,8 @@
 #include "platform/platform.h"
 #ifdef KORAX_CLI_HISTOGRAMS
 #include "cli/histogram_images.h"
+#include "cli/pdf_output.h"
+#include "pdf/input_digest.h"
 #endif
 
 namespace {
@@ -66,6 +68,11 @@ int main(int argc, char** argv) {
 #ifndef KORAX_CLI_HISTOGRAMS
     if (options.histogram_prefix)
         return fail(EXIT_USAGE, "this build cannot draw histograms (built without Qt)");
+    if (options.format == korax::OutputFormat::pdf)
+        return fail(EXIT_USAGE, "this build cannot write a PDF report (built without Qt)");
+#else
+    const std::string analysed_at =
+        options.format == korax::OutputFormat::pdf ? korax::analysis_time_now() : std::string();
 #endif
 
     korax::ProgressLine progress(
@@ -98,7 +105,12 @@ int main(int argc, char** argv) {
     // A verdict is a result: it fails the run only when asked to.
     const int status = options.fail_on_verdict && verdict && !verdict->pass ? EXIT_VERDICT_FAIL : EXIT_OK;
     try {
-        write_report(options, text);
+#ifdef KORAX_CLI_HISTOGRAMS
+        if (options.format == korax::OutputFormat::pdf)
+            korax::write_pdf_output(run, report, options, verdict, analysed_at);
+        else
+#endif
+            write_report(options, text);
 #ifdef KORAX_CLI_HISTOGRAMS
         if (options.histogram_prefix) {
             if (report.all.STIr.empty()) {
@@ -110,6 +122,10 @@ int main(int argc, char** argv) {
 #endif
     } catch (const korax::OutputFileError& e) {
         return fail(EXIT_FILE_ERROR, e.what());
+#ifdef KORAX_CLI_HISTOGRAMS
+    } catch (const korax::InputDigestError& e) {
+        return fail(EXIT_FILE_ERROR, e.what());
+#endif
     }
     return status;
 }

@@ -213,8 +213,6 @@ BlockTitles best_set_titles() {
 struct SharedTexts {
     const std::vector<std::string>& files;
     const RunSettings& settings;
-    std::string crest;
-    std::string noise;
 };
 
 std::string yes_no(bool on) { return on ? "Yes" : "No"; }
@@ -250,12 +248,8 @@ void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const
     for (const std::string& path : shared.files) plain("  - " + path);
     plain("");
     plain(setting_line("Testpoints:", std::to_string(s.n)));
-    plain(setting_line("Speech spectrum (DIN 60268-16:2021):", yes_no(settings.apply_speech)));
-    plain(setting_line("Crest factor:", shared.crest));
-    plain(setting_line("Masking:", yes_no(settings.apply_mask)));
-    plain(setting_line("Hearing threshold:", yes_no(settings.apply_thresh)));
-    plain(setting_line("Noise included:", shared.noise));
-    plain(setting_line("MTI weighting factors:", "male"));
+    for (const ReportSetting& setting : report_settings(shared.settings))
+        plain(setting_line(setting.label, setting.value));
     plain("");
     heading("Octave level:                    125    250    500   1000   2000   4000   8000 Hz");
     plain(band_row("Signal level in dB (mean):", s.level_mean));
@@ -288,12 +282,7 @@ void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const
 }
 
 SharedTexts shared_texts(const std::vector<std::string>& files, const RunSettings& settings) {
-    return {
-        files,
-        settings,
-        std::to_string(crest_factor_db(settings.analysis.crest)) + " dB",
-        settings.apply_noise ? "Yes" : "No (\u201320 dB input)",
-    };
+    return {files, settings};
 }
 
 void append_two_blocks(std::vector<ReportLine>& out, const SummaryStats& stats, const SharedTexts& shared) {
@@ -307,6 +296,18 @@ constexpr std::string_view NO_TESTPOINT_IN_FILE =
     "No complete test point (seven rows) was found in this file.";
 
 }  // namespace
+
+std::vector<ReportSetting> report_settings(const RunSettings& settings) {
+    const AnalysisSettings& analysis = settings.analysis;
+    return {
+        {"Speech spectrum (DIN 60268-16:2021):", yes_no(analysis.apply_speech)},
+        {"Crest factor:", std::to_string(crest_factor_db(analysis.crest)) + " dB"},
+        {"Masking:", yes_no(analysis.apply_mask)},
+        {"Hearing threshold:", yes_no(analysis.apply_thresh)},
+        {"Noise included:", settings.apply_noise ? "Yes" : "No (\u201320 dB input)"},
+        {"MTI weighting factors:", "male"},
+    };
+}
 
 double share_percent(std::size_t at_or_above, std::size_t n) {
     return static_cast<double>(at_or_above) / static_cast<double>(n) * 100.0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/analysis.h"
@@ -20,6 +21,14 @@ namespace korax {
 // How the window title and both headings of the report begin:
 // "KORAX v1.08, Post processing App for ZELVANO".
 const std::string& program_title();
+
+// The settings both blocks print after the number of test points, as label
+// ("Crest factor:") and value ("12 dB"), in the report's order.
+struct ReportSetting {
+    std::string_view label;
+    std::string value;
+};
+std::vector<ReportSetting> report_settings(const RunSettings& settings);
 
 struct ReportLine {
     std::string text;  // UTF-8, no line break

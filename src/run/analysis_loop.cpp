@@ -104,10 +104,11 @@ Selection read_files(const std::vector<std::string>& files, unsigned jobs, const
 
 AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
                           unsigned jobs, const std::function<void(const Selection&)>& read,
-                          const ProgressCallback& progress) {
+                          const ProgressCallback& progress, bool list_empty_fields) {
     ReadProgress told(progress ? ReadProgress::file_sizes(files) : std::vector<std::uint64_t>{}, progress);
     AnalysingSink sink(settings, jobs, told);
-    Selection selection = read_selection(files, {.threads = jobs, .sink = &sink});
+    Selection selection =
+        read_selection(files, {.threads = jobs, .sink = &sink, .list_empty_fields = list_empty_fields});
     if (read) read(selection);
     AnalysedRun run;
     run.results = std::move(sink.results);

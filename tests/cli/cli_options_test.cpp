@@ -51,6 +51,16 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     EXPECT_TRUE(per_file.per_file);
     EXPECT_EQ(per_file.format, OutputFormat::text);
 
+    // Each key to its field; a value may hold "=" and be empty; a later one replaces an earlier.
+    const CliOptions pdf =
+        parse_cli_options({"--format", "pdf", "-o", "r.pdf", "--meta", "comment=a=b, c", "--meta",
+                           "site=Hall 1", "--meta=operator=", "--meta", "site=Hall 2", "x"});
+    EXPECT_EQ(pdf.format, OutputFormat::pdf);
+    ReportDetails details;
+    details.values[1] = "Hall 2";
+    details.values[7] = "a=b, c";
+    EXPECT_EQ(pdf.details, details);
+
     EXPECT_FALSE(parse_cli_options({"x"}).quiet);
     EXPECT_TRUE(parse_cli_options({"-q", "x"}).quiet);
     EXPECT_TRUE(parse_cli_options({"--quiet", "x"}).quiet);
@@ -138,7 +148,8 @@ TEST(CliOptions, UsageErrorMessages) {
         {{"--crest-factor=", "x"}, "--crest-factor must be 3, 9 or 12, not \"\""},
         {{"--crest-factor"}, "--crest-factor needs a value"},
         {{"--crest-factor", "5", "--format", "bad", "x"}, "--crest-factor must be 3, 9 or 12, not \"5\""},
-        {{"--format", "bad", "--crest-factor", "5", "x"}, "--format must be text, csv or json, not \"bad\""},
+        {{"--format", "bad", "--crest-factor", "5", "x"},
+         "--format must be text, csv, json or pdf, not \"bad\""},
         {{"--noise", "1,2,3,4,5,6", "x"},
          "--noise needs seven levels, 125 Hz to 8 kHz; got 6 (\"1,2,3,4,5,6\")"},
         {{"--noise", "1,2,3,4,5,6,7,8", "x"},
@@ -161,7 +172,7 @@ TEST(CliOptions, UsageErrorMessages) {
         {{"--jobs", "1e3", "x"}, "--jobs must be a whole number of 1 or more, not \"1e3\""},
         {{"--jobs", "1025", "x"}, "--jobs allows at most 1024 threads, not \"1025\""},
         {{"--jobs", "99999999999", "x"}, "--jobs allows at most 1024 threads, not \"99999999999\""},
-        {{"--format", "CSV", "x"}, "--format must be text, csv or json, not \"CSV\""},
+        {{"--format", "CSV", "x"}, "--format must be text, csv, json or pdf, not \"CSV\""},
         {{"--per-file", "--format", "csv", "x"},
          "--per-file is for the text report (the JSON document always has per_file)"},
         {{"--jobs", "0", "x"}, "--jobs must be a whole number of 1 or more, not \"0\""},
@@ -189,6 +200,22 @@ TEST(CliOptions, UsageErrorMessages) {
          "--require judges the report, not --sweep or --target"},
         {{"--require", "mean>=0.5", "--target", "0.5:90", "--change", "signal", "x"},
          "--require judges the report, not --sweep or --target"},
+        {{"--format", "pdf", "x"}, "--format pdf needs -o FILE: a PDF is not written to standard output"},
+        {{"--format", "pdf", "-o", "-", "x"},
+         "--format pdf needs -o FILE: a PDF is not written to standard output"},
+        {{"--format", "pdf", "-o", "r.pdf", "x", "-"},
+         "--format pdf cannot read standard input (-): the report names each input file with its SHA-256"},
+        {{"--format", "pdf", "-o", "r.pdf", "--sweep", "signal", "0:1:1", "x"},
+         "--format pdf has no table of level changes (--sweep, --target)"},
+        {{"--format", "pdf", "-o", "r.pdf", "--per-file", "x"},
+         "--per-file is for the text report (the PDF report always has a table per file)"},
+        {{"--format", "pdf", "-o", "r.pdf", "--meta", "site", "x"},
+         "--meta needs KEY=VALUE, not \"site\" (keys: project, site, client, system, measured, operator, "
+         "instrument, comment)"},
+        {{"--format", "pdf", "-o", "r.pdf", "--meta", "Site=Hall", "x"},
+         "--meta: unknown key \"Site\" in \"Site=Hall\" (keys: project, site, client, system, measured, "
+         "operator, instrument, comment)"},
+        {{"--meta", "site=Hall", "x"}, "--meta is for the PDF report (--format pdf)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -62,7 +62,7 @@ TEST(BashCompletion, OptionsTheirValuesAndMeasurementFiles) {
         std::string words;
     };
     const std::vector<Case> cases = {
-        {"korax-cli --format \x1b*", "[--format][csv][json][text]"},
+        {"korax-cli --format \x1b*", "[--format][csv][json][pdf][text]"},
         {"korax-cli --format=j\t", "[--format=json]"},
         {"korax-cli --crest-factor \x1b*", "[--crest-factor][12][3][9]"},
         {"korax-cli --histogram-format p\x1b*", "[--histogram-format][pdf][png]"},
