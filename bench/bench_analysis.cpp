@@ -2,7 +2,7 @@
 // The analysis of test points on one core, default settings: one test point at
 // a time as the window's run calls it, the batch kernel (on the path this
 // processor takes), its generic path by name, and the straight formulas both
-// paths must match bit for bit.
+// paths must match bit for bit; and the kernel's log10 beside std::log10.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "model/analysis.h"
+#include "model/analysis_formulas.h"
 #include "model/analysis_kernel.h"
+#include "model/analysis_kernel_log10.h"
 #include "model/analysis_reference.h"
 
 namespace {
@@ -113,6 +115,48 @@ void BM_AnalyzeReference(benchmark::State& state) {
     per_point_counter(state);
 }
 BENCHMARK(BM_AnalyzeReference)->ArgName("room")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The kernel's log10 of many values beside std::log10 one at a time, on ratios
+// spread as those of the transmission indices that need one.
+const std::vector<double>& log10_arguments() {
+    static const std::vector<double> arguments = [] {
+        std::mt19937_64 random(2);
+        std::uniform_real_distribution<double> exponent(std::log(korax::TI_RATIO_LOW),
+                                                        std::log(korax::TI_RATIO_HIGH));
+        std::vector<double> out(4096);
+        for (double& x : out) x = std::exp(exponent(random));
+        return out;
+    }();
+    return arguments;
+}
+
+void log10_counter(benchmark::State& state) {
+    state.counters["per_value"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(log10_arguments().size()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Log10Kernel(benchmark::State& state) {
+    std::vector<double> values(log10_arguments().size());
+    for (auto _ : state) {
+        values = log10_arguments();
+        korax::detail::log10_in_place(values.data(), values.size());
+        benchmark::DoNotOptimize(values.data());
+    }
+    log10_counter(state);
+}
+BENCHMARK(BM_Log10Kernel);
+
+void BM_Log10Libm(benchmark::State& state) {
+    std::vector<double> values(log10_arguments().size());
+    for (auto _ : state) {
+        values = log10_arguments();
+        for (double& v : values) v = std::log10(v);
+        benchmark::DoNotOptimize(values.data());
+    }
+    log10_counter(state);
+}
+BENCHMARK(BM_Log10Libm);
 
 }  // namespace
 

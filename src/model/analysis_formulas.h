@@ -58,13 +58,33 @@ inline double hearing_threshold_intensity(bool apply_thresh, std::size_t band) {
     return apply_thresh ? level_to_intensity(LRS_VALUES[band]) : 0.0;
 }
 
-// Band k is masked by band k-1's signal + noise, scaled by a factor taken from
-// band k's own combined level. Band 0 is never masked.
-inline BandValues masking_intensities(const BandValues& signal, const BandValues& noise) {
+// The level of an intensity whose log10 is given: intensity_to_level with the
+// logarithm taken elsewhere (the kernel takes several at once).
+inline double level_of_log10_intensity(double log10_intensity) { return 10.0 * log10_intensity + REF_LEVEL; }
+
+// Signal + noise per band: what masks the next band up, and whose level gives the factor.
+inline BandValues combined_intensities(const BandValues& signal, const BandValues& noise) {
+    BandValues combined{};
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) combined[k] = signal[k] + noise[k];
+    return combined;
+}
+
+// The factor by which band k-1's signal + noise masks band k, from band k's
+// own signal + noise.
+inline double masking_factor(double combined) { return calc_fmask(intensity_to_level(combined)); }
+
+// Band k is masked by band k-1's signal + noise (`combined`), scaled by the
+// masking factor of band k's (`factor`: masking_factor, or a memo of it). Band
+// 0 is never masked.
+template <class Factor>
+BandValues masking_of_combined(const BandValues& combined, Factor&& factor) {
     BandValues masking{};
-    for (std::size_t k = 1; k < BAND_COUNT; ++k)
-        masking[k] = calc_fmask(intensity_to_level(signal[k] + noise[k])) * (signal[k - 1] + noise[k - 1]);
+    for (std::size_t k = 1; k < BAND_COUNT; ++k) masking[k] = factor(combined[k]) * combined[k - 1];
     return masking;
+}
+
+inline BandValues masking_intensities(const BandValues& signal, const BandValues& noise) {
+    return masking_of_combined(combined_intensities(signal, noise), masking_factor);
 }
 
 // corr of a band: the share of the signal in all that the listener hears in it.
@@ -147,23 +167,32 @@ inline double weighted_sti(const BandValues& mti) {
     return sti;
 }
 
-// The level of seven band intensities added in band order: the Z total of the
-// bands' levels.
-inline double level_of_intensity_sum(const BandValues& intensities) {
+// Seven band intensities added in band order: the intensity of the Z total.
+inline double intensity_sum(const BandValues& intensities) {
     double sum = 0.0;
     for (double i : intensities) sum += i;
-    return intensity_to_level(sum);
+    return sum;
 }
 
-// The total of band levels with `weights_db` added to each (the A total with
-// A_WEIGHTING), their intensities from `to_intensity` (level_to_intensity, or
-// a memo of it) added in band order.
+inline double level_of_intensity_sum(const BandValues& intensities) {
+    return intensity_to_level(intensity_sum(intensities));
+}
+
+// The intensities of band levels with `weights_db` added to each (the A total
+// with A_WEIGHTING), from `to_intensity` (level_to_intensity, or a memo of it),
+// added in band order.
+template <class ToIntensity>
+double weighted_intensity_sum(const BandValues& levels_db, const BandValues& weights_db,
+                              ToIntensity&& to_intensity) {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) sum += to_intensity(levels_db[k] + weights_db[k]);
+    return sum;
+}
+
 template <class ToIntensity>
 double weighted_level_total(const BandValues& levels_db, const BandValues& weights_db,
                             ToIntensity&& to_intensity) {
-    double sum = 0.0;
-    for (std::size_t k = 0; k < BAND_COUNT; ++k) sum += to_intensity(levels_db[k] + weights_db[k]);
-    return intensity_to_level(sum);
+    return intensity_to_level(weighted_intensity_sum(levels_db, weights_db, to_intensity));
 }
 
 }  // namespace korax

@@ -5,11 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <type_traits>
 
 #include "model/analysis_formulas.h"
+#include "model/analysis_kernel_log10.h"
 #include "model/levels.h"
 
 #ifdef KORAX_AVX2_KERNEL
@@ -63,9 +65,14 @@ private:
     std::array<Slot, std::size_t{1} << SlotsLog2> slots_;
 };
 
+// Levels written with one decimal give a few thousand combined intensities
+// per band and settings, and so as many masking factors; modulation values with
+// three decimals 901 decay times. The tables are some times larger, so that
+// few of these share a slot and push each other out.
 struct Memos {
-    Remembered<transform_mti, 11> decay_time;
+    Remembered<transform_mti, 12> decay_time;
     Remembered<level_to_intensity, 13> intensity;
+    Remembered<masking_factor, 14> masking;
 };
 
 Memos& thread_memos() {
@@ -78,25 +85,35 @@ Memos& thread_memos() {
     thread_local Memos memos;
     return memos;
 #else
-    thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // 160 kB, off the stack
+    thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // 448 kB, off the stack
     return *memos;
 #endif
 }
 
 // Both paths: they differ only in how the band MTIs come from the decay times
-// and the correction factors (lanes 0..6).
-template <void (*BandMtis)(const Lanes& base_s, const Lanes& corr, Lanes& mti)>
+// and the correction factors (lanes 0..6), and in how several log10 are taken
+// at once (Log10Many: values[i] = log10(values[i]) for i < count).
+template <void (*BandMtis)(const Lanes& base_s, const Lanes& corr, Lanes& mti),
+          void (*Log10Many)(double* values, std::size_t count)>
 TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTerms& terms) {
     const AnalysisSettings& s = terms.settings;
     Memos& memo = thread_memos();
-    TestPointResult r;
 
-    BandValues Is{};
+    // The fields are filled in locals and the result built once at the end: a
+    // result declared first is cleared first (a string instruction per test point).
+    BandValues SPLs{}, Is{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
-        r.SPLs[k] = corrected_band_level(block.SPL[k], terms.crest_db, s.apply_speech, k);
-        Is[k] = memo.intensity(r.SPLs[k]);
+        SPLs[k] = corrected_band_level(block.SPL[k], terms.crest_db, s.apply_speech, k);
+        Is[k] = memo.intensity(SPLs[k]);
     }
-    const BandValues Imasklo = s.apply_mask ? masking_intensities(Is, terms.noise_intensity) : BandValues{};
+
+    // The two totals' logarithms in one batch.
+    std::array<double, 2> log10s = {intensity_sum(Is),
+                                    weighted_intensity_sum(SPLs, A_WEIGHTING, memo.intensity)};
+    Log10Many(log10s.data(), log10s.size());
+    const BandValues Imasklo =
+        s.apply_mask ? masking_of_combined(combined_intensities(Is, terms.noise_intensity), memo.masking)
+                     : BandValues{};
 
     Lanes base_s{}, corr{}, mti{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
@@ -105,12 +122,18 @@ TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTe
         base_s[k] = memo.decay_time(block.mti_raw[k]);
     }
     BandMtis(base_s, corr, mti);
-    for (std::size_t k = 0; k < BAND_COUNT; ++k) r.MTI_unw[k] = mti[k];
+    BandValues MTI_unw{};
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) MTI_unw[k] = mti[k];
 
-    r.STIr = weighted_sti(r.MTI_unw);
-    r.Z = level_of_intensity_sum(Is);
-    r.A = weighted_level_total(r.SPLs, A_WEIGHTING, memo.intensity);
-    return r;
+    return TestPointResult{.SPLs = SPLs,
+                           .MTI_unw = MTI_unw,
+                           .STIr = weighted_sti(MTI_unw),
+                           .Z = level_of_log10_intensity(log10s[0]),
+                           .A = level_of_log10_intensity(log10s[1])};
+}
+
+void log10_each(double* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) values[i] = std::log10(values[i]);
 }
 
 void band_mtis_generic(const Lanes& base_s, const Lanes& corr, Lanes& mti) {
@@ -158,16 +181,40 @@ struct Avx2Lanes {
     return _mm256_andnot_pd(b.v, a.v);
 }
 
-// The band MTIs four bands at a time. The indices that are not clamped get
-// their log10 in one pass between two vector passes, so that the calls do not
-// wait on one another. Flattened, so that the formulas' templates, built for
-// any target, are inlined here and compiled for AVX2 with the operations above.
+// For each mask of four lanes (bit i for lane i): the lanes set, in order, one
+// byte each, and the permutation of 32-bit halves that moves their doubles to
+// the front of a vector.
+struct LaneCompress {
+    std::array<std::uint32_t, 16> lanes;
+    std::array<std::array<std::int32_t, 8>, 16> halves;
+};
+constexpr LaneCompress LANE_COMPRESS = [] {
+    LaneCompress table{};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        std::size_t n = 0;
+        for (std::uint32_t lane = 0; lane < 4; ++lane) {
+            if ((mask >> lane & 1u) == 0) continue;
+            table.lanes[mask] |= lane << (8 * n);
+            table.halves[mask][2 * n] = static_cast<std::int32_t>(2 * lane);
+            table.halves[mask][2 * n + 1] = static_cast<std::int32_t>(2 * lane + 1);
+            ++n;
+        }
+    }
+    return table;
+}();
+
+// The band MTIs four bands at a time. The ratios of the indices that are not
+// clamped are gathered as they come, so that their log10 are taken four at a
+// time and no branch per index is mispredicted about every other time.
+// Flattened, so that the formulas' templates, built for any target, are inlined
+// here and compiled for AVX2 with the operations above.
 [[gnu::target("avx2"), gnu::flatten]] void band_mtis_avx2(const Lanes& base_s, const Lanes& corr,
                                                           Lanes& mti) {
     constexpr std::size_t F = MODULATION_OMEGA.size();
     alignas(32) double ti[F][LANES];
-    alignas(32) double value[F][LANES];      // the ratio m / (1 - m), then its log10
-    alignas(32) double needs_log[F][LANES];  // all bits set where the index comes from log10
+    alignas(32) double packed[F * LANES + 4];  // the gathered ratios, then their indices
+    std::uint8_t gathered[F * LANES + 4];      // where each came from in ti
+    std::size_t n = 0;
 
     for (std::size_t half = 0; half < 2; ++half) {
         const Avx2Lanes b = _mm256_loadu_pd(base_s.data() + 4 * half);
@@ -177,29 +224,33 @@ struct Avx2Lanes {
             const Avx2Lanes ratio = snr_ratio(m);
             Avx2Lanes between = 0.0;
             _mm256_store_pd(&ti[f][4 * half], clamped_transmission_index(m, ratio, between).v);
-            _mm256_store_pd(&value[f][4 * half], ratio.v);
-            _mm256_store_pd(&needs_log[f][4 * half], between.v);
+            const auto mask = static_cast<unsigned>(_mm256_movemask_pd(between.v));
+            const __m256i halves =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(LANE_COMPRESS.halves[mask].data()));
+            _mm256_storeu_pd(packed + n,
+                             _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(ratio.v), halves)));
+            // The lanes' places in ti, a byte each: at most 8 * 13 + 7, no carry between bytes.
+            const std::uint32_t places =
+                LANE_COMPRESS.lanes[mask] + static_cast<std::uint32_t>(f * LANES + 4 * half) * 0x01010101u;
+            std::memcpy(gathered + n, &places, sizeof places);
+            n += static_cast<std::size_t>(std::popcount(mask));
         }
     }
 
-    // Gathered first: a branch per index would be mispredicted about every other time.
-    std::uint8_t gathered[F * LANES];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < F * LANES; ++i) {
-        gathered[n] = static_cast<std::uint8_t>(i);
-        n += std::bit_cast<std::uint64_t>((&needs_log[0][0])[i]) & 1u;
+    // The indices from log10 computed for the gathered lanes alone, four at a
+    // time, and put back among the clamped ones.
+    for (std::size_t j = n; j < n + 4; ++j) packed[j] = 0.0;  // read by the last group of four
+    detail::log10_in_place(packed, n);
+    for (std::size_t j = 0; j < n; j += 4) {
+        const Avx2Lanes log10_ratio = _mm256_load_pd(packed + j);
+        _mm256_store_pd(packed + j, transmission_index_of_log_ratio(log10_ratio).v);
     }
-    double* const values = &value[0][0];
-    for (std::size_t j = 0; j < n; ++j) values[gathered[j]] = std::log10(values[gathered[j]]);
+    double* const indices = &ti[0][0];
+    for (std::size_t j = 0; j < n; ++j) indices[gathered[j]] = packed[j];
 
     for (std::size_t half = 0; half < 2; ++half) {
         Avx2Lanes sum = 0.0;
-        for (std::size_t f = 0; f < F; ++f) {
-            const Avx2Lanes from_log =
-                transmission_index_of_log_ratio(Avx2Lanes(_mm256_load_pd(&value[f][4 * half])));
-            sum = sum +
-                  select(_mm256_load_pd(&needs_log[f][4 * half]), from_log, _mm256_load_pd(&ti[f][4 * half]));
-        }
+        for (std::size_t f = 0; f < F; ++f) sum = sum + Avx2Lanes(_mm256_load_pd(&ti[f][4 * half]));
         _mm256_storeu_pd(mti.data() + 4 * half, mean_over_modulation_frequencies(sum).v);
     }
 }
@@ -221,12 +272,12 @@ CodePath analysis_code_path() {
 namespace detail {
 
 TestPointResult analyze_with_terms_generic(const TestPointBlock& block, const SettingsTerms& terms) {
-    return analyze_remembered<band_mtis_generic>(block, terms);
+    return analyze_remembered<band_mtis_generic, log10_each>(block, terms);
 }
 
 #ifdef KORAX_AVX2_KERNEL
 TestPointResult analyze_with_terms_avx2(const TestPointBlock& block, const SettingsTerms& terms) {
-    return analyze_remembered<band_mtis_avx2>(block, terms);
+    return analyze_remembered<band_mtis_avx2, detail::log10_in_place>(block, terms);
 }
 #endif
 

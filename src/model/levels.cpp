@@ -9,7 +9,7 @@ namespace korax {
 
 double level_to_intensity(double level_db) { return std::pow(10.0, (level_db - REF_LEVEL) / 10.0); }
 
-double intensity_to_level(double intensity) { return 10.0 * std::log10(intensity) + REF_LEVEL; }
+double intensity_to_level(double intensity) { return level_of_log10_intensity(std::log10(intensity)); }
 
 double total_level(const BandValues& levels_db) {
     BandValues intensities{};
