@@ -47,12 +47,9 @@ struct OpenRange {
 // Counts per step kept as differences: +1 at the first step, -1 after the last.
 class StepCounts {
 public:
-    void add(std::size_t first, std::size_t last, std::int64_t count = 1) {
-        diff_[first] += count;
-        diff_[last + 1] -= count;
-    }
-    void add(const StepCounts& other) {
-        for (std::size_t k = 0; k < diff_.size(); ++k) diff_[k] += other.diff_[k];
+    void add(std::size_t first, std::size_t last) {
+        ++diff_[first];
+        --diff_[last + 1];
     }
     // The count at every step 0..STEPS.
     std::vector<std::size_t> totals() const {
