@@ -11,6 +11,7 @@
 
 #include "run/analysis_loop.h"
 #include "run/level_sweep.h"
+#include "run/parallel_batch.h"
 
 namespace {
 
@@ -64,14 +65,16 @@ void BM_SweepRowFigures(benchmark::State& state) {
 }
 
 // One offset of a sweep as --sweep takes it: each test point's STIr into one
-// buffer, and the row's figures from it.
+// buffer, and the row's figures from it, all in one arena of --jobs threads.
 void BM_SweepOffset(benchmark::State& state) {
     korax::LevelChangeAnalysis analysis(test_points(), {}, korax::LevelChangeKind::noise, jobs_of(state));
     std::vector<double> stir(TEST_POINTS);
-    for (auto _ : state) {
-        analysis.analyse_stir(-3.0, stir);
-        benchmark::DoNotOptimize(korax::sweep_row(-3.0, stir));
-    }
+    korax::on_batch_threads(jobs_of(state), [&] {
+        for (auto _ : state) {
+            analysis.analyse_stir(-3.0, stir);
+            benchmark::DoNotOptimize(korax::sweep_row(-3.0, stir));
+        }
+    });
     per_point(state);
 }
 

@@ -2,6 +2,7 @@
 #include "run/level_change.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "run/analysis_loop.h"
@@ -72,8 +73,10 @@ double LevelChangeAnalysis::stir_at(std::size_t i, const LevelChangeTerms& terms
 
 namespace {
 
-// Test points a thread takes at a time, as the batch analysis does.
+// Test points a thread takes at a time, as the batch analysis does, and
+// analyses in one call.
 constexpr std::size_t STIR_GRAIN = 2048;
+constexpr std::size_t STIR_CHUNK = 64;
 
 }  // namespace
 
@@ -82,9 +85,29 @@ void LevelChangeAnalysis::analyse_stir(double offset_db, std::span<double> stir)
         std::copy(stir_at_zero_.begin(), stir_at_zero_.end(), stir.begin());
         return;
     }
-    const LevelChangeTerms at = terms(offset_db);
+    AnalysisSettings changed = settings_;
+    if (offset_db != 0.0 && kind_ == LevelChangeKind::noise)
+        for (double& level : changed.noise_levels) level += offset_db;
+    const bool shift_signal = offset_db != 0.0 && kind_ == LevelChangeKind::signal;
+    // Through the batch analysis, a few test points at a time into results on
+    // the stack, so that no result array is written and the levels are shifted
+    // in a copy that stays in the cache.
     const auto piece = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) stir[i] = stir_at(i, at);
+        std::array<TestPointBlock, STIR_CHUNK> shifted;
+        std::array<TestPointResult, STIR_CHUNK> results;
+        for (std::size_t at = begin; at < end; at += STIR_CHUNK) {
+            const std::size_t count = std::min(STIR_CHUNK, end - at);
+            std::span<const TestPointBlock> blocks = blocks_.subspan(at, count);
+            if (shift_signal) {
+                for (std::size_t j = 0; j < count; ++j) {
+                    shifted[j] = blocks[j];
+                    for (double& level : shifted[j].SPL) level += offset_db;
+                }
+                blocks = std::span<const TestPointBlock>(shifted.data(), count);
+            }
+            analyze_batch(blocks, changed, results);
+            for (std::size_t j = 0; j < count; ++j) stir[at + j] = results[j].STIr;
+        }
     };
     const unsigned threads = batch_threads(jobs_);
     if (threads <= 1 || blocks_.size() <= STIR_GRAIN) {
