@@ -135,6 +135,15 @@ struct SetRunning {
     double squares = 0.0;
 };
 
+// The STIr figures of a set of n > 0 test points but its SD.
+void set_stir_figures(SetStats& s, const StirRunning& r, std::size_t n) {
+    s.st_min = r.st.min(), s.st_max = r.st.max(), s.st_mean = r.st.mean(n);
+    // A NaN STIr is neither above nor below a threshold: the share is unknown.
+    const bool st_unknown = std::isnan(s.st_mean);
+    for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
+        s.share[t] = st_unknown ? NaN : share_percent(r.at_or_above[t], n);
+}
+
 SetStats finished(const SetRunning& r, std::size_t n, const BandValues& noise_levels) {
     SetStats s = empty_set_stats();
     s.n = n;
@@ -150,13 +159,8 @@ SetStats finished(const SetRunning& r, std::size_t n, const BandValues& noise_le
     set_noise_terms(s, noise_levels);
     s.z_min = r.levels.z.min(), s.z_max = r.levels.z.max(), s.z_mean = r.levels.z.mean(n);
     s.a_min = r.levels.a.min(), s.a_max = r.levels.a.max(), s.a_mean = r.levels.a.mean(n);
-    s.st_min = r.stir.st.min(), s.st_max = r.stir.st.max(), s.st_mean = r.stir.st.mean(n);
+    set_stir_figures(s, r.stir, n);
     s.st_sd = std::sqrt(r.squares / count);  // population SD: divided by n
-
-    // A NaN STIr is neither above nor below a threshold: the share is unknown.
-    const bool st_unknown = std::isnan(s.st_mean);
-    for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-        s.share[t] = st_unknown ? NaN : share_percent(r.stir.at_or_above[t], n);
     return s;
 }
 
@@ -369,6 +373,26 @@ SummaryStats summary_stats(std::span<const TestPointResult> results, const BandV
     HistogramSet columns;
     copy_columns(results, columns);
     return stats_of(results, {columns.STIr, columns.Z, columns.A}, noise_levels, [] {});
+}
+
+SummaryStats stir_summary_stats(std::span<const double> stir) {
+    const std::size_t n = stir.size();
+    const std::size_t cutoff = best_set_cutoff(n);
+    const Columns columns{stir, {}, {}};
+    const InBestSet in_best{stir, cutoff < n ? stir_rank_at(stir, cutoff) : StirRank{0, 0}};
+    StirRunning all(columns), best(columns);
+    // One loop in test-point order, as set_stats feeds both sets.
+    for (std::size_t i = 0; i < n; ++i) {
+        all.add(i);
+        if (in_best(i)) best.add(i);
+    }
+    SummaryStats stats{.all = empty_set_stats(), .best90 = empty_set_stats()};
+    stats.all.n = n;
+    stats.best90.n = n - cutoff;
+    if (n == 0) return stats;
+    set_stir_figures(stats.all, all, n);
+    set_stir_figures(stats.best90, best, n - cutoff);
+    return stats;
 }
 
 PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {

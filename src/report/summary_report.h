@@ -73,6 +73,12 @@ struct SummaryStats {
 // `noise_levels` are the band noise levels the report prints.
 SummaryStats summary_stats(std::span<const TestPointResult> results, const BandValues& noise_levels);
 
+// The STIr figures of both sets (n, st_min, st_max, st_mean and the shares)
+// from each test point's STIr alone, those of summary_stats to the last bit;
+// every other figure, the SD too, is left as an empty set has it. For work that
+// keeps no more of a result than its STIr, such as each offset of a sweep.
+SummaryStats stir_summary_stats(std::span<const double> stir);
+
 // `settings` are those the report prints, as they stand when it is written.
 SummaryReport build_summary_report(const std::vector<TestPointResult>& results,
                                    const std::vector<std::string>& files, const RunSettings& settings);

@@ -232,8 +232,8 @@ TEST(LevelTarget, AShareIsComparedInCounts) {
     EXPECT_FALSE(find_level_target(analysis, {.stir = 0.5, .percent = 29.5}).offset_db);
 }
 
-// The sweep tells each offset done; the scan each step with the best share of
-// the steps so far.
+// The sweep tells each offset done; the full scan each step with the best share
+// of the steps so far (the search's rounds: level_target_search_test.cpp).
 TEST(LevelChangeProgress, OffsetsAndTheBestShare) {
     const std::vector<TestPointBlock> blocks = {make_block(RAW_A, SPL_A),
                                                 make_block(RAW_A, plus(SPL_A, 20.0))};
@@ -252,7 +252,7 @@ TEST(LevelChangeProgress, OffsetsAndTheBestShare) {
 
     // Test point A reaches 0.45 at +6.3 dB, the louder one from the start.
     told.clear();
-    const TargetAnswer answer = find_level_target(analysis, {.stir = 0.45, .percent = 100.0}, keep);
+    const TargetAnswer answer = scan_level_target(analysis, {.stir = 0.45, .percent = 100.0}, keep);
     ASSERT_EQ(answer.offset_db, 6.3);
     ASSERT_EQ(told.size(), 64u);
     for (std::size_t k = 0; k < told.size(); ++k) {
