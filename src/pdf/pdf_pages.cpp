@@ -9,6 +9,8 @@
 #include <limits>
 #include <optional>
 
+#include "plot/bundled_fonts.h"
+
 namespace korax {
 namespace {
 
@@ -43,6 +45,7 @@ PdfPages::PdfPages(QPaintDevice& device)
     : device_(device), units_per_pt_(device.logicalDpiY() / 72.0), pages_(1), y_(MARGIN_TOP_PT) {}
 
 QFont PdfPages::font(double size_pt, bool bold, bool mono) {
+    register_bundled_fonts();
     QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
     f.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
     f.setPointSizeF(size_pt);
