@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One offset of a sweep against one ordinary analysis of the same test points:
 // a level change should cost an analysis and no more (the signal change adds a
-// copy of the levels), and the figures of a row the report's statistics.
+// copy of the levels), and the figures of a row the report's statistics; and
+// the search for the least change that meets a target.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "run/analysis_loop.h"
 #include "run/level_sweep.h"
+#include "run/parallel_batch.h"
 
 namespace {
 
@@ -62,10 +64,41 @@ void BM_SweepRowFigures(benchmark::State& state) {
     per_point(state);
 }
 
+// One offset of a sweep as --sweep takes it: each test point's STIr into one
+// buffer, and the row's figures from it, all in one arena of --jobs threads.
+void BM_SweepOffset(benchmark::State& state) {
+    korax::LevelChangeAnalysis analysis(test_points(), {}, korax::LevelChangeKind::noise, jobs_of(state));
+    std::vector<double> stir(TEST_POINTS);
+    korax::on_batch_threads(jobs_of(state), [&] {
+        for (auto _ : state) {
+            analysis.analyse_stir(-3.0, stir);
+            benchmark::DoNotOptimize(korax::sweep_row(-3.0, stir));
+        }
+    });
+    per_point(state);
+}
+
+// The search for the least noise decrease, for a target out of reach (0.9 by
+// 90 %: the scan analyses all 601 offsets) and one met 17 dB out.
+void BM_TargetSearch(benchmark::State& state) {
+    korax::LevelChangeAnalysis analysis(test_points(), {}, korax::LevelChangeKind::noise, jobs_of(state));
+    const korax::LevelTarget target =
+        state.range(1) ? korax::LevelTarget{.stir = 0.45, .percent = 10} : korax::LevelTarget{.stir = 0.9};
+    for (auto _ : state) benchmark::DoNotOptimize(korax::find_level_target(analysis, target));
+    per_point(state);
+}
+
 BENCHMARK(BM_OrdinaryAnalysis)->ArgName("jobs")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NoiseChange)->ArgName("jobs")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SignalChange)->ArgName("jobs")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SweepRowFigures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepOffset)->ArgName("jobs")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TargetSearch)
+    ->ArgNames({"jobs", "reachable"})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What an installation holds besides the two programs (the icon, the examples,
-# the desktop entry, the theme icons, the man pages) and how CPack packs it:
+# the desktop entry, the theme icons, the man pages, the documentation) and
+# how CPack packs it:
 # a Debian package and a tarball, both laid out as <prefix>/bin and
 # <prefix>/share, so that the packaged build finds ../share/korax/ beside its
 # executable wherever it is unpacked.
@@ -17,58 +18,77 @@ if(KORAX_BUILD_GUI AND NOT WIN32)
     endforeach()
 endif()
 
-# Man pages: korax-cli's from its own --help and --version (help2man), so the
-# two never drift; korax's from a page written by hand. A build without
-# help2man simply has no korax-cli page, unless it is the packaged build.
+# Man pages, written by hand as users' guides (a test checks that korax-cli's
+# names every option of its --help), and what Debian's policy asks of
+# /usr/share/doc/korax: the copyright file, the changelog made from
+# CHANGELOG.md, and the README with its pictures.
+set(KORAX_MAINTAINER "KORAX developers <korax@example.org>")
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
-    find_program(KORAX_HELP2MAN help2man)
     find_program(KORAX_GZIP gzip)
+    if(NOT KORAX_GZIP AND KORAX_PACKAGED)
+        message(FATAL_ERROR "The packaged build needs gzip for the man pages and the changelog.")
+    endif()
+endif()
+if(KORAX_GZIP)
     set(man_dir ${CMAKE_BINARY_DIR}/man)
     set(man_pages "")
-    if(KORAX_HELP2MAN AND KORAX_GZIP)
+    set(pages korax-cli)
+    if(KORAX_BUILD_GUI)
+        list(APPEND pages korax)
+    endif()
+    foreach(page IN LISTS pages)
+        configure_file(${PROJECT_SOURCE_DIR}/packaging/${page}.1.in ${man_dir}/${page}.1 @ONLY)
         add_custom_command(
-            OUTPUT ${man_dir}/korax-cli.1.gz
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
-            COMMAND ${KORAX_HELP2MAN} --no-info --section=1
-                    "--name=summary reports of speech-intelligibility measurement files"
-                    --include=${PROJECT_SOURCE_DIR}/packaging/korax-cli.h2m
-                    --output=${man_dir}/korax-cli.1 $<TARGET_FILE:korax-cli>
-            COMMAND ${KORAX_GZIP} -9nf ${man_dir}/korax-cli.1
-            DEPENDS korax-cli ${PROJECT_SOURCE_DIR}/packaging/korax-cli.h2m
-            COMMENT "Man page of korax-cli from its --help"
+            OUTPUT ${man_dir}/${page}.1.gz
+            COMMAND ${KORAX_GZIP} -9nf -k ${man_dir}/${page}.1
+            DEPENDS ${man_dir}/${page}.1
+            COMMENT "Man page of ${page}"
             VERBATIM)
-        list(APPEND man_pages ${man_dir}/korax-cli.1.gz)
-    elseif(KORAX_PACKAGED)
-        message(FATAL_ERROR "The packaged build needs help2man and gzip for the man page of korax-cli "
-                            "(apt-get install help2man); scripts/package installs it.")
-    else()
-        message(STATUS "help2man not found: no man page for korax-cli in this build")
-    endif()
-    if(KORAX_BUILD_GUI AND KORAX_GZIP)
-        configure_file(${PROJECT_SOURCE_DIR}/packaging/korax.1.in ${man_dir}/korax.1 @ONLY)
-        add_custom_command(
-            OUTPUT ${man_dir}/korax.1.gz
-            COMMAND ${KORAX_GZIP} -9nc ${man_dir}/korax.1 > ${man_dir}/korax.1.gz
-            DEPENDS ${man_dir}/korax.1
-            COMMENT "Man page of korax")
-        list(APPEND man_pages ${man_dir}/korax.1.gz)
-    endif()
-    if(man_pages)
-        add_custom_target(korax_man_pages ALL DEPENDS ${man_pages})
-        install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    endif()
+        list(APPEND man_pages ${man_dir}/${page}.1.gz)
+    endforeach()
+
+    set(doc_dir ${CMAKE_BINARY_DIR}/doc)
+    add_custom_command(
+        OUTPUT ${doc_dir}/changelog.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${doc_dir}
+        COMMAND sh ${PROJECT_SOURCE_DIR}/packaging/debian-changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+                ${PROJECT_VERSION} ${KORAX_MAINTAINER} ${doc_dir}/changelog
+        COMMAND ${KORAX_GZIP} -9nf ${doc_dir}/changelog
+        DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/debian-changelog
+        COMMENT "The Debian changelog from CHANGELOG.md"
+        VERBATIM)
+    add_custom_target(korax_documentation ALL DEPENDS ${man_pages} ${doc_dir}/changelog.gz)
+
+    install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${doc_dir}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/README.md
+            DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # The README's pictures, where its links look for them.
+    file(GLOB readme_pictures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.png)
+    install(FILES ${readme_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+endif()
+
+# Debian strips the .comment section (compiler versions) from what it installs.
+if(KORAX_PACKAGED AND NOT WIN32 AND CMAKE_OBJCOPY)
+    foreach(program korax-cli korax)
+        if(TARGET ${program})
+            install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                          COMMAND_ERROR_IS_FATAL ANY)")
+        endif()
+    endforeach()
 endif()
 
 set(CPACK_PACKAGE_NAME korax)
 set(CPACK_PACKAGE_VENDOR "KORAX developers")
-set(CPACK_PACKAGE_CONTACT "KORAX developers <korax@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "speech intelligibility (STIr) reports and histograms from ZELVANO measurement files")
+set(CPACK_PACKAGE_CONTACT "${KORAX_MAINTAINER}")
+# Debian's limits: a synopsis under 80 characters, description lines of at most 80.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "speech intelligibility (STIr) reports from ZELVANO measurement files")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "KORAX reads the comma-separated exports of the ZELVANO measurement program (seven rows per test\n"
-    "point, one per octave band 125 Hz to 8 kHz), computes per test point the revised speech\n"
-    "transmission index STIr and the Z- and A-weighted levels, and shows a two-block summary report\n"
-    "and histograms in its window. korax-cli prints the same report for files on its command line.")
+    "KORAX computes the revised speech transmission index STIr and the Z- and\n"
+    "A-weighted levels of every test point in the comma-separated exports of the\n"
+    "ZELVANO measurement program, and writes a summary report of all test points\n"
+    "and of the best 90 % with histograms. korax is the window; korax-cli prints\n"
+    "the same report, CSV and JSON exports and level studies on the command line.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ)
 set(CPACK_SOURCE_GENERATOR "")
@@ -86,8 +106,9 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # korax_<version>_<arch>.deb
     set(CPACK_DEBIAN_PACKAGE_SECTION science)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # Qt loads its platform plugin at run time; no library that shlibdeps sees needs it.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    # Qt loads its platform plugin at run time, and the PDF report asks for the
+    # DejaVu fonts by name; no library that shlibdeps sees needs either.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
 else()
     # The Windows window build (MSVC preset, untested here): a ZIP with the
     # programs and the Qt libraries and plugins that windeployqt lays beside

@@ -14,22 +14,41 @@ namespace korax {
 
 namespace {
 
-void say_read_notes(const Selection& selection, const CliOptions& options) {
+void say_read_notes(const Selection& selection, const CliOptions& options, ProgressLine* progress) {
+    if (progress) progress->erase();
     if (options.quiet) return;
     for (const std::string& line : read_note_lines(selection)) std::cerr << "korax-cli: " << line << '\n';
 }
 
+ProgressCallback reading_progress(ProgressLine* progress) {
+    return progress ? progress->callback(ProgressWork::reading) : ProgressCallback();
+}
+
 }  // namespace
 
-Selection read_batch_selection(const CliOptions& options) {
-    Selection selection = read_selection(options.files, {.threads = options.jobs});
-    say_read_notes(selection, options);
+Selection read_batch_selection(const CliOptions& options, ProgressLine* progress) {
+    Selection selection = read_files(options.files, options.jobs, reading_progress(progress));
+    say_read_notes(selection, options, progress);
     return selection;
 }
 
-AnalysedRun batch_analysis(const CliOptions& options) {
-    return analyse_files(options.files, options.settings.analysis, options.jobs,
-                         [&](const Selection& selection) { say_read_notes(selection, options); });
+AnalysedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
+    // The PDF report lists what the reader noted below its table of test points.
+    const bool keep_notes = options.format == OutputFormat::pdf;
+    std::vector<std::string> notes;
+    std::vector<EmptyFieldOrigin> empty_fields;
+    AnalysedRun run = analyse_files(
+        options.files, options.settings.analysis, options.jobs,
+        [&](const Selection& selection) {
+            say_read_notes(selection, options, progress);
+            if (!keep_notes) return;
+            notes = read_note_lines(selection);
+            empty_fields = empty_field_origins(selection);
+        },
+        reading_progress(progress), keep_notes);
+    run.read_notes = std::move(notes);
+    run.empty_fields = std::move(empty_fields);
+    return run;
 }
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
@@ -39,30 +58,56 @@ SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
     return report;
 }
 
+std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& options) {
+    if (options.rules.empty()) return std::nullopt;
+    // The JSON document and the PDF report's table of files always show each file's.
+    const bool per_file =
+        options.per_file || options.format == OutputFormat::json || options.format == OutputFormat::pdf;
+    std::optional<Verdict> verdict;
+    on_batch_threads(options.jobs, [&] {
+        verdict = judge_run(options.rules, run.results, run.files, run.origins, per_file);
+    });
+    return verdict;
+}
+
 namespace {
 
-std::string output_text(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options) {
+std::string output_text(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
+                        const std::optional<Verdict>& verdict) {
     switch (options.format) {
     case OutputFormat::csv:
         return testpoints_csv(run.files, run.results, run.origins);
     case OutputFormat::json:
+        if (verdict) return results_json(run.files, run.results, run.origins, options.settings, *verdict);
         return results_json(run.files, run.results, run.origins, options.settings);
+    case OutputFormat::pdf:
+        return {};
     case OutputFormat::text:
         break;
     }
     std::string text = report_text(report.lines);
     if (options.per_file)
         text += report_text(per_file_report(run.results, run.files, run.origins, options.settings));
+    if (verdict) {
+        // The report's blocks end in an empty line; its line for a run without test points does not.
+        if (!text.ends_with("\n\n")) text += '\n';
+        text += report_text(acceptance_lines(*verdict, options.per_file));
+    }
     return text;
 }
 
 }  // namespace
 
-std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options) {
+std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
+                         const std::optional<Verdict>& verdict) {
     // The statistics of the exports and of each file on --jobs threads, as the report's.
     std::string text;
-    on_batch_threads(options.jobs, [&] { text = output_text(run, report, options); });
+    on_batch_threads(options.jobs, [&] { text = output_text(run, report, options, verdict); });
     return text;
+}
+
+std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options) {
+    return batch_output(run, report, options, batch_verdict(run, options));
 }
 
 }  // namespace korax

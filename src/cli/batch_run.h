@@ -6,27 +6,42 @@
 // Level changes (--sweep, --target) read every file first instead and keep the
 // test points (read_batch_selection), as each level analyses them again.
 
+#include <optional>
 #include <string>
 
 #include "cli/cli_options.h"
+#include "cli/progress_line.h"
 #include "input/selection.h"
 #include "model/test_point_origin.h"
+#include "report/acceptance.h"
 #include "report/summary_report.h"
 
 namespace korax {
 
 // Reads the files on options.jobs threads and, unless --quiet, says on standard
 // error what was read but not used or filled in. Throws MeasurementFileError for
-// the first file that cannot be read.
-Selection read_batch_selection(const CliOptions& options);
+// the first file that cannot be read. `progress`, when given, shows the test
+// points read and is erased before the notes.
+Selection read_batch_selection(const CliOptions& options, ProgressLine* progress = nullptr);
 
-// Throws MeasurementFileError for the first file that cannot be read.
-AnalysedRun batch_analysis(const CliOptions& options);
+// Throws MeasurementFileError for the first file that cannot be read. For the
+// PDF report the run keeps the read notes and the empty fields.
+AnalysedRun batch_analysis(const CliOptions& options, ProgressLine* progress = nullptr);
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options);
 
+// The verdict of the --require rules, with each file's when the output shows it
+// (the JSON document and the PDF report always, the text with --per-file);
+// nothing without a rule.
+std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& options);
+
 // What the run writes to -o or standard output in the chosen format: the report
-// text (with the per-file summaries after it when asked), the CSV or the JSON.
+// text (with the per-file summaries after it when asked, then the verdict's
+// block), the CSV or the JSON (with the verdict); nothing for the PDF report
+// (cli/pdf_output.h).
+std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
+                         const std::optional<Verdict>& verdict);
+// The same with the verdict of batch_verdict().
 std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options);
 
 }  // namespace korax

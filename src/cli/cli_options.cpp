@@ -2,10 +2,12 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "input/decimal_number.h"
+#include "korax_version.h"
 #include "output/output_file.h"
 #include "threads/thread_policy.h"
 
@@ -20,14 +22,19 @@ constexpr std::string_view USAGE_HEAD =
 
 constexpr std::string_view USAGE_TAIL =
     "\n"
-    "Exit status: 0 success, 1 a file could not be read or written, 2 usage error.\n"
+    "Exit status: 0 success, 1 a file could not be read or written, 2 usage error,\n"
+    "3 the verdict is FAIL and --fail-on-verdict was given (otherwise a verdict\n"
+    "exits with 0, as it is a result).\n"
     "\n"
     "Examples:\n"
     "  korax-cli examples/lecture_hall.csv examples/meeting_room.csv\n"
     "      the report of both example files with the window's default settings\n"
     "  korax-cli --crest-factor 9 --no-noise -o hall.txt --histograms hall hall*.csv\n"
     "      crest factor 9 dB, noise excluded; the report into hall.txt and the\n"
-    "      histograms into hall-all.png and hall-best90.png\n";
+    "      histograms into hall-all.png and hall-best90.png\n"
+    "  korax-cli --require 'mean>=0.50' --require 'min>=0.45' hall*.csv\n"
+    "      the report, then whether the mean STIr is at least 0.50 and the\n"
+    "      lowest at least 0.45, and the verdict PASS or FAIL\n";
 
 // The options' names begin two columns in, their help in column 24; a longer
 // name takes a line of its own.
@@ -70,7 +77,27 @@ OutputFormat parse_format(const std::string& text) {
     if (text == "text") return OutputFormat::text;
     if (text == "csv") return OutputFormat::csv;
     if (text == "json") return OutputFormat::json;
-    throw UsageError("--format must be text, csv or json, not \"" + text + "\"");
+    if (text == "pdf") return OutputFormat::pdf;
+    throw UsageError("--format must be text, csv, json or pdf, not \"" + text + "\"");
+}
+
+std::string detail_keys() {
+    std::string keys;
+    for (const ReportDetailField& field : REPORT_DETAIL_FIELDS)
+        (keys += keys.empty() ? "" : ", ") += field.key;
+    return keys;
+}
+
+void parse_detail(ReportDetails& details, const std::string& text) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos)
+        throw UsageError("--meta needs KEY=VALUE, not \"" + text + "\" (keys: " + detail_keys() + ")");
+    const std::string key = text.substr(0, eq);
+    const std::optional<std::size_t> index = report_detail_index(key);
+    if (!index)
+        throw UsageError("--meta: unknown key \"" + key + "\" in \"" + text + "\" (keys: " + detail_keys() +
+                         ")");
+    details.values[*index] = text.substr(eq + 1);
 }
 
 unsigned parse_jobs(const std::string& text) {
@@ -87,13 +114,26 @@ unsigned parse_jobs(const std::string& text) {
     return jobs;
 }
 
+void check_pdf_options(const CliOptions& options) {
+    if (!options.output)
+        throw UsageError("--format pdf needs -o FILE: a PDF is not written to standard output");
+    if (options.sweep || options.target)
+        throw UsageError("--format pdf has no table of level changes (--sweep, --target)");
+    for (const std::string& file : options.files)
+        if (file == STANDARD_STREAM)
+            throw UsageError(
+                "--format pdf cannot read standard input (-): the report names each input file "
+                "with its SHA-256");
+}
+
 }  // namespace
 
 struct CliParse {
     const std::vector<std::string>& args;
-    std::size_t at = 0;  // the argument being read
+    std::size_t at = 0;      // the argument being read
+    std::string given = {};  // the option's name as written: "-o" or "--output"
     CliOptions options = {};
-    bool noise_given = false, no_noise = false, histogram_format_given = false;
+    bool noise_given = false, no_noise = false, histogram_format_given = false, details_given = false;
     std::optional<std::string> target_text = {}, change_text = {};
 };
 
@@ -104,6 +144,7 @@ using Parse = CliParse;
 constexpr CliOption CLI_OPTIONS[] = {
     {.name = "--crest-factor",
      .value = "DB",
+     .choices = "3|9|12",
      .help = "crest factor of the input signal: 3, 9 or 12 (default 12)",
      .handle = [](Parse& p, const std::string& v) { p.options.settings.analysis.crest = parse_crest(v); }},
     {.name = "--no-speech-spectrum",
@@ -128,18 +169,21 @@ constexpr CliOption CLI_OPTIONS[] = {
              p.options.settings.analysis.noise_levels = parse_noise_list(v);
              p.noise_given = true;
          }},
-    {.name = "-o",
+    {.name = "--output",
+     .short_name = "-o",
      .value = "FILE",
+     .file_value = true,
      .help = "write the output to FILE instead of standard output; FILE is\n"
              "replaced only when complete and may not be an input file;\n"
              "-o - is standard output",
      .handle =
          [](Parse& p, const std::string& file) {
-             if (file.empty()) throw UsageError("-o needs a file name, or - for standard output");
+             if (file.empty()) throw UsageError(p.given + " needs a file name, or - for standard output");
              p.options.output = file == STANDARD_STREAM ? std::nullopt : std::optional<std::string>(file);
          }},
     {.name = "--histograms",
      .value = "PREFIX",
+     .file_value = true,
      .help = "also draw the histograms of all test points and of the best\n"
              "90 % as PREFIX-all.png and PREFIX-best90.png (600 x 1000 px)",
      .handle =
@@ -149,6 +193,7 @@ constexpr CliOption CLI_OPTIONS[] = {
          }},
     {.name = "--histogram-format",
      .value = "F",
+     .choices = "png|pdf",
      .help = "png (default) or pdf (vector, 6 x 10 inches)",
      .handle =
          [](Parse& p, const std::string& format) {
@@ -159,14 +204,48 @@ constexpr CliOption CLI_OPTIONS[] = {
          }},
     {.name = "--format",
      .value = "F",
+     .choices = "text|csv|json|pdf",
      .help = "text (default): the summary report; csv: one row per test\n"
-             "point; json: settings, test points and statistics",
+             "point; json: settings, test points and statistics; pdf: the\n"
+             "report as A4 pages with the histograms, every test point and\n"
+             "the SHA-256 of each input file (needs -o FILE)",
      .handle = [](Parse& p, const std::string& v) { p.options.format = parse_format(v); }},
+    {.name = "--meta",
+     .value = "KEY=VALUE",
+     .help = "a detail the PDF report prints, again for each: KEY is\n"
+             "project, site, client, system, measured (the date), operator,\n"
+             "instrument or comment",
+     .handle =
+         [](Parse& p, const std::string& v) {
+             parse_detail(p.options.details, v);
+             p.details_given = true;
+         }},
     {.name = "--per-file",
-     .help = "after the report, the same summary for each file on its own",
+     .help = "after the report, the same summary for each file on its own;\n"
+             "with --require, a verdict for each file too",
      .handle = [](Parse& p, const std::string&) { p.options.per_file = true; }},
+    {.name = "--require",
+     .value = "RULE",
+     .help = "judge the run by RULE, [all.|best90.]STAT OP VALUE with\n"
+             "STAT mean, min, max, sd, mean-sd or share(X) (percent of\n"
+             "test points with STIr >= X) and OP >=, >, <= or <, such as\n"
+             "'mean>=0.50'; repeatable. The verdict PASS or FAIL follows\n"
+             "the report (in JSON: verdict); rules are judged on the\n"
+             "values as the report prints them",
+     .handle =
+         [](Parse& p, const std::string& v) {
+             try {
+                 p.options.rules.push_back(parse_acceptance_rule(v));
+             } catch (const AcceptanceRuleError& e) {
+                 throw UsageError(std::string("--require: ") + e.what());
+             }
+         }},
+    {.name = "--fail-on-verdict",
+     .help = "exit with status 3 when the verdict is FAIL",
+     .handle = [](Parse& p, const std::string&) { p.options.fail_on_verdict = true; }},
     {.name = "--sweep",
      .value = "signal|noise FROM:TO:STEP",
+     .choices = "signal|noise",
      .help = "after the report, a table of the STIr figures with the\n"
              "signal or the noise level changed by FROM, FROM + STEP, ...\n"
              "up to TO dB in every band (at most 1001 offsets); with\n"
@@ -184,6 +263,7 @@ constexpr CliOption CLI_OPTIONS[] = {
      .handle = [](Parse& p, const std::string& v) { p.target_text = v; }},
     {.name = "--change",
      .value = "signal|noise",
+     .choices = "signal|noise",
      .handle = [](Parse& p, const std::string& v) { p.change_text = v; }},
     {.name = "--jobs",
      .value = "N",
@@ -195,6 +275,11 @@ constexpr CliOption CLI_OPTIONS[] = {
      .help = "no notes on standard error about rows after the last\n"
              "complete test point, empty fields or files without one",
      .handle = [](Parse& p, const std::string&) { p.options.quiet = true; }},
+    {.name = "--progress",
+     .help = "show the progress of long work also when standard error is\n"
+             "not a terminal, as plain lines once a second (never with\n"
+             "--quiet)",
+     .handle = [](Parse& p, const std::string&) { p.options.progress = true; }},
     {.name = "--help",
      .short_name = "-h",
      .help = "show this help",
@@ -220,6 +305,11 @@ std::string cli_option_spelling(const CliOption& option) {
     spelling += option.name;
     if (!option.value.empty()) (spelling += ' ') += option.value;
     return spelling;
+}
+
+std::string cli_version_text() {
+    return "korax-cli " + std::string(KORAX_VERSION) + "\n" + std::string(KORAX_COPYRIGHT) + "\n" +
+           std::string(KORAX_LICENCE_NOTICE);
 }
 
 std::string cli_usage() {
@@ -259,13 +349,29 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             options.files.push_back(arg);
             continue;
         }
-        // "--name=value" or "--name value" for the options that take a value.
+        // "--name=value" or "--name value" for the options that take a value;
+        // "-xvalue" or "-x value" for their short names.
         std::string name = arg, value;
         bool inline_value = false;
         if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
             inline_value = true;
+        } else if (arg.size() > 2 && arg[1] != '-') {
+            const CliOption* const short_option = find_option(arg.substr(0, 2));
+            if (short_option && !short_option->value.empty()) {
+                name = arg.substr(0, 2);
+                value = arg.substr(2);
+                inline_value = true;
+                // "-o=r.txt" would write a file named "=r.txt".
+                if (value[0] == '=') {
+                    const std::string file = value.substr(1);
+                    std::string message = "\"" + arg + "\": a short option takes its value without \"=\" (";
+                    message.append(name).append(file).append(", ").append(name).append(" ").append(file);
+                    message.append(" or ").append(short_option->name).append(value).append(")");
+                    throw UsageError(message);
+                }
+            }
         }
         const auto no_value = [&] {
             if (inline_value) throw UsageError(name + " takes no value");
@@ -283,6 +389,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             if (p.at + 1 >= args.size()) throw UsageError(name + " needs a value");
             value = args[++p.at];
         }
+        p.given = name;
         option->handle(p, value);
     }
     if (options.help || options.version) return std::move(options);
@@ -291,6 +398,8 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         options.settings.apply_noise = false;
         options.settings.analysis.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
     }
+    if (options.per_file && options.format == OutputFormat::pdf)
+        throw UsageError("--per-file is for the text report (the PDF report always has a table per file)");
     if (options.per_file && options.format != OutputFormat::text)
         throw UsageError("--per-file is for the text report (the JSON document always has per_file)");
     if (p.target_text) options.target = parse_target_request(*p.target_text, p.change_text);
@@ -300,7 +409,16 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         throw UsageError("--target answers in one line of text or in JSON (--format json)");
     if (p.histogram_format_given && !options.histogram_prefix)
         throw UsageError("--histogram-format needs --histograms PREFIX");
+    if (p.details_given && options.format != OutputFormat::pdf)
+        throw UsageError("--meta is for the PDF report (--format pdf)");
+    if (options.fail_on_verdict && options.rules.empty())
+        throw UsageError("--fail-on-verdict needs --require RULE");
+    if (!options.rules.empty() && options.format == OutputFormat::csv)
+        throw UsageError("--require gives its verdict in the text report or in JSON, not in CSV");
+    if (!options.rules.empty() && (options.sweep || options.target))
+        throw UsageError("--require judges the report, not --sweep or --target");
     if (options.files.empty()) throw UsageError("no measurement file given");
+    if (options.format == OutputFormat::pdf) check_pdf_options(options);
     return std::move(options);
 }
 

@@ -12,19 +12,22 @@
 #include "cli/level_change_options.h"
 #include "input/measurement_file.h"
 #include "model/settings.h"
+#include "report/acceptance.h"
+#include "report/report_details.h"
 
 namespace korax {
 
 // The name of standard input as a FILE, which also names standard output after -o.
 inline constexpr std::string_view STANDARD_STREAM = STANDARD_INPUT;
 
-// What korax-cli writes: the summary report, or every test point as CSV or JSON.
-enum class OutputFormat { text, csv, json };
+// What korax-cli writes: the summary report, every test point as CSV or JSON,
+// or the PDF report (which needs -o).
+enum class OutputFormat { text, csv, json, pdf };
 
 struct CliOptions {
     RunSettings settings;  // every test point is analysed with settings.analysis
     std::vector<std::string> files;
-    std::optional<std::string> output;            // -o FILE; standard output otherwise (also -o -)
+    std::optional<std::string> output;  // -o FILE, --output FILE; standard output otherwise (also -o -)
     std::optional<std::string> histogram_prefix;  // --histograms PREFIX
     bool histograms_as_pdf = false;               // --histogram-format pdf
     std::optional<SweepRequest> sweep;            // --sweep signal|noise FROM:TO:STEP
@@ -35,6 +38,10 @@ struct CliOptions {
     bool per_file = false;                     // --per-file: text report only
     unsigned jobs = 0;                         // --jobs N; 0: one thread per core
     bool quiet = false;                        // --quiet: no read notes on standard error
+    ReportDetails details;                     // --meta KEY=VALUE, for the PDF report
+    std::vector<AcceptanceRule> rules;         // --require RULE, in the order given
+    bool fail_on_verdict = false;              // --fail-on-verdict: exit 3 for a FAIL
+    bool progress = false;  // --progress: the progress line also where standard error is no terminal
 };
 
 // A command line that cannot be carried out; what() is one line for the user.
@@ -50,12 +57,16 @@ struct CliParse;  // what the parser has read so far (cli_options.cpp)
 // One option as --help lists it and the parser reads it. "--" (the end of the
 // options) and "-" (STANDARD_STREAM) are syntax, not options.
 struct CliOption {
-    std::string_view name = {};        // "--crest-factor"; "-o" has no long name
+    std::string_view name = {};        // "--crest-factor"
     std::string_view short_name = {};  // "-q" beside "--quiet"; empty if none
     // What follows the name in --help: empty for an option without a value. The
-    // parser gives the handler the next argument, or what follows "--name=";
-    // --sweep's handler takes its second value itself.
+    // parser gives the handler the next argument, or what follows "--name=" (or
+    // "-x" of a short name); --sweep's handler takes its second value itself.
     std::string_view value = {};
+    // What bash completion offers for the (first) value: these choices,
+    // separated by '|', or file names.
+    std::string_view choices = {};
+    bool file_value = false;
     // The help lines, separated by '\n'. Empty for an option that --help shows on
     // the line of the option before it (--change beside --target).
     std::string_view help = {};
@@ -71,6 +82,10 @@ std::string cli_option_spelling(const CliOption& option);
 // The text of --help: the options of cli_option_table() between a head and
 // the exit statuses and examples.
 std::string cli_usage();
+
+// The text of --version, as GNU programs write it: the version line, then the
+// copyright and the licence.
+std::string cli_version_text();
 
 // The two histogram images: all test points and the best 90 %.
 inline constexpr std::string_view HISTOGRAM_IMAGE_SETS[] = {"all", "best90"};

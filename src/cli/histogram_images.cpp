@@ -2,11 +2,13 @@
 #include "cli/histogram_images.h"
 
 #include <QApplication>
+#include <QFont>
 #include <array>
 #include <cstdio>
 #include <iterator>
 #include <memory>
 
+#include "plot/bundled_fonts.h"
 #include "plot/histogram_figure.h"
 #include "report/histogram_data.h"
 
@@ -21,9 +23,11 @@ void batch_message_handler(QtMsgType type, const QMessageLogContext&, const QStr
         std::fprintf(stderr, "korax-cli: %s\n", message.toLocal8Bit().constData());
 }
 
+}  // namespace
+
 // The figures are widgets, so they need an application object; the batch
 // front end never shows a window, so it always draws offscreen.
-std::unique_ptr<QApplication> offscreen_application() {
+std::unique_ptr<QApplication> batch_application() {
     if (QApplication::instance()) return nullptr;
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef _WIN32
@@ -36,13 +40,18 @@ std::unique_ptr<QApplication> offscreen_application() {
     static int argc = 1;
     static char name[] = "korax-cli";
     static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
+#ifdef _WIN32
+    // The offscreen platform's default among Windows' fonts is whichever it finds
+    // first (under wine a bitmap Courier, which a PDF cannot embed): the figures
+    // take the DejaVu Sans the program brings, as they take the system's on Linux.
+    if (register_bundled_fonts()) QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+#endif
+    return app;
 }
 
-}  // namespace
-
 void write_histogram_images(const SummaryReport& report, const CliOptions& options) {
-    const std::unique_ptr<QApplication> app = offscreen_application();
+    const std::unique_ptr<QApplication> app = batch_application();
     const FigureFormat format = options.histograms_as_pdf ? FigureFormat::Pdf : FigureFormat::Png;
     const std::array<HistogramFigureData, 2> figures = histogram_figures(report.all, report.best90);
     static_assert(std::tuple_size_v<decltype(figures)> == std::size(HISTOGRAM_IMAGE_SETS));

@@ -12,15 +12,21 @@ namespace korax {
 namespace {
 
 // `report_text` is the ordinary output that the text table follows.
+ProgressCallback progress_of(ProgressLine* progress, ProgressWork work) {
+    return progress ? progress->callback(work) : ProgressCallback();
+}
+
 std::string sweep_output(LevelChangeAnalysis& analysis, const std::string& report_text,
-                         const CliOptions& options) {
-    const std::vector<SweepRow> rows = level_sweep(analysis, options.sweep->offsets_db);
+                         const CliOptions& options, ProgressLine* progress) {
+    const std::vector<SweepRow> rows =
+        level_sweep(analysis, options.sweep->offsets_db, progress_of(progress, ProgressWork::sweep));
     const std::string_view change = level_change_name(options.sweep->change);
     switch (options.format) {
     case OutputFormat::csv:
         return sweep_table_csv(rows);
     case OutputFormat::json:
         return sweep_table_json(change, rows);
+    case OutputFormat::pdf:  // refused with the options
     case OutputFormat::text:
         break;
     }
@@ -28,15 +34,16 @@ std::string sweep_output(LevelChangeAnalysis& analysis, const std::string& repor
     return report_text + sweep_table_text(change, rows, options.sweep->decimals);
 }
 
-std::string target_output(LevelChangeAnalysis& analysis, const CliOptions& options) {
-    const TargetAnswer answer = find_level_target(analysis, options.target->target);
+std::string target_output(LevelChangeAnalysis& analysis, const CliOptions& options, ProgressLine* progress) {
+    const TargetAnswer answer =
+        find_level_target(analysis, options.target->target, progress_of(progress, ProgressWork::target));
     return options.format == OutputFormat::json ? target_json(answer) : target_line(answer) + '\n';
 }
 
 }  // namespace
 
-LevelChangeOutput level_change_output(const CliOptions& options) {
-    Selection selection = read_batch_selection(options);
+LevelChangeOutput level_change_output(const CliOptions& options, ProgressLine* progress) {
+    Selection selection = read_batch_selection(options, progress);
     const LevelChangeKind change = options.sweep ? options.sweep->change : options.target->change;
     LevelChangeAnalysis analysis(selection.blocks, options.settings, change, options.jobs);
 
@@ -55,9 +62,10 @@ LevelChangeOutput level_change_output(const CliOptions& options) {
     }
     // Each level's statistics on --jobs threads, as the report's.
     on_batch_threads(options.jobs, [&] {
-        out.text =
-            options.sweep ? sweep_output(analysis, report_text, options) : target_output(analysis, options);
+        out.text = options.sweep ? sweep_output(analysis, report_text, options, progress)
+                                 : target_output(analysis, options, progress);
     });
+    if (progress) progress->erase();
     return out;
 }
 

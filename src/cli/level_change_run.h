@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
+#include "cli/progress_line.h"
 #include "report/summary_report.h"
 
 namespace korax {
@@ -17,6 +18,7 @@ struct LevelChangeOutput {
 };
 
 // Throws MeasurementFileError for the first file that cannot be read.
-LevelChangeOutput level_change_output(const CliOptions& options);
+// `progress`, when given, shows the reading and then the offsets.
+LevelChangeOutput level_change_output(const CliOptions& options, ProgressLine* progress = nullptr);
 
 }  // namespace korax

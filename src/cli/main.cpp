@@ -5,18 +5,21 @@
 #include <cstdlib>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
 #include "cli/level_change_run.h"
+#include "cli/progress_line.h"
 #include "input/measurement_file.h"
-#include "korax_version.h"
 #include "output/output_file.h"
 #include "platform/platform.h"
 #ifdef KORAX_CLI_HISTOGRAMS
 #include "cli/histogram_images.h"
+#include "cli/pdf_output.h"
+#include "pdf/input_digest.h"
 #endif
 
 namespace {
@@ -24,10 +27,16 @@ namespace {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FILE_ERROR = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_VERDICT_FAIL = 3;  // only with --fail-on-verdict
 
 int fail(int status, const std::string& message) {
     std::cerr << "korax-cli: " << message << '\n';
     return status;
+}
+
+void write_standard_error(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
 void write_report(const korax::CliOptions& options, const std::string& text) {
@@ -60,8 +69,7 @@ int main(int argc, char** argv) {
     }
     if (options.help || options.version) {
         try {
-            korax::write_standard_output(
-                options.help ? korax::cli_usage() : "korax-cli " + std::string(korax::KORAX_VERSION) + "\n");
+            korax::write_standard_output(options.help ? korax::cli_usage() : korax::cli_version_text());
         } catch (const korax::OutputFileError& e) {
             return fail(EXIT_FILE_ERROR, e.what());
         }
@@ -71,40 +79,64 @@ int main(int argc, char** argv) {
 #ifndef KORAX_CLI_HISTOGRAMS
     if (options.histogram_prefix)
         return fail(EXIT_USAGE, "this build cannot draw histograms (built without Qt)");
+    if (options.format == korax::OutputFormat::pdf)
+        return fail(EXIT_USAGE, "this build cannot write a PDF report (built without Qt)");
+#else
+    const std::string analysed_at =
+        options.format == korax::OutputFormat::pdf ? korax::analysis_time_now() : std::string();
 #endif
 
+    korax::ProgressLine progress(
+        korax::progress_show(options.progress, options.quiet, korax::platform::standard_error_is_terminal()),
+        korax::platform::standard_error_columns(), write_standard_error);
     korax::AnalysedRun run;
     korax::SummaryReport report;
+    std::optional<korax::Verdict> verdict;
     std::string text;
     try {
         if (options.sweep || options.target) {
-            korax::LevelChangeOutput out = korax::level_change_output(options);
+            korax::LevelChangeOutput out = korax::level_change_output(options, &progress);
             report = std::move(out.report);
             text = std::move(out.text);
         } else {
-            run = korax::batch_analysis(options);
+            run = korax::batch_analysis(options, &progress);
             report = korax::batch_report(run, options);
-            text = korax::batch_output(run, report, options);
+            verdict = korax::batch_verdict(run, options);
+            text = korax::batch_output(run, report, options, verdict);
         }
     } catch (const korax::MeasurementFileError& e) {
+        progress.erase();
         return fail(EXIT_FILE_ERROR, e.what());
     } catch (const std::bad_alloc&) {
+        progress.erase();
         return fail(EXIT_FILE_ERROR, "the files are too large to hold in memory");
     }
+    progress.erase();
 
+    // A verdict is a result: it fails the run only when asked to.
+    const int status = options.fail_on_verdict && verdict && !verdict->pass ? EXIT_VERDICT_FAIL : EXIT_OK;
     try {
-        write_report(options, text);
+#ifdef KORAX_CLI_HISTOGRAMS
+        if (options.format == korax::OutputFormat::pdf)
+            korax::write_pdf_output(run, report, options, verdict, analysed_at);
+        else
+#endif
+            write_report(options, text);
 #ifdef KORAX_CLI_HISTOGRAMS
         if (options.histogram_prefix) {
             if (report.all.STIr.empty()) {
                 std::cerr << "korax-cli: no test point, so no histogram images were written\n";
-                return EXIT_OK;
+                return status;
             }
             korax::write_histogram_images(report, options);
         }
 #endif
     } catch (const korax::OutputFileError& e) {
         return fail(EXIT_FILE_ERROR, e.what());
+#ifdef KORAX_CLI_HISTOGRAMS
+    } catch (const korax::InputDigestError& e) {
+        return fail(EXIT_FILE_ERROR, e.what());
+#endif
     }
-    leave(EXIT_OK);
+    leave(status);
 }

@@ -75,6 +75,9 @@ public:
     // threads while it parses further, and the test points stay valid until the
     // call returns.
     virtual void take(std::span<const TestPointBlock> blocks) = 0;
+    // A selection's next file is about to be read (read_selection), before any
+    // other call for it: for a caller that counts files.
+    virtual void begin_file() {}
 };
 
 // The name that stands for standard input in a list of files.

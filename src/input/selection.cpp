@@ -14,6 +14,7 @@ Selection read_selection(const std::vector<std::string>& files, const ReadOption
     selection.file_notes.reserve(files.size());
     for (const std::string& path : files) {
         try {
+            if (options.sink != nullptr) options.sink->begin_file();
             FileTestPoints points = read_file_test_points(path, options);
             // A selection is mostly one file: take its blocks without a copy.
             if (selection.blocks.empty()) {

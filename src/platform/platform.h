@@ -150,6 +150,11 @@ void return_large_blocks_at_once() noexcept;
 // end. Only whole huge pages inside the range are affected; nothing elsewhere.
 void advise_huge_pages(void* begin, std::size_t bytes) noexcept;
 
+// Whether standard error is a terminal (a console on Windows), and how many
+// columns it has; 0 when it is none or does not say.
+bool standard_error_is_terminal() noexcept;
+unsigned standard_error_columns() noexcept;
+
 enum class Links {
     follow,  // a symbolic link is followed to its target
     refuse,  // a symbolic link (or other reparse point) is never followed

@@ -5,6 +5,7 @@
 #endif
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -283,6 +284,14 @@ void return_large_blocks_at_once() noexcept {
     // A fixed threshold ends the raising; below it, blocks stay with the heap.
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+}
+
+bool standard_error_is_terminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
+
+unsigned standard_error_columns() noexcept {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, Links links,

@@ -179,6 +179,14 @@ void return_large_blocks_at_once() noexcept {}
 
 void advise_huge_pages(void*, std::size_t) noexcept {}
 
+bool standard_error_is_terminal() noexcept { return ::_isatty(::_fileno(stderr)) != 0; }
+
+unsigned standard_error_columns() noexcept {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+    return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, Links links,
                                              std::size_t max_bytes) {
     // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of its target;

@@ -295,6 +295,20 @@ QByteArray histogram_figure_file(const HistogramFigureData& data, FigureFormat f
     return bytes;
 }
 
+QPicture histogram_figure_picture(const HistogramFigureData& data) {
+    QPicture picture;
+    if (!have_application(nullptr)) return picture;
+    QCustomPlot plot;
+    build_histogram_figure(&plot, data);
+    QCPPainter painter;
+    if (!painter.begin(&picture)) return QPicture();
+    painter.setMode(QCPPainter::pmVectorized);
+    plot.toPainter(&painter, HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT);
+    painter.end();
+    picture.setBoundingRect(QRect(0, 0, HISTOGRAM_FIGURE_WIDTH, HISTOGRAM_FIGURE_HEIGHT));
+    return picture;
+}
+
 void save_histogram_figure(const HistogramFigureData& data, const std::string& path, FigureFormat format) {
     QString why;
     if (!have_application(&why)) throw OutputFileError(path, why.toStdString());

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPicture>
 #include <QString>
 #include <string>
 
@@ -33,6 +34,11 @@ QImage render_histogram_figure(const HistogramFigureData& data);
 // vector page of 6 x 10 inches. Empty without a QApplication (the offscreen
 // platform will do).
 QByteArray histogram_figure_file(const HistogramFigureData& data, FigureFormat format);
+
+// The figure as vector drawing commands in a 600 x 1000 frame, for a document
+// that places it on its own page (the PDF report): a QPicture can be replayed by
+// a painter on any thread. A null picture without a QApplication.
+QPicture histogram_figure_picture(const HistogramFigureData& data);
 
 // Writes that file to `path` (UTF-8) completely or not at all; throws OutputFileError.
 void save_histogram_figure(const HistogramFigureData& data, const std::string& path, FigureFormat format);

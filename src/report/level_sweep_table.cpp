@@ -31,10 +31,15 @@ SweepSetFigures figures(const SetStats& s) {
 
 }  // namespace
 
-SweepRow sweep_row(double offset_db, const std::vector<TestPointResult>& results) {
-    // The noise levels enter only the signal-to-noise values, which the sweep does not show.
-    const SummaryStats stats = summary_stats(results, DEFAULT_NOISE_LEVELS);
+SweepRow sweep_row(double offset_db, std::span<const double> stir) {
+    const SummaryStats stats = stir_summary_stats(stir);
     return {.offset_db = offset_db, .all = figures(stats.all), .best90 = figures(stats.best90)};
+}
+
+SweepRow sweep_row(double offset_db, const std::vector<TestPointResult>& results) {
+    std::vector<double> stir(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) stir[i] = results[i].STIr;
+    return sweep_row(offset_db, stir);
 }
 
 namespace {

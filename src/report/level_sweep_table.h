@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,9 @@ struct SweepRow {
 };
 
 // The row of one analysis: all test points and the best 90 % by STIr, by the
-// report's own set statistics and selection. NaN figures for no test point.
+// report's own set statistics and selection (stir_summary_stats), from each
+// test point's STIr alone. NaN figures for no test point.
+SweepRow sweep_row(double offset_db, std::span<const double> stir);
 SweepRow sweep_row(double offset_db, const std::vector<TestPointResult>& results);
 
 // Column names of the CSV header and the JSON keys, in this order.

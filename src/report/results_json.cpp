@@ -102,10 +102,25 @@ void append_indented(std::string& text, const std::string& element) {
     text.append(element, from);
 }
 
-}  // namespace
+Json outcomes_json(std::span<const RuleOutcome> outcomes) {
+    Json list = Json::array();
+    for (const RuleOutcome& o : outcomes)
+        list.push_back(
+            {{"rule", o.rule}, {"set", o.set}, {"value", json_number(o.printed)}, {"pass", o.met}});
+    return list;
+}
 
-std::string results_json(const std::vector<std::string>& files, std::span<const TestPointResult> results,
-                         const TestPointOrigins& origins, const RunSettings& settings) {
+Json verdict_json(const Verdict& verdict) {
+    Json per_file = Json::array();
+    for (const FileVerdict& file : verdict.per_file)
+        per_file.push_back({{"path", file.path}, {"pass", file.pass}, {"rules", outcomes_json(file.rules)}});
+    return {
+        {"pass", verdict.pass}, {"rules", outcomes_json(verdict.rules)}, {"per_file", std::move(per_file)}};
+}
+
+std::string document_text(const std::vector<std::string>& files, std::span<const TestPointResult> results,
+                          const TestPointOrigins& origins, const RunSettings& settings,
+                          const Verdict* verdict) {
     Json file_list = Json::array();
     Json per_file = Json::array();
     for (std::size_t f = 0; f < origins.file_count(); ++f) {
@@ -115,7 +130,7 @@ std::string results_json(const std::vector<std::string>& files, std::span<const 
             {{"path", files[f]}, {"all", std::move(own["all"])}, {"best90", std::move(own["best90"])}});
     }
 
-    const Json document = {
+    Json document = {
         {"version", KORAX_VERSION},
         {"settings", settings_json(settings)},
         {"files", std::move(file_list)},
@@ -123,6 +138,7 @@ std::string results_json(const std::vector<std::string>& files, std::span<const 
         {"summary", summary_json(results, settings)},
         {"per_file", std::move(per_file)},
     };
+    if (verdict) document["verdict"] = verdict_json(*verdict);
     std::string text = dump(document) + "\n";
     if (results.empty()) return text;
 
@@ -147,6 +163,19 @@ std::string results_json(const std::vector<std::string>& files, std::span<const 
     text += "\n  ";
     text += tail;
     return text;
+}
+
+}  // namespace
+
+std::string results_json(const std::vector<std::string>& files, std::span<const TestPointResult> results,
+                         const TestPointOrigins& origins, const RunSettings& settings) {
+    return document_text(files, results, origins, settings, nullptr);
+}
+
+std::string results_json(const std::vector<std::string>& files, std::span<const TestPointResult> results,
+                         const TestPointOrigins& origins, const RunSettings& settings,
+                         const Verdict& verdict) {
+    return document_text(files, results, origins, settings, &verdict);
 }
 
 }  // namespace korax

@@ -10,6 +10,7 @@
 #include "model/analysis.h"
 #include "model/settings.h"
 #include "model/test_point_origin.h"
+#include "report/acceptance.h"
 
 namespace korax {
 
@@ -20,5 +21,12 @@ namespace korax {
 // replaced by U+FFFD. `origins` is parallel to `results`.
 std::string results_json(const std::vector<std::string>& files, std::span<const TestPointResult> results,
                          const TestPointOrigins& origins, const RunSettings& settings);
+
+// The same document with the verdict of acceptance rules after per_file:
+// "verdict": {"pass", "rules": [{"rule", "set", "value", "pass"}], "per_file":
+// [{"path", "pass", "rules"}]}, each value the number as the verdict judged it.
+std::string results_json(const std::vector<std::string>& files, std::span<const TestPointResult> results,
+                         const TestPointOrigins& origins, const RunSettings& settings,
+                         const Verdict& verdict);
 
 }  // namespace korax

@@ -135,6 +135,15 @@ struct SetRunning {
     double squares = 0.0;
 };
 
+// The STIr figures of a set of n > 0 test points but its SD.
+void set_stir_figures(SetStats& s, const StirRunning& r, std::size_t n) {
+    s.st_min = r.st.min(), s.st_max = r.st.max(), s.st_mean = r.st.mean(n);
+    // A NaN STIr is neither above nor below a threshold: the share is unknown.
+    const bool st_unknown = std::isnan(s.st_mean);
+    for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
+        s.share[t] = st_unknown ? NaN : share_percent(r.at_or_above[t], n);
+}
+
 SetStats finished(const SetRunning& r, std::size_t n, const BandValues& noise_levels) {
     SetStats s = empty_set_stats();
     s.n = n;
@@ -150,13 +159,8 @@ SetStats finished(const SetRunning& r, std::size_t n, const BandValues& noise_le
     set_noise_terms(s, noise_levels);
     s.z_min = r.levels.z.min(), s.z_max = r.levels.z.max(), s.z_mean = r.levels.z.mean(n);
     s.a_min = r.levels.a.min(), s.a_max = r.levels.a.max(), s.a_mean = r.levels.a.mean(n);
-    s.st_min = r.stir.st.min(), s.st_max = r.stir.st.max(), s.st_mean = r.stir.st.mean(n);
+    set_stir_figures(s, r.stir, n);
     s.st_sd = std::sqrt(r.squares / count);  // population SD: divided by n
-
-    // A NaN STIr is neither above nor below a threshold: the share is unknown.
-    const bool st_unknown = std::isnan(s.st_mean);
-    for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-        s.share[t] = st_unknown ? NaN : static_cast<double>(r.stir.at_or_above[t]) / count * 100.0;
     return s;
 }
 
@@ -213,8 +217,6 @@ BlockTitles best_set_titles() {
 struct SharedTexts {
     const std::vector<std::string>& files;
     const RunSettings& settings;
-    std::string crest;
-    std::string noise;
 };
 
 std::string yes_no(bool on) { return on ? "Yes" : "No"; }
@@ -250,12 +252,8 @@ void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const
     for (const std::string& path : shared.files) plain("  - " + path);
     plain("");
     plain(setting_line("Testpoints:", std::to_string(s.n)));
-    plain(setting_line("Speech spectrum (DIN 60268-16:2021):", yes_no(settings.apply_speech)));
-    plain(setting_line("Crest factor:", shared.crest));
-    plain(setting_line("Masking:", yes_no(settings.apply_mask)));
-    plain(setting_line("Hearing threshold:", yes_no(settings.apply_thresh)));
-    plain(setting_line("Noise included:", shared.noise));
-    plain(setting_line("MTI weighting factors:", "male"));
+    for (const ReportSetting& setting : report_settings(shared.settings))
+        plain(setting_line(setting.label, setting.value));
     plain("");
     heading("Octave level:                    125    250    500   1000   2000   4000   8000 Hz");
     plain(band_row("Signal level in dB (mean):", s.level_mean));
@@ -271,13 +269,14 @@ void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const
     plain(z_a_line("          ", s.noise_z, s.noise_a));
     plain("");
     heading("Speech Transmission Index (STIr):");
-    plain("Min     = " + format_fixed(s.st_min, 5, 3));
-    plain("Max     = " + format_fixed(s.st_max, 5, 3));
-    plain("Mean    = " + format_fixed(s.st_mean, 5, 3) + " (SD=" + format_fixed(s.st_sd, 5, 3) + ")");
+    plain("Min     = " + format_fixed(s.st_min, 5, STIR_DECIMALS));
+    plain("Max     = " + format_fixed(s.st_max, 5, STIR_DECIMALS));
+    plain("Mean    = " + format_fixed(s.st_mean, 5, STIR_DECIMALS) +
+          " (SD=" + format_fixed(s.st_sd, 5, STIR_DECIMALS) + ")");
     plain("");
     for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-        plain("STIr \u2265 " + format_fixed(THRESHOLDS[t], 0, 2) + ": " + format_fixed(s.share[t], 0, 1) +
-              "%");
+        plain("STIr \u2265 " + format_fixed(THRESHOLDS[t], 0, 2) + ": " +
+              format_fixed(s.share[t], 0, SHARE_DECIMALS) + "%");
     plain("");
     heading(titles.mti);
     std::string mti_row(26, ' ');
@@ -287,12 +286,7 @@ void append_block(std::vector<ReportLine>& out, const BlockTitles& titles, const
 }
 
 SharedTexts shared_texts(const std::vector<std::string>& files, const RunSettings& settings) {
-    return {
-        files,
-        settings,
-        std::to_string(crest_factor_db(settings.analysis.crest)) + " dB",
-        settings.apply_noise ? "Yes" : "No (\u201320 dB input)",
-    };
+    return {files, settings};
 }
 
 void append_two_blocks(std::vector<ReportLine>& out, const SummaryStats& stats, const SharedTexts& shared) {
@@ -306,6 +300,22 @@ constexpr std::string_view NO_TESTPOINT_IN_FILE =
     "No complete test point (seven rows) was found in this file.";
 
 }  // namespace
+
+std::vector<ReportSetting> report_settings(const RunSettings& settings) {
+    const AnalysisSettings& analysis = settings.analysis;
+    return {
+        {"Speech spectrum (DIN 60268-16:2021):", yes_no(analysis.apply_speech)},
+        {"Crest factor:", std::to_string(crest_factor_db(analysis.crest)) + " dB"},
+        {"Masking:", yes_no(analysis.apply_mask)},
+        {"Hearing threshold:", yes_no(analysis.apply_thresh)},
+        {"Noise included:", settings.apply_noise ? "Yes" : "No (\u201320 dB input)"},
+        {"MTI weighting factors:", "male"},
+    };
+}
+
+double share_percent(std::size_t at_or_above, std::size_t n) {
+    return static_cast<double>(at_or_above) / static_cast<double>(n) * 100.0;
+}
 
 const std::string& program_title() {
     static const std::string title =
@@ -363,6 +373,26 @@ SummaryStats summary_stats(std::span<const TestPointResult> results, const BandV
     HistogramSet columns;
     copy_columns(results, columns);
     return stats_of(results, {columns.STIr, columns.Z, columns.A}, noise_levels, [] {});
+}
+
+SummaryStats stir_summary_stats(std::span<const double> stir) {
+    const std::size_t n = stir.size();
+    const std::size_t cutoff = best_set_cutoff(n);
+    const Columns columns{stir, {}, {}};
+    const InBestSet in_best{stir, cutoff < n ? stir_rank_at(stir, cutoff) : StirRank{0, 0}};
+    StirRunning all(columns), best(columns);
+    // One loop in test-point order, as set_stats feeds both sets.
+    for (std::size_t i = 0; i < n; ++i) {
+        all.add(i);
+        if (in_best(i)) best.add(i);
+    }
+    SummaryStats stats{.all = empty_set_stats(), .best90 = empty_set_stats()};
+    stats.all.n = n;
+    stats.best90.n = n - cutoff;
+    if (n == 0) return stats;
+    set_stir_figures(stats.all, all, n);
+    set_stir_figures(stats.best90, best, n - cutoff);
+    return stats;
 }
 
 PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/analysis.h"
@@ -20,6 +21,14 @@ namespace korax {
 // How the window title and both headings of the report begin:
 // "KORAX v1.08, Post processing App for ZELVANO".
 const std::string& program_title();
+
+// The settings both blocks print after the number of test points, as label
+// ("Crest factor:") and value ("12 dB"), in the report's order.
+struct ReportSetting {
+    std::string_view label;
+    std::string value;
+};
+std::vector<ReportSetting> report_settings(const RunSettings& settings);
 
 struct ReportLine {
     std::string text;  // UTF-8, no line break
@@ -48,6 +57,13 @@ struct SetStats {
     double noise_z = 0, noise_a = 0;                // dB(Z), dB(A) of the noise levels
 };
 
+// Decimals of the report's STIr figures (Min, Max, Mean, SD) and of its shares.
+inline constexpr int STIR_DECIMALS = 3;
+inline constexpr int SHARE_DECIMALS = 1;
+
+// A share as SetStats::share holds it: percent of the n test points of a set.
+double share_percent(std::size_t at_or_above, std::size_t n);
+
 // The two sets the report summarises, of a whole run or of one file's test points.
 struct SummaryStats {
     SetStats all;
@@ -56,6 +72,12 @@ struct SummaryStats {
 
 // `noise_levels` are the band noise levels the report prints.
 SummaryStats summary_stats(std::span<const TestPointResult> results, const BandValues& noise_levels);
+
+// The STIr figures of both sets (n, st_min, st_max, st_mean and the shares)
+// from each test point's STIr alone, those of summary_stats to the last bit;
+// every other figure, the SD too, is left as an empty set has it. For work that
+// keeps no more of a result than its STIr, such as each offset of a sweep.
+SummaryStats stir_summary_stats(std::span<const double> stir);
 
 // `settings` are those the report prints, as they stand when it is written.
 SummaryReport build_summary_report(const std::vector<TestPointResult>& results,

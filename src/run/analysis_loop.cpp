@@ -7,6 +7,7 @@
 #include "input/selection.h"
 #include "platform/platform.h"
 #include "run/parallel_batch.h"
+#include "run/read_progress.h"
 
 namespace korax {
 
@@ -33,9 +34,13 @@ namespace {
 // Analyses test points as the reader hands them on, into one growing result array.
 class AnalysingSink final : public TestPointSink {
 public:
-    AnalysingSink(const AnalysisSettings& settings, unsigned jobs) : settings_(settings), jobs_(jobs) {}
+    AnalysingSink(const AnalysisSettings& settings, unsigned jobs, ReadProgress& progress)
+        : settings_(settings), jobs_(jobs), progress_(progress) {}
+
+    void begin_file() override { progress_.begin_file(results.size()); }
 
     void expect(std::size_t test_points) override {
+        progress_.expect(test_points);
         const std::size_t wanted = results.size() + test_points;
         // A quarter more for further files, so that many files cost few reallocations.
         if (wanted > results.capacity()) {
@@ -52,6 +57,7 @@ public:
             touch_pages(results.data() + at, blocks.size() * sizeof(TestPointResult), jobs_);
         results.resize(at + blocks.size());
         analyze_batch_parallel(blocks, settings_, std::span<TestPointResult>(results).subspan(at), jobs_);
+        progress_.report(results.size());
     }
 
     std::vector<TestPointResult> results;
@@ -59,14 +65,54 @@ public:
 private:
     const AnalysisSettings& settings_;
     const unsigned jobs_;
+    ReadProgress& progress_;
+};
+
+// Keeps the test points as the reader hands them on, only so that their count
+// can be told meanwhile.
+class KeepingSink final : public TestPointSink {
+public:
+    explicit KeepingSink(ReadProgress& progress) : progress_(progress) {}
+
+    void begin_file() override { progress_.begin_file(blocks.size()); }
+
+    void expect(std::size_t test_points) override {
+        progress_.expect(test_points);
+        const std::size_t wanted = blocks.size() + test_points;
+        if (wanted > blocks.capacity()) blocks.reserve(std::max(wanted, blocks.capacity() / 4 * 5));
+    }
+
+    void take(std::span<const TestPointBlock> taken) override {
+        blocks.insert(blocks.end(), taken.begin(), taken.end());
+        progress_.report(blocks.size());
+    }
+
+    std::vector<TestPointBlock> blocks;
+
+private:
+    ReadProgress& progress_;
 };
 
 }  // namespace
 
-AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
-                          unsigned jobs, const std::function<void(const Selection&)>& read) {
-    AnalysingSink sink(settings, jobs);
+Selection read_files(const std::vector<std::string>& files, unsigned jobs, const ProgressCallback& progress) {
+    if (!progress) return read_selection(files, {.threads = jobs});
+    ReadProgress told(ReadProgress::file_sizes(files), progress);
+    KeepingSink sink(told);
     Selection selection = read_selection(files, {.threads = jobs, .sink = &sink});
+    selection.blocks = std::move(sink.blocks);
+    if (selection.blocks.capacity() - selection.blocks.size() > selection.blocks.size() / 8)
+        selection.blocks.shrink_to_fit();
+    return selection;
+}
+
+AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
+                          unsigned jobs, const std::function<void(const Selection&)>& read,
+                          const ProgressCallback& progress, bool list_empty_fields) {
+    ReadProgress told(progress ? ReadProgress::file_sizes(files) : std::vector<std::uint64_t>{}, progress);
+    AnalysingSink sink(settings, jobs, told);
+    Selection selection =
+        read_selection(files, {.threads = jobs, .sink = &sink, .list_empty_fields = list_empty_fields});
     if (read) read(selection);
     AnalysedRun run;
     // The spare room an estimate from the first piece leaves (keys grow longer

@@ -13,6 +13,7 @@
 #include "input/selection.h"
 #include "model/analysis.h"
 #include "model/test_point_origin.h"
+#include "run/progress.h"
 
 namespace korax {
 
@@ -42,9 +43,18 @@ std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
 // threads (0: one per core): what korax-cli runs. Each test point is analysed as
 // soon as it is read and then let go, so that the test points are never all held
 // beside their results. `read` sees the selection (files, origins and notes, no
-// blocks) once everything is read. Throws MeasurementFileError for the first file
-// that cannot be read.
+// blocks) once everything is read; with `list_empty_fields` its notes list every
+// empty field (ReadOptions). Throws MeasurementFileError for the first file that
+// cannot be read.
+// `progress` hears as the test points come in: done of the estimated total
+// (run/read_progress.h).
 AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
-                          unsigned jobs = 1, const std::function<void(const Selection&)>& read = {});
+                          unsigned jobs = 1, const std::function<void(const Selection&)>& read = {},
+                          const ProgressCallback& progress = {}, bool list_empty_fields = false);
+
+// read_selection on `jobs` threads, telling `progress` how many test points are
+// read of the estimated total as analyse_files does; the same selection.
+Selection read_files(const std::vector<std::string>& files, unsigned jobs,
+                     const ProgressCallback& progress = {});
 
 }  // namespace korax

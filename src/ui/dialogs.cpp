@@ -72,6 +72,12 @@ QString QtDialogs::save_file_name(QWidget* parent, const QString& title, const Q
     return chosen.isEmpty() ? QString() : chosen.constFirst();
 }
 
+std::optional<PdfReportRequest> QtDialogs::pdf_report_request(QWidget* parent) {
+    ReportDetailsDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.request();
+}
+
 void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::information(parent, title, text);
 }

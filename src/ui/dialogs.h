@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "ui/report_details_dialog.h"
 
 class QWidget;
 
@@ -21,6 +24,9 @@ public:
     // is added to a name typed without one. An empty string when the user cancels.
     virtual QString save_file_name(QWidget* parent, const QString& title, const QString& proposed,
                                    const QString& filter, const QString& suffix) = 0;
+    // The PDF report's details and rules (ReportDetailsDialog); none when the
+    // user cancels.
+    virtual std::optional<PdfReportRequest> pdf_report_request(QWidget* parent) = 0;
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
 };
@@ -31,6 +37,7 @@ public:
                                 const QString& filter) override;
     QString save_file_name(QWidget* parent, const QString& title, const QString& proposed,
                            const QString& filter, const QString& suffix) override;
+    std::optional<PdfReportRequest> pdf_report_request(QWidget* parent) override;
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
 };

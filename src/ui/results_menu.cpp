@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The results area's context menu: Qt's own entries, then saving the report and
-// exporting the test points of the last report.
+// The results area's context menu: Qt's own entries, then saving the report,
+// exporting the test points of the last report and the PDF report.
 
 #include <cerrno>
 #include <functional>
@@ -19,6 +19,9 @@
 #include <QTextEdit>
 
 #include "output/output_file.h"
+#include "pdf/input_digest.h"
+#include "pdf/pdf_report.h"
+#include "report/acceptance.h"
 #include "report/results_json.h"
 #include "report/testpoint_csv.h"
 #include "ui/dialogs.h"
@@ -38,18 +41,20 @@ constexpr SaveTarget REPORT_TARGET{"Save report as", "report.txt", "Text files (
 constexpr SaveTarget CSV_TARGET{"Export test points as CSV", "testpoints.csv", "CSV files (*.csv)", "csv"};
 constexpr SaveTarget JSON_TARGET{"Export test points as JSON", "testpoints.json", "JSON files (*.json)",
                                  "json"};
+constexpr SaveTarget PDF_TARGET{"Export report as PDF", "report.pdf", "PDF files (*.pdf)", "pdf"};
 
 // Asks for a file and writes what `take_data` returns to it, completely or not
 // at all, off the GUI thread: a million test points take seconds to write out.
 // The data is taken once the file is chosen: a report that arrived while the
 // dialog was open is the one shown, so it is the one written.
+// `take_data` is given the chosen file.
 void save_to_chosen_file(VOVIzurororApp& app, const SaveTarget& target,
-                         const std::function<std::function<std::string()>()>& take_data) {
+                         const std::function<std::function<std::string()>(const QString&)>& take_data) {
     const QString folder = app.path.value_or(QDir::currentPath());
     const QString file = app.dialogs.save_file_name(
         app.root, target.dialog_title, QDir(folder).filePath(target.file_name), target.filter, target.suffix);
     if (file.isEmpty()) return;
-    app._export_in_background(file, take_data());
+    app._export_in_background(file, take_data(file));
 }
 
 // The window's wording, as "Import failed" words its message.
@@ -94,6 +99,7 @@ QMenu* VOVIzurororApp::_results_context_menu() {
     add("Save report as...", &VOVIzurororApp::save_report);
     add("Export test points as CSV...", &VOVIzurororApp::export_testpoints_csv);
     add("Export test points as JSON...", &VOVIzurororApp::export_testpoints_json);
+    add("Export report as PDF...", &VOVIzurororApp::export_report_pdf);
     // Reads only what the report holds: open even while an export runs.
     QAction* show_points = menu->addAction("Show test points...");
     show_points->setEnabled(report_written);
@@ -110,25 +116,51 @@ bool VOVIzurororApp::_may_export() const { return report_written && !run_active 
 void VOVIzurororApp::save_report() {
     if (!_may_export()) return;
     // The text as shown, with whatever the user has typed into it.
-    save_to_chosen_file(*this, REPORT_TARGET, [this]() -> std::function<std::string()> {
+    save_to_chosen_file(*this, REPORT_TARGET, [this](const QString&) -> std::function<std::string()> {
         return [text = result_box->toPlainText().toStdString()] { return text; };
     });
 }
 
 void VOVIzurororApp::export_testpoints_csv() {
     if (!_may_export()) return;
-    save_to_chosen_file(*this, CSV_TARGET, [this]() -> std::function<std::string()> {
+    save_to_chosen_file(*this, CSV_TARGET, [this](const QString&) -> std::function<std::string()> {
         return [run = results] { return testpoints_csv(run->files, run->results, run->origins); };
     });
 }
 
 void VOVIzurororApp::export_testpoints_json() {
     if (!_may_export()) return;
-    save_to_chosen_file(*this, JSON_TARGET, [this]() -> std::function<std::string()> {
+    save_to_chosen_file(*this, JSON_TARGET, [this](const QString&) -> std::function<std::string()> {
         return [run = results, settings = results_settings] {
             return results_json(run->files, run->results, run->origins, settings);
         };
     });
+}
+
+void VOVIzurororApp::export_report_pdf() {
+    if (!_may_export()) return;
+    const std::optional<PdfReportRequest> request = dialogs.pdf_report_request(root);
+    if (!request) return;
+    save_to_chosen_file(
+        *this, PDF_TARGET, [this, &request](const QString& file) -> std::function<std::string()> {
+            // The figures are drawn by widgets, here; the pages on the worker.
+            return
+                [run = results, settings = results_settings, analysed_at = results_time, request = *request,
+                 figures = pdf_figures(histograms_all, histograms_best90), path = file.toStdString()] {
+                    PdfReportContent content{
+                        .settings = settings, .details = request.details, .analysed_at = analysed_at};
+                    if (!request.rules.empty())
+                        content.verdict = judge_run(request.rules, run->results, run->files, run->origins);
+                    try {
+                        content.inputs = digest_input_files(run->files);
+                    } catch (const InputDigestError& e) {
+                        throw OutputFileError(path, e.what());
+                    }
+                    const QByteArray bytes = pdf_report(*run, content, figures);
+                    if (bytes.isEmpty()) throw OutputFileError(path, "the PDF could not be drawn");
+                    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+                };
+        });
 }
 
 void VOVIzurororApp::_export_in_background(const QString& file, std::function<std::string()> make_bytes) {

@@ -2,6 +2,7 @@
 // "Import and analyze", "Cancel" and the report: the window side of a run.
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "pdf/pdf_report.h"
 #include "report/summary_report.h"
 #include "run/analysis_run.h"
 #include "ui/dialogs.h"
@@ -64,6 +66,7 @@ void VOVIzurororApp::cancel_process() { cancel_requested = true; }
 
 void VOVIzurororApp::display_results(PreparedSummary summary) {
     results_settings = run_settings();
+    results_time = analysis_time_text(QDateTime::currentDateTime());
     SummaryReport report =
         write_summary_report(std::move(summary), utf8_paths(selected_files), results_settings);
 

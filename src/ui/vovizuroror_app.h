@@ -83,7 +83,9 @@ public:
     void save_report();
     void export_testpoints_csv();
     void export_testpoints_json();
-    // Qt's own entries of the results area, then the three above and "Show test
+    // The PDF report of the last report: first its details and rules, then the file.
+    void export_report_pdf();
+    // Qt's own entries of the results area, then the four above and "Show test
     // points..."; the caller owns it.
     QMenu* _results_context_menu();
     // Writes what `make_bytes` returns to `file` on a worker thread; `make_bytes`
@@ -98,7 +100,7 @@ public:
     // True from a press that starts a run until the last call its worker posted has run.
     bool run_active = false;
     // True while a file of the results area's menu is made and written; the
-    // menu's three entries wait for it.
+    // menu's four entries wait for it.
     bool export_active = false;
 
     QWidget* root;  // deleted by on_close or by the destructor
@@ -121,6 +123,7 @@ public:
     // point came from; shared with a running export, never changed in place.
     std::shared_ptr<const AnalysedRun> results = std::make_shared<const AnalysedRun>();
     RunSettings results_settings;                    // as the last report printed them
+    std::string results_time;                        // when the last report was written (the PDF's)
     HistogramSet histograms_all, histograms_best90;  // the last report's
     bool report_written = false;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The option table against what is written from it or beside it: the --help
-// text (and so the man page, which help2man makes from it), the README's list
-// and the fuzzer's dictionary.
+// text, the README's list and the fuzzer's dictionary (korax-cli(1) in
+// manual_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,12 +70,14 @@ TEST(CliOptionTable, HelpListsExactlyTheTablesOptions) {
     for (const CliOption& option : cli_option_table())
         EXPECT_NE(names_column.find(" " + cli_option_spelling(option)), std::string::npos) << option.name;
 
-    EXPECT_EQ(names_column,
-              "  --crest-factor DB\n  --no-speech-spectrum\n  --no-masking\n  --no-threshold\n"
-              "  --no-noise\n  --noise LIST\n  -o FILE\n  --histograms PREFIX\n  --histogram-format F\n"
-              "  --format F\n  --per-file\n  --sweep signal|noise FROM:TO:STEP\n"
-              "  --target STIR:PERCENT --change signal|noise\n  --jobs N\n  -q, --quiet\n  -h, --help\n"
-              "  --version\n");
+    EXPECT_EQ(
+        names_column,
+        "  --crest-factor DB\n  --no-speech-spectrum\n  --no-masking\n  --no-threshold\n"
+        "  --no-noise\n  --noise LIST\n  -o, --output FILE\n  --histograms PREFIX\n  --histogram-format F\n"
+        "  --format F\n  --meta KEY=VALUE\n  --per-file\n  --require RULE\n  --fail-on-verdict\n"
+        "  --sweep signal|noise FROM:TO:STEP\n"
+        "  --target STIR:PERCENT --change signal|noise\n  --jobs N\n  -q, --quiet\n  --progress\n"
+        "  -h, --help\n  --version\n");
 }
 
 // The README's short list under "The command line" names every option as --help

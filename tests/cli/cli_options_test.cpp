@@ -51,10 +51,33 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     EXPECT_TRUE(per_file.per_file);
     EXPECT_EQ(per_file.format, OutputFormat::text);
 
+    // Each key to its field; a value may hold "=" and be empty; a later one replaces an earlier.
+    const CliOptions pdf =
+        parse_cli_options({"--format", "pdf", "-o", "r.pdf", "--meta", "comment=a=b, c", "--meta",
+                           "site=Hall 1", "--meta=operator=", "--meta", "site=Hall 2", "x"});
+    EXPECT_EQ(pdf.format, OutputFormat::pdf);
+    ReportDetails details;
+    details.values[1] = "Hall 2";
+    details.values[7] = "a=b, c";
+    EXPECT_EQ(pdf.details, details);
+
     EXPECT_FALSE(parse_cli_options({"x"}).quiet);
     EXPECT_TRUE(parse_cli_options({"-q", "x"}).quiet);
     EXPECT_TRUE(parse_cli_options({"--quiet", "x"}).quiet);
+    EXPECT_FALSE(parse_cli_options({"x"}).progress);
+    EXPECT_TRUE(parse_cli_options({"--progress", "x"}).progress);
     EXPECT_EQ(parse_cli_options({"-", "x", "-"}).files, (std::vector<std::string>{"-", "x", "-"}));
+
+    EXPECT_TRUE(parse_cli_options({"x"}).rules.empty());
+    const CliOptions rules = parse_cli_options(
+        {"--require", "mean>=0.50", "--require=best90.share(0.45)>=90", "--fail-on-verdict", "x"});
+    ASSERT_EQ(rules.rules.size(), 2u);
+    EXPECT_EQ(rules.rules[0].text, "mean>=0.50");
+    EXPECT_EQ(rules.rules[1].set, AcceptanceSet::best90);
+    EXPECT_EQ(rules.rules[1].text, "share(0.45)>=90");
+    EXPECT_TRUE(rules.fail_on_verdict);
+    EXPECT_FALSE(parse_cli_options({"--require", "min>=0.45", "x"}).fail_on_verdict);
+    EXPECT_EQ(parse_cli_options({"--require", "min>=0.45", "--format", "json", "x"}).rules.size(), 1u);
 }
 
 TEST(CliOptions, UsageErrors) {
@@ -109,16 +132,24 @@ TEST(CliOptions, UsageErrorMessages) {
         {{"--bogus", "x"}, "unknown option \"--bogus\""},
         {{"--bogus=1", "x"}, "unknown option \"--bogus=1\""},
         {{"--crest", "9", "x"}, "unknown option \"--crest\""},  // no abbreviations
-        {{"-o=r.txt", "x"}, "unknown option \"-o=r.txt\""},     // "=" only after a long name
-        {{"-or.txt", "x"}, "unknown option \"-or.txt\""},
-        {{"-qh", "x"}, "unknown option \"-qh\""},
+        // "=" only after a long name: the file would be "=r.txt".
+        {{"-o=r.txt", "x"},
+         "\"-o=r.txt\": a short option takes its value without \"=\" (-or.txt, -o r.txt or --output=r.txt)"},
+        {{"-qh", "x"}, "unknown option \"-qh\""},  // no bundled flags
+        {{"-qr.txt", "x"}, "unknown option \"-qr.txt\""},
+        {{"--o", "r.txt", "x"}, "unknown option \"--o\""},
+        {{"--output", "", "x"}, "--output needs a file name, or - for standard output"},
+        {{"--output=", "x"}, "--output needs a file name, or - for standard output"},
+        {{"--output"}, "--output needs a value"},
+        {{"--progress=1", "x"}, "--progress takes no value"},
         {{"-h=1"}, "unknown option \"-h=1\""},
         {{"--help", "--bogus"}, "unknown option \"--bogus\""},
         {{"--crest-factor", "6", "x"}, "--crest-factor must be 3, 9 or 12, not \"6\""},
         {{"--crest-factor=", "x"}, "--crest-factor must be 3, 9 or 12, not \"\""},
         {{"--crest-factor"}, "--crest-factor needs a value"},
         {{"--crest-factor", "5", "--format", "bad", "x"}, "--crest-factor must be 3, 9 or 12, not \"5\""},
-        {{"--format", "bad", "--crest-factor", "5", "x"}, "--format must be text, csv or json, not \"bad\""},
+        {{"--format", "bad", "--crest-factor", "5", "x"},
+         "--format must be text, csv, json or pdf, not \"bad\""},
         {{"--noise", "1,2,3,4,5,6", "x"},
          "--noise needs seven levels, 125 Hz to 8 kHz; got 6 (\"1,2,3,4,5,6\")"},
         {{"--noise", "1,2,3,4,5,6,7,8", "x"},
@@ -141,7 +172,7 @@ TEST(CliOptions, UsageErrorMessages) {
         {{"--jobs", "1e3", "x"}, "--jobs must be a whole number of 1 or more, not \"1e3\""},
         {{"--jobs", "1025", "x"}, "--jobs allows at most 1024 threads, not \"1025\""},
         {{"--jobs", "99999999999", "x"}, "--jobs allows at most 1024 threads, not \"99999999999\""},
-        {{"--format", "CSV", "x"}, "--format must be text, csv or json, not \"CSV\""},
+        {{"--format", "CSV", "x"}, "--format must be text, csv, json or pdf, not \"CSV\""},
         {{"--per-file", "--format", "csv", "x"},
          "--per-file is for the text report (the JSON document always has per_file)"},
         {{"--jobs", "0", "x"}, "--jobs must be a whole number of 1 or more, not \"0\""},
@@ -155,6 +186,36 @@ TEST(CliOptions, UsageErrorMessages) {
          "--target answers in one line of text or in JSON (--format json)"},
         {{"--target", "0.5:90", "--change", "signal", "--per-file", "x"},
          "--target answers in one line of text or in JSON (--format json)"},
+        {{"--require", "mean=>0.5", "x"},
+         "--require: \"mean=>0.5\" is not a rule: the comparison must be >=, >, <= or <"},
+        {{"--require", "mean>=0.5", "--require", "avg>=0.5", "x"},
+         "--require: \"avg>=0.5\" is not a rule: the statistic must be mean, min, max, sd, mean-sd or "
+         "share(X)"},
+        {{"--require"}, "--require needs a value"},
+        {{"--fail-on-verdict", "x"}, "--fail-on-verdict needs --require RULE"},
+        {{"--fail-on-verdict=1", "x"}, "--fail-on-verdict takes no value"},
+        {{"--require", "mean>=0.5", "--format", "csv", "x"},
+         "--require gives its verdict in the text report or in JSON, not in CSV"},
+        {{"--require", "mean>=0.5", "--sweep", "noise", "-10:0:5", "x"},
+         "--require judges the report, not --sweep or --target"},
+        {{"--require", "mean>=0.5", "--target", "0.5:90", "--change", "signal", "x"},
+         "--require judges the report, not --sweep or --target"},
+        {{"--format", "pdf", "x"}, "--format pdf needs -o FILE: a PDF is not written to standard output"},
+        {{"--format", "pdf", "-o", "-", "x"},
+         "--format pdf needs -o FILE: a PDF is not written to standard output"},
+        {{"--format", "pdf", "-o", "r.pdf", "x", "-"},
+         "--format pdf cannot read standard input (-): the report names each input file with its SHA-256"},
+        {{"--format", "pdf", "-o", "r.pdf", "--sweep", "signal", "0:1:1", "x"},
+         "--format pdf has no table of level changes (--sweep, --target)"},
+        {{"--format", "pdf", "-o", "r.pdf", "--per-file", "x"},
+         "--per-file is for the text report (the PDF report always has a table per file)"},
+        {{"--format", "pdf", "-o", "r.pdf", "--meta", "site", "x"},
+         "--meta needs KEY=VALUE, not \"site\" (keys: project, site, client, system, measured, operator, "
+         "instrument, comment)"},
+        {{"--format", "pdf", "-o", "r.pdf", "--meta", "Site=Hall", "x"},
+         "--meta: unknown key \"Site\" in \"Site=Hall\" (keys: project, site, client, system, measured, "
+         "operator, instrument, comment)"},
+        {{"--meta", "site=Hall", "x"}, "--meta is for the PDF report (--format pdf)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -164,6 +225,38 @@ TEST(CliOptions, UsageErrorMessages) {
         } catch (const UsageError& e) {
             EXPECT_EQ(e.what(), c.message);
         }
+    }
+}
+
+// Every spelling of the output file, as GNU programs take it.
+TEST(CliOptions, OutputSpellings) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> output;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases = {
+        {{"-o", "r.txt", "x"}, "r.txt", {"x"}},
+        {{"-or.txt", "x"}, "r.txt", {"x"}},
+        {{"--output", "r.txt", "x"}, "r.txt", {"x"}},
+        {{"--output=r.txt", "x"}, "r.txt", {"x"}},
+        {{"--output=-", "x"}, std::nullopt, {"x"}},
+        {{"-o-", "x"}, std::nullopt, {"x"}},
+        {{"-o--per-file", "x"}, "--per-file", {"x"}},
+        {{"--output=a=b.txt", "x"}, "a=b.txt", {"x"}},
+        {{"-o", "=r.txt", "x"}, "=r.txt", {"x"}},
+        // After "--" nothing is an option: files named like options are read.
+        {{"-o", "r.txt", "--", "-o", "--per-file", "-or.txt", "--output=x"},
+         "r.txt",
+         {"-o", "--per-file", "-or.txt", "--output=x"}},
+        {{"--", "--"}, std::nullopt, {"--"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CliOptions o = parse_cli_options(c.args);
+        EXPECT_EQ(o.output, c.output);
+        EXPECT_EQ(o.files, c.files);
+        EXPECT_FALSE(o.per_file);
     }
 }
 

@@ -61,6 +61,7 @@ bool has_line(const std::string& text, const std::string& line) {
 TEST_F(CliProcess, ExitStatusAndStreams) {
     const std::string good = DATA + "point_a.csv";
     const std::string bad = write_file("bad.csv", "1,0.5,60\nBand,0.5,60\n");
+    const std::string short_file = write_file("short.csv", "1,0.5,60\n");  // no complete test point
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -87,6 +88,23 @@ TEST_F(CliProcess, ExitStatusAndStreams) {
         {"sweep", {"--sweep", "noise", "-10:0:5", good}, 0, nullptr},
         {"target", {"--target", "0.5:90", "--change", "signal", good}, 0, nullptr},
         {"sweep range upside down", {"--sweep", "noise", "0:-10:1", good}, 2, "FROM must not be above TO"},
+        // A verdict is a result; a FAIL exits 3 only when asked to.
+        {"rule met", {"--require", "mean<0.5", good}, 0, nullptr},
+        {"rule not met", {"--require", "mean>=0.5", good}, 0, nullptr},
+        {"PASS with --fail-on-verdict", {"--fail-on-verdict", "--require", "mean<0.5", good}, 0, nullptr},
+        {"FAIL with --fail-on-verdict", {"--fail-on-verdict", "--require", "mean>=0.5", good}, 3, nullptr},
+        {"FAIL in JSON",
+         {"--format", "json", "--fail-on-verdict", "--require", "mean>=0.5", good},
+         3,
+         nullptr},
+        {"no test point meets no rule",
+         {"-q", "--fail-on-verdict", "--require", "mean<1", short_file},
+         3,
+         nullptr},
+        {"bad rule",
+         {"--require", "mean>=0.5", "--require", "mean=0.5", good},
+         2,
+         "\"mean=0.5\" is not a rule"},
         {"noise change without noise",
          {"--no-noise", "--target", "0.5:90", "--change", "noise", good},
          2,
@@ -111,14 +129,65 @@ TEST_F(CliProcess, OutputFileHoldsTheSameBytesAsStandardOutput) {
     const std::vector<std::string> files = {DATA + "point_a.csv", DATA + "point_m.csv"};
     const CliRun to_stdout = run(files);
     const fs::path report = dir / "report.txt";
-    const CliRun to_file = run({"-o", report.string(), files[0], files[1]});
-    EXPECT_EQ(to_file.status, 0);
-    EXPECT_EQ(to_file.out, "");
-    EXPECT_EQ(slurp(report), to_stdout.out);
+    for (const std::vector<std::string>& output : {std::vector<std::string>{"-o", report.string()},
+                                                   {"-o" + report.string()},
+                                                   {"--output", report.string()},
+                                                   {"--output=" + report.string()}}) {
+        SCOPED_TRACE(output[0]);
+        fs::remove(report);
+        std::vector<std::string> args = output;
+        args.insert(args.end(), files.begin(), files.end());
+        const CliRun to_file = run(args);
+        EXPECT_EQ(to_file.status, 0);
+        EXPECT_EQ(to_file.out, "");
+        EXPECT_EQ(slurp(report), to_stdout.out);
+    }
 
     // The report is the builder's text, byte for byte.
     const CliOptions options = parse_cli_options(files);
     EXPECT_EQ(to_stdout.out, report_text(batch_report(batch_analysis(options), options).lines));
+}
+
+// The rules' block follows the report (and the per-file summaries) unchanged.
+// point_m's mean STIr of 0.32997 is printed 0.330 and so meets mean>=0.33.
+TEST_F(CliProcess, TheVerdictFollowsTheReport) {
+    const std::vector<std::string> files = {DATA + "point_a.csv", DATA + "point_m.csv"};
+    const std::vector<std::string> rules = {"--require",         "mean>=0.33", "--require",
+                                            "best90.max<=0.330", "--require",  "share(0.3)>=100"};
+    const auto args = [&](std::vector<std::string> front, const std::vector<std::string>& more) {
+        front.insert(front.end(), more.begin(), more.end());
+        front.insert(front.end(), files.begin(), files.end());
+        return front;
+    };
+    const std::string head =
+        "Acceptance:\n"
+        "Rules are judged on the values as printed: STIr to three decimals, shares to one.\n";
+    const std::string whole_run =
+        "  mean>=0.33       all     0.329  not met\n"
+        "  max<=0.330       best90  0.330  met\n"
+        "  share(0.3)>=100  all     100.0  met\n"
+        "Verdict: FAIL\n";
+    const CliRun plain = run(files);
+    const CliRun judged = run(args({}, rules));
+    EXPECT_EQ(judged.status, 0);
+    EXPECT_EQ(judged.out, plain.out + head + whole_run);
+
+    const CliRun per_file = run(args({"--per-file"}, rules));
+    EXPECT_EQ(per_file.out, run(args({"--per-file"}, {})).out + head + "File 1 of 2: " + files[0] +
+                                "\n"
+                                "  mean>=0.33       all     0.329  not met\n"
+                                "  max<=0.330       best90  0.329  met\n"
+                                "  share(0.3)>=100  all     100.0  met\n"
+                                "  Verdict for this file: FAIL\n"
+                                "File 2 of 2: " +
+                                files[1] +
+                                "\n"
+                                "  mean>=0.33       all     0.330  met\n"
+                                "  max<=0.330       best90  0.330  met\n"
+                                "  share(0.3)>=100  all     100.0  met\n"
+                                "  Verdict for this file: PASS\n"
+                                "All files:\n" +
+                                whole_run);
 }
 
 // Writing a report or an image over a measurement file would destroy it: refused
@@ -375,13 +444,21 @@ TEST_F(CliProcess, StandardStreamsAndOutputsThatMeetAreUsageErrors) {
 #endif
 }
 
-TEST_F(CliProcess, VersionIsOneLineAndTheHelpIsTheGoldenText) {
+TEST_F(CliProcess, VersionAsGnuProgramsWriteItAndTheHelpIsTheGoldenText) {
+    // The version line first and alone, for scripts that read it; then the
+    // copyright and the licence.
+    const std::string written =
+        "korax-cli 1.08\n"
+        "Copyright (C) 2026 KORAX developers\n"
+        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n";
     const CliRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "korax-cli 1.08\n");
+    EXPECT_EQ(version.out, written);
     EXPECT_EQ(version.err, "");
     // Nothing else on the line is looked at, not even a missing file.
-    EXPECT_EQ(run({"--version", (dir / "none.csv").string()}).out, "korax-cli 1.08\n");
+    EXPECT_EQ(run({"--version", (dir / "none.csv").string()}).out, written);
 
     // The man page is made from this text: it stays as the golden copy has it.
     const CliRun help = run({"--help"});

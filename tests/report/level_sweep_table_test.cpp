@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "report/level_sweep_table.h"
+#include "report/summary_report.h"
 
 namespace korax {
 namespace {
@@ -36,13 +40,40 @@ TEST(SweepRow, FiguresOfBothSetsAsTheReportTakesThem) {
     EXPECT_DOUBLE_EQ(row.best90.share_050, 500.0 / 9);
     EXPECT_EQ(row.best90.band, "G");
 
-    const SweepRow none = sweep_row(0.0, {});
+    const SweepRow none = sweep_row(0.0, std::vector<TestPointResult>{});
     for (const SweepSetFigures* s : {&none.all, &none.best90}) {
         EXPECT_EQ(s->testpoints, 0u);
         EXPECT_TRUE(std::isnan(s->mean));
         EXPECT_TRUE(std::isnan(s->min));
         EXPECT_TRUE(std::isnan(s->share_050));
         EXPECT_EQ(s->band, "");
+    }
+}
+
+// A row from the STIr alone carries the figures of the report's own statistics
+// of the full results, to the bit: sums in test-point order, the best set's
+// cut between ties, NaN and -0.0 among the values.
+TEST(SweepRow, FromTheStirAloneTheReportsFiguresToTheBit) {
+    std::mt19937_64 random(22);
+    std::uniform_real_distribution<double> stir(0.0, 1.0);
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (std::size_t n : {1u, 9u, 10u, 11u, 57u, 1000u}) {
+        for (bool odd : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + (odd ? " with NaN, -0.0 and ties" : ""));
+            std::vector<double> values(n);
+            for (double& v : values) v = stir(random);
+            if (odd)
+                for (std::size_t i = 0; i < n; i += 3) values[i] = i % 2 ? values[0] : (i % 9 ? -0.0 : NaN);
+            const SweepRow row = sweep_row(1.5, std::span<const double>(values));
+            const SummaryStats want = summary_stats(with_stir(values), DEFAULT_NOISE_LEVELS);
+            for (const auto& [got, set] :
+                 {std::pair{row.all, want.all}, std::pair{row.best90, want.best90}}) {
+                EXPECT_EQ(got.testpoints, set.n);
+                EXPECT_EQ(bits(got.mean), bits(set.st_mean));
+                EXPECT_EQ(bits(got.min), bits(set.st_min));
+                EXPECT_EQ(bits(got.share_050), bits(set.share[2]));
+            }
+        }
     }
 }
 

@@ -201,8 +201,9 @@ TEST_F(AnalysisRun, FailedReadEndsBeforeAnyAnalysis) {
 }
 
 #ifndef _WIN32
-// The address space this process holds now, in bytes.
-std::size_t address_space_in_use() {
+// The address space this process holds now, in bytes (unused where the
+// sanitizers skip the test below).
+[[maybe_unused]] std::size_t address_space_in_use() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;  // kB

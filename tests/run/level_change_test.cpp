@@ -232,6 +232,36 @@ TEST(LevelTarget, AShareIsComparedInCounts) {
     EXPECT_FALSE(find_level_target(analysis, {.stir = 0.5, .percent = 29.5}).offset_db);
 }
 
+// The sweep tells each offset done; the full scan each step with the best share
+// of the steps so far (the search's rounds: level_target_search_test.cpp).
+TEST(LevelChangeProgress, OffsetsAndTheBestShare) {
+    const std::vector<TestPointBlock> blocks = {make_block(RAW_A, SPL_A),
+                                                make_block(RAW_A, plus(SPL_A, 20.0))};
+    LevelChangeAnalysis analysis(blocks, RunSettings{}, LevelChangeKind::signal);
+    std::vector<ProgressStep> told;
+    const ProgressCallback keep = [&](const ProgressStep& step) { told.push_back(step); };
+
+    const std::vector<double> offsets = {-3.0, 0.0, 3.0};
+    EXPECT_EQ(level_sweep(analysis, offsets, keep).size(), 3u);
+    ASSERT_EQ(told.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(told[i].done, i + 1);
+        EXPECT_EQ(told[i].total, 3u);
+        EXPECT_FALSE(told[i].best_percent);
+    }
+
+    // Test point A reaches 0.45 at +6.3 dB, the louder one from the start.
+    told.clear();
+    const TargetAnswer answer = scan_level_target(analysis, {.stir = 0.45, .percent = 100.0}, keep);
+    ASSERT_EQ(answer.offset_db, 6.3);
+    ASSERT_EQ(told.size(), 64u);
+    for (std::size_t k = 0; k < told.size(); ++k) {
+        EXPECT_EQ(told[k].done, k);
+        EXPECT_EQ(told[k].total, 600u);
+        EXPECT_EQ(told[k].best_percent, k < 63 ? 50.0 : 100.0) << k;
+    }
+}
+
 TEST(LevelTarget, NoTestPointReachesNothing) {
     LevelChangeAnalysis analysis({}, RunSettings{}, LevelChangeKind::signal);
     const TargetAnswer answer = find_level_target(analysis, {.stir = 0.5, .percent = 90.0});

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     };
     std::vector<SaveCall> save_calls;
     std::deque<QString> save_answers;  // one per save dialog; an empty string is a cancel
+    // One per report dialog; none (or an empty queue) is a cancel.
+    std::deque<std::optional<PdfReportRequest>> report_answers;
+    int report_calls = 0;
     // Runs while a save dialog is open, as events do while a real one waits for the user.
     std::function<void()> while_saving;
 
@@ -47,6 +51,13 @@ public:
         if (save_answers.empty()) return {};
         QString answer = save_answers.front();
         save_answers.pop_front();
+        return answer;
+    }
+    std::optional<PdfReportRequest> pdf_report_request(QWidget*) override {
+        ++report_calls;
+        if (report_answers.empty()) return std::nullopt;
+        std::optional<PdfReportRequest> answer = std::move(report_answers.front());
+        report_answers.pop_front();
         return answer;
     }
     void information(QWidget*, const QString& title, const QString& text) override {

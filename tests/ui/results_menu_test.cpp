@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +29,10 @@
 #include <sys/stat.h>
 
 #include "app_fixture.h"
+#include "pdf_tools.h"
 #include "platform/platform.h"
 #include "test_files.h"
+#include "ui/report_details_dialog.h"
 
 namespace korax::test {
 namespace {
@@ -90,12 +95,13 @@ protected:
     }
 };
 
-TEST_F(ResultsMenu, QtsEntriesThenFourThatWaitForAReport) {
+TEST_F(ResultsMenu, QtsEntriesThenFiveThatWaitForAReport) {
     {
         auto m = menu();
         const std::vector<std::pair<QString, bool>> expected = {{"Save report as...", false},
                                                                 {"Export test points as CSV...", false},
                                                                 {"Export test points as JSON...", false},
+                                                                {"Export report as PDF...", false},
                                                                 {"Show test points...", false}};
         EXPECT_EQ(own_entries(*m), expected);
         // Qt's own come first: Select All among them.
@@ -106,7 +112,9 @@ TEST_F(ResultsMenu, QtsEntriesThenFourThatWaitForAReport) {
     }
     app->save_report();
     app->export_testpoints_csv();
+    app->export_report_pdf();
     EXPECT_TRUE(dialogs.save_calls.empty()) << "no dialog before a report";
+    EXPECT_EQ(dialogs.report_calls, 0);
 
     choose_settings();
     run_and_wait();
@@ -125,7 +133,7 @@ TEST_F(ResultsMenu, ARightClickOpensIt) {
             if (m->isVisible()) shown = m;
         return shown != nullptr;
     }));
-    EXPECT_EQ(own_entries(*shown).size(), 4u);
+    EXPECT_EQ(own_entries(*shown).size(), 5u);
     shown->close();
 }
 
@@ -199,10 +207,143 @@ TEST_F(ResultsMenu, CancelWritesNothingAndAFailureNamesTheFileAndTheReason) {
     for (const auto& [text, enabled] : own_entries(*menu())) EXPECT_TRUE(enabled) << text.toStdString();
 }
 
+// The text of a PDF as laid out, without the line that names when the analysis ran.
+std::string pdf_text_without_time(const fs::path& pdf, const fs::path& scratch) {
+    const std::optional<std::string> text = pdf_text(pdf, scratch, true);
+    EXPECT_TRUE(text) << pdf;
+    std::string kept;
+    std::istringstream lines(text.value_or(""));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Analysed:") == std::string::npos) kept += line + '\n';
+    return kept;
+}
+
+PdfReportRequest report_request(const std::vector<std::string>& rules) {
+    PdfReportRequest request;
+    request.details.values[0] = "Hall C refit";  // project
+    request.details.values[5] = "J. Doe";        // operator
+    for (const std::string& rule : rules) request.rules.push_back(parse_acceptance_rule(rule));
+    return request;
+}
+
+// The details and rules first, then the file: the pages are those korax-cli
+// writes for the same files, settings, details and rules.
+TEST_F(ResultsMenu, ThePdfReportAsksForItsDetailsThenTheFileAndIsTheClisReport) {
+    if (!have_pdf_tools()) GTEST_SKIP() << "pdftotext and pdffonts (poppler-utils) are not installed";
+    choose_settings();
+    run_and_wait();
+    dialogs.report_answers.push_back(report_request({"mean>=0.50", "best90.min>=0.45"}));
+    dialogs.save_answers.push_back(QString::fromStdString((dir / "window.pdf").string()));
+    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    EXPECT_EQ(dialogs.report_calls, 1);
+    ASSERT_EQ(dialogs.save_calls.size(), 1u);
+    EXPECT_EQ(dialogs.save_calls[0].title, "Export report as PDF");
+    EXPECT_TRUE(dialogs.save_calls[0].proposed.endsWith("/report.pdf"));
+    EXPECT_EQ(dialogs.save_calls[0].filter, "PDF files (*.pdf)");
+    EXPECT_EQ(dialogs.save_calls[0].suffix, "pdf");
+    EXPECT_TRUE(dialogs.warnings.empty()) << dialogs.warnings.front().toStdString();
+
+    std::vector<std::string> args = {"--crest-factor",
+                                     "3",
+                                     "--no-speech-spectrum",
+                                     "--no-noise",
+                                     "--format",
+                                     "pdf",
+                                     "-o",
+                                     (dir / "cli.pdf").string(),
+                                     "--meta",
+                                     "project=Hall C refit",
+                                     "--meta",
+                                     "operator=J. Doe",
+                                     "--require",
+                                     "mean>=0.50",
+                                     "--require",
+                                     "best90.min>=0.45"};
+    for (const QString& file : FILES) args.push_back(file.toStdString());
+    ASSERT_EQ(platform::run_process(KORAX_CLI_PATH, args, dir / "cli.out", dir / "cli.err"), 0)
+        << read_file(dir / "cli.err");
+    const std::string window_text = pdf_text_without_time(dir / "window.pdf", dir.path());
+    EXPECT_EQ(window_text, pdf_text_without_time(dir / "cli.pdf", dir.path()));
+    for (const char* part : {"Hall C refit", "J. Doe", "mean>=0.50", "Verdict: "})
+        EXPECT_NE(window_text.find(part), std::string::npos) << part;
+
+    // Without rules there is no verdict.
+    dialogs.report_answers.push_back(PdfReportRequest{});
+    dialogs.save_answers.push_back(QString::fromStdString((dir / "plain.pdf").string()));
+    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    const std::string plain = pdf_text_without_time(dir / "plain.pdf", dir.path());
+    EXPECT_EQ(plain.find("Verdict"), std::string::npos);
+    EXPECT_EQ(plain.find("Project:"), std::string::npos);
+}
+
+TEST_F(ResultsMenu, APdfReportCancelledInEitherDialogWritesNothingAndAnInputGoneIsNamed) {
+    const fs::path copy = dir / "room_a.csv";
+    fs::copy_file(FILES[0].toStdString(), copy);
+    run_and_wait({QString::fromStdString(copy.string())});
+
+    export_and_wait(&VOVIzurororApp::export_report_pdf);  // no answer: the details dialog cancelled
+    EXPECT_EQ(dialogs.report_calls, 1);
+    EXPECT_TRUE(dialogs.save_calls.empty());
+
+    dialogs.report_answers.push_back(PdfReportRequest{});
+    dialogs.save_answers.push_back("");
+    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    EXPECT_EQ(dialogs.save_calls.size(), 1u);
+    EXPECT_TRUE(dialogs.warnings.empty());
+
+    // The report names each input's digest: one gone since the run is an error, not a report without it.
+    fs::remove(copy);
+    const std::string target = (dir / "r.pdf").string();
+    dialogs.report_answers.push_back(PdfReportRequest{});
+    dialogs.save_answers.push_back(QString::fromStdString(target));
+    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    ASSERT_EQ(dialogs.warnings.size(), 1u);
+    // The reason in the system's words.
+    EXPECT_TRUE(dialogs.warnings[0].startsWith(QString::fromStdString(
+        "Save failed: Could not write " + target + ": cannot read " + copy.string() + " for its SHA-256 (")))
+        << dialogs.warnings[0].toStdString();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// The dialog itself: empty when it opens, each detail trimmed, one rule a
+// line; a rule that does not parse keeps it open and says why.
+TEST_F(ResultsMenu, TheDetailsDialogStartsEmptyAndKeepsABadRuleForMending) {
+    ReportDetailsDialog dialog(app->root);
+    for (const ReportDetailField& field : REPORT_DETAIL_FIELDS) {
+        auto* edit = dialog.findChild<QLineEdit*>(QString("detail_") + QString::fromUtf8(field.key.data()));
+        ASSERT_NE(edit, nullptr) << field.key;
+        EXPECT_TRUE(edit->text().isEmpty());
+    }
+    auto* rules = dialog.findChild<QPlainTextEdit*>("rules_edit");
+    auto* error = dialog.findChild<QLabel*>("rules_error");
+    ASSERT_TRUE(rules && error);
+    EXPECT_TRUE(rules->toPlainText().isEmpty());
+
+    dialog.findChild<QLineEdit*>("detail_site")->setText("  Hall 2 ");
+    rules->setPlainText("mean>=0.50\n\n  best90.min >= 0.45\nmean=>0.5");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "still open";
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_TRUE(error->text().contains("mean=>0.5")) << error->text().toStdString();
+
+    rules->setPlainText("mean>=0.50\n\n  best90.min >= 0.45\n");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ReportDetails expected;
+    expected.values[1] = "Hall 2";
+    EXPECT_EQ(dialog.request().details, expected);
+    ASSERT_EQ(dialog.request().rules.size(), 2u);
+    EXPECT_EQ(dialog.request().rules[1].set, AcceptanceSet::best90);
+}
+
 // A report exists, so its test points can still be shown.
 const std::vector<std::pair<QString, bool>> EXPORTS_DISABLED = {{"Save report as...", false},
                                                                 {"Export test points as CSV...", false},
                                                                 {"Export test points as JSON...", false},
+                                                                {"Export report as PDF...", false},
                                                                 {"Show test points...", true}};
 
 // A run replaces the report: while one is active nothing can be exported, and a
@@ -220,7 +361,9 @@ TEST_F(ResultsMenu, AnExportWritesTheReportShownWhenTheFileIsChosen) {
     app->save_report();
     app->export_testpoints_csv();
     app->export_testpoints_json();
+    app->export_report_pdf();
     EXPECT_TRUE(dialogs.save_calls.empty()) << "no dialog during a run";
+    EXPECT_EQ(dialogs.report_calls, 0);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
     for (const auto& [text, enabled] : own_entries(*menu())) EXPECT_TRUE(enabled) << text.toStdString();
 
@@ -274,7 +417,7 @@ TEST_F(ResultsMenu, TheMenuKeyAndShiftF10OpenIt) {
                 if (m->isVisible()) shown = m;
             return !shown.isNull();
         }));
-        EXPECT_EQ(own_entries(*shown).size(), 4u);
+        EXPECT_EQ(own_entries(*shown).size(), 5u);
         shown->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }));
     }
@@ -386,6 +529,7 @@ TEST_F(ExportIntoPipe, TheWindowKeepsWorkingAndTheEntriesWaitForTheExport) {
         app->export_testpoints_json();
         app->export_testpoints_csv();
         app->save_report();
+        app->export_report_pdf();
     });
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->export_active; }, 60000));
     reader.join();
@@ -395,6 +539,7 @@ TEST_F(ExportIntoPipe, TheWindowKeepsWorkingAndTheEntriesWaitForTheExport) {
     EXPECT_EQ(entries_at_tick, EXPORTS_DISABLED);
     EXPECT_EQ(cursor_at_tick, Qt::BusyCursor);
     EXPECT_EQ(dialogs.save_calls.size(), 1u);
+    EXPECT_EQ(dialogs.report_calls, 0);
     EXPECT_EQ(received, cli_output("json"));
     EXPECT_TRUE(dialogs.warnings.empty());
 

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "test_files.h"
@@ -10,18 +12,57 @@
 namespace korax::test {
 namespace {
 
-// `korax --version` answers without a window: with a platform plugin that
-// does not exist, any attempt at one would abort the program.
-TEST(Program, VersionPrintsOneLineWithoutAWindow) {
-    ScratchDir dir("korax-version");
+// Runs the window program with a platform plugin that does not exist: any
+// attempt at a window aborts it.
+int run_without_a_display(const std::vector<std::string>& args, const ScratchDir& dir) {
     const QByteArray previous = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", "no-such-platform");
-    const int status = platform::run_process(KORAX_PATH, {"--version"}, dir / "out", dir / "err");
+    const int status = platform::run_process(KORAX_PATH, args, dir / "out", dir / "err");
     qputenv("QT_QPA_PLATFORM", previous);
+    return status;
+}
 
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(read_file(dir / "out"), "korax 1.08\n");
-    EXPECT_EQ(read_file(dir / "err"), "");
+// `korax --version` and `korax --help` answer without a window.
+TEST(Program, VersionAndHelpAnswerWithoutAWindow) {
+    const std::string help =
+        "Usage: korax\n"
+        "KORAX, the window: speech intelligibility (STIr) reports and histograms of\n"
+        "ZELVANO measurement files. It takes no files or options on its command line:\n"
+        "choose the files in the window with \"Choose files\", then press \"Import and\n"
+        "analyze\".\n"
+        "\n"
+        "  -h, --help  show this help and exit\n"
+        "  --version   show the version and exit\n"
+        "\n"
+        "The manual: man korax. The same report for files named on a command line:\n"
+        "korax-cli (man korax-cli, korax-cli --help).\n";
+    const struct {
+        std::string arg;
+        std::string out;
+    } cases[] = {{"--version", "korax 1.08\n"}, {"--help", help}, {"-h", help}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        ScratchDir dir("korax-version");
+        EXPECT_EQ(run_without_a_display({c.arg}, dir), 0);
+        EXPECT_EQ(read_file(dir / "out"), c.out);
+        EXPECT_EQ(read_file(dir / "err"), "");
+    }
+}
+
+// Any other command line is named on standard error, and the window starts
+// all the same (here it cannot: there is no platform to start it on).
+TEST(Program, OtherArgumentsAreNamedBeforeTheWindowStarts) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Qt's abort without a platform plugin opens an error dialog on Windows";
+#else
+    ScratchDir dir("korax-arguments");
+    EXPECT_NE(run_without_a_display({"hall.csv", "--version", "-x"}, dir), 0);
+    EXPECT_EQ(read_file(dir / "out"), "");
+    const std::string err = read_file(dir / "err");
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+              "korax: the window takes no arguments (ignored: hall.csv --version -x); see korax --help\n");
+    EXPECT_NE(err.find("no-such-platform"), std::string::npos) << err;
+#endif
 }
 
 }  // namespace

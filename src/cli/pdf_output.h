@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// korax-cli --format pdf: the PDF report of a batch run, drawn offscreen by the
+// window's own code. Only in builds with Qt.
+
+#include <optional>
+#include <string>
+
+#include "cli/cli_options.h"
+#include "model/test_point_origin.h"
+#include "report/acceptance.h"
+#include "report/summary_report.h"
+
+namespace korax {
+
+// The date and time the report names for an analysis that starts now.
+std::string analysis_time_now();
+
+// Reads every input file again for its SHA-256 and writes the report to -o,
+// completely or not at all. Throws InputDigestError (pdf/input_digest.h) for an
+// input that cannot be read, OutputFileError for the output.
+void write_pdf_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
+                      const std::optional<Verdict>& verdict, const std::string& analysed_at);
+
+}  // namespace korax

@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pdf/pdf_pages.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPaintDevice>
+#include <QPainter>
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "plot/bundled_fonts.h"
+
+namespace korax {
+namespace {
+
+constexpr double MARGIN_SIDE_PT = 48.0;
+constexpr double MARGIN_TOP_PT = 48.0;
+constexpr double MARGIN_BOTTOM_PT = 64.0;  // the footer stands in it
+constexpr double FOOTER_BASE_PT = 36.0;    // from the bottom edge
+constexpr double CELL_PAD_X_PT = 3.0;
+constexpr double CELL_PAD_Y_PT = 1.6;
+constexpr double HEADING_PT = 12.5;
+constexpr double HEADING_BEFORE_PT = 14.0;
+constexpr double HEADING_AFTER_PT = 5.0;
+// A heading needs this much below it on its page, or it moves to the next.
+constexpr double HEADING_KEEP_PT = 60.0;
+constexpr double BOX_PAD_PT = 6.0;
+constexpr double RULE_PT = 0.6;
+
+// Breaks between words, or anywhere when a word alone is wider than the
+// column (a long path or address in a comment would run off the page).
+int wrap_flag(const QFontMetricsF& metrics, const QString& text, double width) {
+    for (const QString& word : text.split(QChar(' '), Qt::SkipEmptyParts))
+        if (metrics.horizontalAdvance(word) > width) return static_cast<int>(Qt::TextWrapAnywhere);
+    return static_cast<int>(Qt::TextWordWrap);
+}
+
+const QColor HEAD_FILL(0xdd, 0xdd, 0xdd);
+const QColor SHADE_FILL(0xf2, 0xf2, 0xf2);
+
+}  // namespace
+
+PdfPages::PdfPages(QPaintDevice& device)
+    : device_(device), units_per_pt_(device.logicalDpiY() / 72.0), pages_(1), y_(MARGIN_TOP_PT) {}
+
+QFont PdfPages::font(double size_pt, bool bold, bool mono) {
+    register_bundled_fonts();
+    QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
+    f.setPointSizeF(size_pt);
+    f.setBold(bold);
+    // Kerning and hinting would make the measured and the drawn text differ;
+    // ligatures ("fi" as one glyph) would make it unsearchable as typed.
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+double PdfPages::content_width() const { return A4_WIDTH_PT - 2 * MARGIN_SIDE_PT; }
+double PdfPages::left() const { return MARGIN_SIDE_PT; }
+double PdfPages::bottom_line() const { return A4_HEIGHT_PT - FOOTER_BASE_PT; }
+double PdfPages::room() const { return A4_HEIGHT_PT - MARGIN_BOTTOM_PT - y_; }
+
+double PdfPages::line_height(const QFont& font) const {
+    return QFontMetricsF(font, &device_).height() / units_per_pt_;
+}
+
+double PdfPages::text_width(const QFont& font, const QString& text) const {
+    return QFontMetricsF(font, &device_).horizontalAdvance(text) / units_per_pt_;
+}
+
+QRectF PdfPages::device_rect(double x, double y, double w, double h) const {
+    return {x * units_per_pt_, y * units_per_pt_, w * units_per_pt_, h * units_per_pt_};
+}
+
+void PdfPages::space(double pt) { y_ += pt; }
+
+void PdfPages::new_page() {
+    pages_.emplace_back();
+    y_ = MARGIN_TOP_PT;
+}
+
+void PdfPages::keep(double pt) {
+    if (room() < pt && y_ > MARGIN_TOP_PT) new_page();
+}
+
+void PdfPages::heading(const QString& text) {
+    if (y_ > MARGIN_TOP_PT) space(HEADING_BEFORE_PT);
+    keep(HEADING_KEEP_PT);
+    const QFont f = font(HEADING_PT, true);
+    const double h = line_height(f);
+    const QRectF r = device_rect(left(), y_, content_width(), h);
+    add([r, f, text](QPainter& p) {
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+    });
+    y_ += h + HEADING_AFTER_PT;
+}
+
+void PdfPages::text(const QString& text, const QFont& f, QColor colour) {
+    const double w = content_width() * units_per_pt_;
+    const QFontMetricsF metrics(f, &device_);
+    const int flags = static_cast<int>(Qt::AlignLeft | Qt::AlignTop) | wrap_flag(metrics, text, w);
+    const double h =
+        metrics.boundingRect(QRectF(0, 0, w, std::numeric_limits<int>::max()), flags, text).height() /
+        units_per_pt_;
+    keep(h);
+    const QRectF r = device_rect(left(), y_, content_width(), h);
+    add([r, f, text, colour, flags](QPainter& p) {
+        p.setFont(f);
+        p.setPen(colour);
+        p.drawText(r, flags, text);
+    });
+    y_ += h;
+}
+
+void PdfPages::labelled(const std::vector<std::pair<QString, QString>>& rows, const QFont& f,
+                        double label_width) {
+    const QFontMetricsF metrics(f, &device_);
+    const double value_width = content_width() - label_width;
+    const int label_flags = static_cast<int>(Qt::AlignLeft | Qt::AlignTop);
+    for (const std::pair<QString, QString>& row : rows) {
+        const QString& label = row.first;
+        const QString& value = row.second;
+        const int value_flags = label_flags | wrap_flag(metrics, value, value_width * units_per_pt_);
+        const double h = std::max(
+            line_height(f),
+            metrics.boundingRect(QRectF(0, 0, value_width * units_per_pt_, std::numeric_limits<int>::max()),
+                                 value_flags, value)
+                    .height() /
+                units_per_pt_);
+        keep(h);
+        const QRectF label_rect = device_rect(left(), y_, label_width, h);
+        const QRectF value_rect = device_rect(left() + label_width, y_, value_width, h);
+        add([f, label_rect, value_rect, label, value, label_flags, value_flags](QPainter& p) {
+            p.setFont(f);
+            p.setPen(Qt::black);
+            p.drawText(label_rect, label_flags, label);
+            p.drawText(value_rect, value_flags, value);
+        });
+        y_ += h + 1.0;
+    }
+}
+
+std::vector<double> PdfPages::column_widths(const std::vector<PdfColumn>& columns) const {
+    double fixed = 0;
+    int flexible = 0;
+    for (const PdfColumn& c : columns) {
+        fixed += c.width;
+        flexible += c.width == 0 ? 1 : 0;
+    }
+    std::vector<double> widths;
+    widths.reserve(columns.size());
+    for (const PdfColumn& c : columns)
+        widths.push_back(c.width > 0 ? c.width
+                                     : std::max(0.0, content_width() - fixed) / std::max(flexible, 1));
+    return widths;
+}
+
+void PdfPages::cells(std::vector<PdfCell> cells, double height, const QFont& font,
+                     std::optional<QColor> fill) {
+    const QRectF band = device_rect(left(), y_, content_width(), height);
+    add([band, cells = std::move(cells), font, fill](QPainter& p) {
+        if (fill) p.fillRect(band, *fill);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        for (const PdfCell& cell : cells) p.drawText(cell.rect, cell.flags, cell.text);
+    });
+    y_ += height;
+}
+
+void PdfPages::table(const PdfTable& table) {
+    const std::vector<double> widths = column_widths(table.columns);
+    const double row_h = line_height(table.font) + 2 * CELL_PAD_Y_PT;
+    const double head_h = line_height(table.head_font) + 2 * CELL_PAD_Y_PT;
+    const QFontMetricsF body_metrics(table.font, &device_), span_metrics(table.span_font, &device_);
+    const bool has_head = std::any_of(table.columns.begin(), table.columns.end(),
+                                      [](const PdfColumn& c) { return !c.head.isEmpty(); });
+    // Each row's cells from its left edge, with the texts as `text(c)` gives them.
+    const auto row_cells = [&](double h, const std::function<QString(std::size_t)>& text) {
+        std::vector<PdfCell> out;
+        double x = left();
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            out.push_back({device_rect(x + CELL_PAD_X_PT, y_, widths[c] - 2 * CELL_PAD_X_PT, h), text(c),
+                           static_cast<int>(table.columns[c].align | Qt::AlignVCenter)});
+            x += widths[c];
+        }
+        return out;
+    };
+    const auto draw_head = [&] {
+        if (has_head)
+            cells(row_cells(head_h, [&](std::size_t c) { return table.columns[c].head; }), head_h,
+                  table.head_font, HEAD_FILL);
+    };
+
+    keep(head_h + 2 * row_h);
+    draw_head();
+    std::size_t group = 0;
+    bool after_span = false;
+    for (const std::vector<QString>& row : table.rows) {
+        const bool span = row.size() == 1 && table.columns.size() > 1;
+        if (room() < row_h * (span ? 2 : 1)) {
+            new_page();
+            draw_head();
+        }
+        if (!after_span) ++group;
+        after_span = span;
+        const std::optional<QColor> fill =
+            table.shaded && group % 2 == 0 ? std::optional<QColor>(SHADE_FILL) : std::nullopt;
+        if (span) {
+            const double w = content_width() - 2 * CELL_PAD_X_PT;
+            cells({{device_rect(left() + CELL_PAD_X_PT, y_, w, row_h),
+                    span_metrics.elidedText(row[0], Qt::ElideMiddle, w * units_per_pt_),
+                    static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter)}},
+                  row_h, table.span_font, fill);
+            continue;
+        }
+        cells(row_cells(row_h,
+                        [&](std::size_t c) {
+                            const double w = (widths[c] - 2 * CELL_PAD_X_PT) * units_per_pt_;
+                            return c < row.size() ? body_metrics.elidedText(row[c], table.columns[c].elide, w)
+                                                  : QString();
+                        }),
+              row_h, table.font, fill);
+    }
+    const QRectF rule = device_rect(left(), y_, content_width(), RULE_PT);
+    add([rule](QPainter& p) { p.fillRect(rule, Qt::black); });
+    y_ += RULE_PT;
+}
+
+void PdfPages::box(const QString& text, const QFont& f, QColor fill) {
+    const double h = line_height(f) + 2 * BOX_PAD_PT;
+    const double w = text_width(f, text) + 4 * BOX_PAD_PT;
+    keep(h);
+    const QRectF r = device_rect(left(), y_, w, h);
+    const double pen = units_per_pt_;
+    add([r, f, text, fill, pen](QPainter& p) {
+        p.setPen(QPen(Qt::black, pen));
+        p.setBrush(fill);
+        p.drawRect(r);
+        p.setFont(f);
+        p.drawText(r, Qt::AlignCenter, text);
+        p.setBrush(Qt::NoBrush);
+    });
+    y_ += h;
+}
+
+void PdfPages::figure(const QPicture& picture, double pt_per_unit, double max_scale) {
+    const QRect bounds = picture.boundingRect();
+    if (bounds.isEmpty()) return;
+    const double natural_w = bounds.width() * pt_per_unit, natural_h = bounds.height() * pt_per_unit;
+    double scale = std::min({max_scale, content_width() / natural_w, room() / natural_h});
+    if (scale < max_scale / 2 && y_ > MARGIN_TOP_PT) {
+        new_page();
+        scale = std::min({max_scale, content_width() / natural_w, room() / natural_h});
+    }
+    const double x = left() + (content_width() - natural_w * scale) / 2;
+    const QPointF at(x * units_per_pt_, y_ * units_per_pt_);
+    // Replayed, a picture is scaled by the device's resolution over its own.
+    const double device_scale = scale * pt_per_unit * units_per_pt_ * picture.logicalDpiX() /
+                                static_cast<double>(device_.logicalDpiX());
+    add([picture, at, device_scale, bounds](QPainter& p) {
+        p.save();
+        p.translate(at);
+        p.scale(device_scale, device_scale);
+        p.drawPicture(-bounds.topLeft(), picture);
+        p.restore();
+    });
+    y_ += natural_h * scale;
+}
+
+bool PdfPages::paint(QPainter& painter, const std::function<void(QPainter&, std::size_t)>& footer) const {
+    auto* paged = dynamic_cast<QPagedPaintDevice*>(painter.device());
+    for (std::size_t k = 0; k < pages_.size(); ++k) {
+        if (k > 0 && (!paged || !paged->newPage())) return false;
+        for (const Draw& draw : pages_[k]) draw(painter);
+        footer(painter, k + 1);
+    }
+    return true;
+}
+
+}  // namespace korax

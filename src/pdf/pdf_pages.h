@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A4 pages laid out top to bottom: headings, wrapped text, tables whose head
+// is repeated on every page they run onto, and vector figures. Everything is
+// measured first and painted afterwards, so that every page can say how many
+// pages there are. Lengths are in points (1/72 inch).
+
+#include <QColor>
+#include <QFont>
+#include <QPicture>
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QPaintDevice;
+
+namespace korax {
+
+inline constexpr double A4_WIDTH_PT = 595.276;
+inline constexpr double A4_HEIGHT_PT = 841.89;
+
+struct PdfColumn {
+    QString head;
+    double width = 0;  // points; 0 takes what the other columns leave
+    Qt::Alignment align = Qt::AlignLeft;
+    Qt::TextElideMode elide = Qt::ElideRight;  // a text wider than the column
+};
+
+struct PdfTable {
+    std::vector<PdfColumn> columns;
+    // A row of one cell spans every column (a file's path above its figures).
+    std::vector<std::vector<QString>> rows;
+    QFont font, head_font, span_font;
+    bool shaded = true;  // every other row on grey, for the eye along long rows
+};
+
+// A text in its rectangle (device units) with QPainter::drawText's flags.
+struct PdfCell {
+    QRectF rect;
+    QString text;
+    int flags = 0;
+};
+
+class PdfPages {
+public:
+    // Text is measured as `device` (the PDF writer) will draw it.
+    explicit PdfPages(QPaintDevice& device);
+
+    double content_width() const;
+    // The writer's fonts: DejaVu Sans (Mono), which every page embeds.
+    static QFont font(double size_pt, bool bold = false, bool mono = false);
+
+    void heading(const QString& text);  // a section heading, kept with what follows
+    void text(const QString& text, const QFont& font, QColor colour = Qt::black);
+    // Label and value pairs, each value wrapped beside its label.
+    void labelled(const std::vector<std::pair<QString, QString>>& rows, const QFont& font,
+                  double label_width);
+    void table(const PdfTable& table);
+    // A box of `text` in `font`, framed, on `fill`.
+    void box(const QString& text, const QFont& font, QColor fill);
+    // The picture (its bounding rectangle, `pt_per_unit` points to its unit)
+    // scaled to fit the rest of the page, at most `max_scale`, centred; on a new
+    // page when this one would leave it below half of that.
+    void figure(const QPicture& picture, double pt_per_unit, double max_scale);
+    void space(double pt);
+    void new_page();
+    // Moves to a new page unless at least `pt` are left on this one.
+    void keep(double pt);
+
+    std::size_t page_count() const { return pages_.size(); }
+    // Paints every page; `footer(painter, k)` after page k's content (1-based).
+    // Returns false when the writer refused a page.
+    bool paint(QPainter& painter, const std::function<void(QPainter&, std::size_t)>& footer) const;
+
+    // The device units of one point, for a footer painted by the caller.
+    double units_per_pt() const { return units_per_pt_; }
+    double left() const;
+    double bottom_line() const;  // where the footer's text stands
+
+    double text_width(const QFont& font, const QString& text) const;  // points
+
+private:
+    using Draw = std::function<void(QPainter&)>;
+    double line_height(const QFont& font) const;
+    std::vector<double> column_widths(const std::vector<PdfColumn>& columns) const;
+    // A band of `height` at the current position holding `cells`, on `fill` if given.
+    void cells(std::vector<PdfCell> cells, double height, const QFont& font, std::optional<QColor> fill);
+    QRectF device_rect(double x, double y, double w, double h) const;
+    void add(Draw draw) { pages_.back().push_back(std::move(draw)); }
+    double room() const;
+
+    QPaintDevice& device_;
+    double units_per_pt_;
+    std::vector<std::vector<Draw>> pages_;
+    double y_;  // points from the top edge of the current page
+};
+
+}  // namespace korax

@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "report/acceptance.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "input/decimal_number.h"
+#include "report/number_text.h"
+
+namespace korax {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+constexpr std::string_view GRAMMAR =
+    "a rule is [all.|best90.]STAT OP VALUE, STAT one of mean, min, max, sd, mean-sd or share(X), "
+    "OP one of >=, >, <= or <";
+
+[[noreturn]] void not_a_rule(std::string_view text, std::string_view reason) {
+    throw AcceptanceRuleError("\"" + std::string(text) + "\" is not a rule: " + std::string(reason));
+}
+
+struct SetPrefix {
+    std::string_view prefix;
+    AcceptanceSet set;
+};
+constexpr std::array<SetPrefix, 2> SET_PREFIXES = {
+    {{"all.", AcceptanceSet::all}, {"best90.", AcceptanceSet::best90}}};
+
+struct StatisticName {
+    std::string_view name;
+    RuleStatistic statistic;
+};
+constexpr std::array<StatisticName, 6> STATISTIC_NAMES = {{
+    {"mean", RuleStatistic::mean},
+    {"min", RuleStatistic::min},
+    {"max", RuleStatistic::max},
+    {"sd", RuleStatistic::sd},
+    {"mean-sd", RuleStatistic::mean_minus_sd},
+    {"share", RuleStatistic::share},
+}};
+
+struct OperatorName {
+    std::string_view name;
+    RuleOperator op;
+};
+// The two-character operators first, so that ">=" is not read as ">".
+constexpr std::array<OperatorName, 4> OPERATOR_NAMES = {{
+    {">=", RuleOperator::at_least},
+    {"<=", RuleOperator::at_most},
+    {">", RuleOperator::above},
+    {"<", RuleOperator::below},
+}};
+
+bool is_statistic_char(char c) { return (c >= 'a' && c <= 'z') || c == '-'; }
+
+bool is_set_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// "best.mean>=0.5" names a set that does not exist; "share(0.45)>=90" has its
+// first point inside the parentheses.
+bool names_a_set(std::string_view rest) {
+    const std::size_t dot = rest.find('.');
+    return dot != std::string_view::npos && dot > 0 &&
+           std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dot), is_set_name_char);
+}
+
+bool holds(double value, RuleOperator op, double limit) {
+    switch (op) {
+    case RuleOperator::at_least:
+        return value >= limit;
+    case RuleOperator::above:
+        return value > limit;
+    case RuleOperator::at_most:
+        return value <= limit;
+    case RuleOperator::below:
+        return value < limit;
+    }
+    return false;
+}
+
+struct Printed {
+    std::string text;
+    double value = NaN;  // of the text, so that the rule sees exactly what is printed
+};
+
+Printed printed(double v, int decimals) {
+    Printed p{format_fixed(v, 0, decimals)};
+    p.value = decimal_value(p.text).value_or(NaN);
+    return p;
+}
+
+// The printed mean minus the printed SD, worked out in the last printed
+// decimal's units so that the difference is exact: 0.512 - 0.034 is 0.478.
+Printed mean_minus_sd(const SetStats& s) {
+    const Printed mean = printed(s.st_mean, STIR_DECIMALS);
+    const Printed sd = printed(s.st_sd, STIR_DECIMALS);
+    if (std::isnan(mean.value) || std::isnan(sd.value)) return printed(NaN, STIR_DECIMALS);
+    const double unit = std::pow(10.0, STIR_DECIMALS);
+    const long long difference = std::llround(mean.value * unit) - std::llround(sd.value * unit);
+    return printed(static_cast<double>(difference) / unit, STIR_DECIMALS);
+}
+
+double share_of(const SetStats& s, std::span<const double> stir, double threshold) {
+    for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
+        if (THRESHOLDS[t] == threshold) return s.share[t];
+    // As the report's shares: unknown while any test point of the set has no STIr.
+    if (s.n == 0 || std::isnan(s.st_mean)) return NaN;
+    if (stir.size() != s.n) throw std::logic_error("judge_rules: the STIr values are not those of the set");
+    const auto at_or_above = static_cast<std::size_t>(
+        std::count_if(stir.begin(), stir.end(), [&](double v) { return v >= threshold; }));
+    return share_percent(at_or_above, s.n);
+}
+
+Printed judged_value(const AcceptanceRule& rule, const SetStats& s, std::span<const double> stir) {
+    switch (rule.statistic) {
+    case RuleStatistic::mean:
+        return printed(s.st_mean, STIR_DECIMALS);
+    case RuleStatistic::min:
+        return printed(s.st_min, STIR_DECIMALS);
+    case RuleStatistic::max:
+        return printed(s.st_max, STIR_DECIMALS);
+    case RuleStatistic::sd:
+        return printed(s.st_sd, STIR_DECIMALS);
+    case RuleStatistic::mean_minus_sd:
+        return mean_minus_sd(s);
+    case RuleStatistic::share:
+        return printed(share_of(s, stir, rule.share_threshold), SHARE_DECIMALS);
+    }
+    return printed(NaN, STIR_DECIMALS);
+}
+
+bool needs_stir_values(std::span<const AcceptanceRule> rules) {
+    return std::any_of(rules.begin(), rules.end(), [](const AcceptanceRule& rule) {
+        return rule.statistic == RuleStatistic::share &&
+               std::find(THRESHOLDS.begin(), THRESHOLDS.end(), rule.share_threshold) == THRESHOLDS.end();
+    });
+}
+
+std::vector<RuleOutcome> judge_results(std::span<const AcceptanceRule> rules,
+                                       std::span<const TestPointResult> results) {
+    // The noise levels do not enter any STIr figure.
+    const SummaryStats stats = summary_stats(results, BandValues{});
+    std::vector<double> all, best;
+    if (needs_stir_values(rules)) {
+        all.reserve(results.size());
+        for (const TestPointResult& r : results) all.push_back(r.STIr);
+        const std::vector<std::size_t> kept = best_set_indices(all);
+        best.reserve(kept.size());
+        for (std::size_t i : kept) best.push_back(all[i]);
+    }
+    return judge_rules(rules, {stats, all, best});
+}
+
+}  // namespace
+
+AcceptanceRule parse_acceptance_rule(std::string_view text) {
+    std::string_view rest = trim_blanks(text);
+    if (rest.empty()) not_a_rule(text, GRAMMAR);
+    AcceptanceRule rule;
+
+    const auto* const set = std::find_if(SET_PREFIXES.begin(), SET_PREFIXES.end(),
+                                         [&](const SetPrefix& p) { return rest.starts_with(p.prefix); });
+    if (set != SET_PREFIXES.end()) {
+        rule.set = set->set;
+        rest = trim_blanks(rest.substr(set->prefix.size()));
+    }
+    if (names_a_set(rest)) not_a_rule(text, "the set must be all or best90");
+
+    const std::size_t name_end = static_cast<std::size_t>(
+        std::find_if_not(rest.begin(), rest.end(), is_statistic_char) - rest.begin());
+    const std::string_view name = rest.substr(0, name_end);
+    const auto* const statistic = std::find_if(STATISTIC_NAMES.begin(), STATISTIC_NAMES.end(),
+                                               [&](const StatisticName& s) { return s.name == name; });
+    if (statistic == STATISTIC_NAMES.end())
+        not_a_rule(text, "the statistic must be mean, min, max, sd, mean-sd or share(X)");
+    rule.statistic = statistic->statistic;
+    rule.text = name;
+    rest = trim_blanks(rest.substr(name_end));
+
+    if (rule.statistic == RuleStatistic::share) {
+        const std::size_t close = rest.find(')');
+        if (!rest.starts_with('(') || close == std::string_view::npos)
+            not_a_rule(text, "share needs an STIr in parentheses: share(0.45)");
+        const std::string_view threshold = trim_blanks(rest.substr(1, close - 1));
+        const std::optional<double> x = decimal_value(threshold);
+        if (!x || !(*x >= 0.0 && *x <= 1.0))
+            not_a_rule(text, "the X of share(X) must be an STIr from 0 to 1");
+        rule.share_threshold = *x;
+        ((rule.text += '(') += threshold) += ')';
+        rest.remove_prefix(close + 1);
+    }
+
+    rest = trim_blanks(rest);
+    const auto* const op = std::find_if(OPERATOR_NAMES.begin(), OPERATOR_NAMES.end(),
+                                        [&](const OperatorName& o) { return rest.starts_with(o.name); });
+    if (op == OPERATOR_NAMES.end()) not_a_rule(text, "the comparison must be >=, >, <= or <");
+    rule.op = op->op;
+    rule.text += op->name;
+    rest.remove_prefix(op->name.size());
+
+    const std::string_view value = trim_blanks(rest);
+    const std::optional<double> limit = decimal_value(value);
+    if (!limit) not_a_rule(text, "the value after the comparison must be a number");
+    rule.value = *limit;
+    rule.text += value;
+    return rule;
+}
+
+std::string_view acceptance_set_name(AcceptanceSet set) {
+    return set == AcceptanceSet::best90 ? "best90" : "all";
+}
+
+std::vector<RuleOutcome> judge_rules(std::span<const AcceptanceRule> rules,
+                                     const AcceptanceSubject& subject) {
+    std::vector<RuleOutcome> outcomes;
+    outcomes.reserve(rules.size());
+    for (const AcceptanceRule& rule : rules) {
+        const bool best = rule.set == AcceptanceSet::best90;
+        Printed value = judged_value(rule, best ? subject.stats.best90 : subject.stats.all,
+                                     best ? subject.best90_stir : subject.all_stir);
+        const bool met = holds(value.value, rule.op, rule.value);
+        outcomes.push_back(
+            {rule.text, std::string(acceptance_set_name(rule.set)), std::move(value.text), value.value, met});
+    }
+    return outcomes;
+}
+
+bool all_met(std::span<const RuleOutcome> outcomes) {
+    return std::all_of(outcomes.begin(), outcomes.end(), [](const RuleOutcome& o) { return o.met; });
+}
+
+Verdict judge_run(std::span<const AcceptanceRule> rules, std::span<const TestPointResult> results,
+                  const std::vector<std::string>& files, const TestPointOrigins& origins, bool per_file) {
+    Verdict verdict;
+    verdict.rules = judge_results(rules, results);
+    verdict.pass = all_met(verdict.rules);
+    if (!per_file) return verdict;
+    for (std::size_t f = 0; f < origins.file_count(); ++f) {
+        FileVerdict file{files[f], judge_results(rules, results.subspan(origins.file_begin(f),
+                                                                        origins.file_testpoints(f)))};
+        file.pass = all_met(file.rules);
+        verdict.per_file.push_back(std::move(file));
+    }
+    return verdict;
+}
+
+std::string_view verdict_word(bool pass) { return pass ? "PASS" : "FAIL"; }
+
+namespace {
+
+struct Columns {
+    std::size_t rule = 0, set = 0, value = 0;
+};
+
+void widen(Columns& c, std::span<const RuleOutcome> outcomes) {
+    for (const RuleOutcome& o : outcomes) {
+        c.rule = std::max(c.rule, o.rule.size());
+        c.set = std::max(c.set, o.set.size());
+        c.value = std::max(c.value, o.value.size());
+    }
+}
+
+void append_rules(std::vector<ReportLine>& out, std::span<const RuleOutcome> outcomes, const Columns& c) {
+    for (const RuleOutcome& o : outcomes) {
+        std::string line = "  " + o.rule;
+        line.resize(2 + c.rule + 2, ' ');
+        line += o.set;
+        line.resize(line.size() + c.set - o.set.size() + 2 + c.value - o.value.size(), ' ');
+        line += o.value;
+        line += o.met ? "  met" : "  not met";
+        out.push_back({std::move(line), false});
+    }
+}
+
+}  // namespace
+
+std::vector<ReportLine> acceptance_lines(const Verdict& verdict, bool per_file) {
+    Columns columns;
+    widen(columns, verdict.rules);
+    for (const FileVerdict& file : verdict.per_file) widen(columns, file.rules);
+
+    std::vector<ReportLine> out;
+    out.push_back({"Acceptance:", true});
+    out.push_back({std::string(JUDGED_ON_PRINTED_VALUES), false});
+    if (per_file) {
+        const std::size_t count = verdict.per_file.size();
+        for (std::size_t f = 0; f < count; ++f) {
+            const FileVerdict& file = verdict.per_file[f];
+            out.push_back(
+                {"File " + std::to_string(f + 1) + " of " + std::to_string(count) + ": " + file.path, true});
+            append_rules(out, file.rules, columns);
+            out.push_back({"  Verdict for this file: " + std::string(verdict_word(file.pass)), false});
+        }
+        out.push_back({"All files:", true});
+    }
+    append_rules(out, verdict.rules, columns);
+    out.push_back({"Verdict: " + std::string(verdict_word(verdict.pass)), false});
+    return out;
+}
+
+}  // namespace korax

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Acceptance rules and the verdict on them. A rule is
+//   [all.|best90.]STAT OP VALUE
+// with STAT one of mean, min, max, sd, mean-sd or share(X) (percent of the
+// set's test points with STIr >= X), OP one of >=, >, <= or <, and the set all
+// unless named: "mean>=0.50", "best90.min>=0.45", "share(0.45)>=90". Numbers
+// are written as in the measurement files; blanks around the parts are allowed.
+//
+// Each rule is judged on its value as the report prints it (STIr figures to
+// STIR_DECIMALS, shares to SHARE_DECIMALS, ties to even), so that a reader can
+// check the verdict against the printed numbers: a mean of 0.49951 is printed
+// 0.500 and meets mean>=0.50. mean-sd is the printed mean minus the printed SD.
+// A value that cannot be known (no test point, a test point without STIr)
+// meets no rule.
+
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/analysis.h"
+#include "model/test_point_origin.h"
+#include "report/summary_report.h"
+
+namespace korax {
+
+enum class AcceptanceSet { all, best90 };
+enum class RuleStatistic { mean, min, max, sd, mean_minus_sd, share };
+enum class RuleOperator { at_least, above, at_most, below };  // >=, >, <=, <
+
+struct AcceptanceRule {
+    AcceptanceSet set = AcceptanceSet::all;
+    RuleStatistic statistic = RuleStatistic::mean;
+    double share_threshold = 0.0;  // X of share(X), an STIr from 0 to 1
+    RuleOperator op = RuleOperator::at_least;
+    double value = 0.0;
+    // The rule without its set, the numbers as written: "share(0.45)>=90".
+    std::string text;
+};
+
+// A text that is not a rule; what() is one line for the user that quotes it.
+class AcceptanceRuleError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws AcceptanceRuleError for a text that is not a rule.
+AcceptanceRule parse_acceptance_rule(std::string_view text);
+
+// "all" or "best90", as the report's exports name the two sets.
+std::string_view acceptance_set_name(AcceptanceSet set);
+
+// One rule judged on one set of test points.
+struct RuleOutcome {
+    std::string rule;      // AcceptanceRule::text
+    std::string set;       // acceptance_set_name()
+    std::string value;     // the judged value as printed: "0.500", "92.3", "nan"
+    double printed = 0.0;  // the value of that text; NaN for "nan"
+    bool met = false;
+};
+
+struct FileVerdict {
+    std::string path;
+    std::vector<RuleOutcome> rules;
+    bool pass = false;
+};
+
+struct Verdict {
+    std::vector<RuleOutcome> rules;     // in the order given, judged on the whole run
+    bool pass = false;                  // every rule met on the whole run
+    std::vector<FileVerdict> per_file;  // each file on its own, in selection order
+};
+
+// What the rules of one run or one file are judged on: the report's statistics
+// of both sets and the STIr values of each set (in any order; read only by a
+// share(X) whose X is not one of THRESHOLDS).
+struct AcceptanceSubject {
+    const SummaryStats& stats;
+    std::span<const double> all_stir;
+    std::span<const double> best90_stir;
+};
+
+// The outcome of each rule, in the order given.
+std::vector<RuleOutcome> judge_rules(std::span<const AcceptanceRule> rules, const AcceptanceSubject& subject);
+
+// Every rule met; true for no rule.
+bool all_met(std::span<const RuleOutcome> outcomes);
+
+// The verdict of a whole run, and of each of its files unless `per_file` is
+// false (then Verdict::per_file stays empty). `origins` is parallel to
+// `results`; the statistics are those of summary_stats() on report_threads.
+Verdict judge_run(std::span<const AcceptanceRule> rules, std::span<const TestPointResult> results,
+                  const std::vector<std::string>& files, const TestPointOrigins& origins,
+                  bool per_file = true);
+
+// The line of every verdict that says how its rules were judged.
+inline constexpr std::string_view JUDGED_ON_PRINTED_VALUES =
+    "Rules are judged on the values as printed: STIr to three decimals, shares to one.";
+
+// The block the text report ends with: "Acceptance:", the line that says how
+// rules are judged, one line per rule, and "Verdict: PASS" or "Verdict: FAIL"
+// as the last line; with `per_file`, each file's rules and verdict before the
+// whole run's.
+std::vector<ReportLine> acceptance_lines(const Verdict& verdict, bool per_file);
+
+// "PASS" or "FAIL".
+std::string_view verdict_word(bool pass);
+
+}  // namespace korax
