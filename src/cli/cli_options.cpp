@@ -338,61 +338,38 @@ std::string cli_usage() {
     return text;
 }
 
-CliOptions parse_cli_options(const std::vector<std::string>& args) {
-    CliParse p{.args = args};
-    CliOptions& options = p.options;
-    bool options_ended = false;
+namespace {
 
-    for (; p.at < args.size(); ++p.at) {
-        const std::string& arg = args[p.at];
-        if (options_ended || arg == STANDARD_STREAM || arg.empty() || arg[0] != '-') {
-            options.files.push_back(arg);
-            continue;
-        }
-        // "--name=value" or "--name value" for the options that take a value;
-        // "-xvalue" or "-x value" for their short names.
-        std::string name = arg, value;
-        bool inline_value = false;
-        if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            inline_value = true;
-        } else if (arg.size() > 2 && arg[1] != '-') {
-            const CliOption* const short_option = find_option(arg.substr(0, 2));
-            if (short_option && !short_option->value.empty()) {
-                name = arg.substr(0, 2);
-                value = arg.substr(2);
-                inline_value = true;
-                // "-o=r.txt" would write a file named "=r.txt".
-                if (value[0] == '=') {
-                    const std::string file = value.substr(1);
-                    std::string message = "\"" + arg + "\": a short option takes its value without \"=\" (";
-                    message.append(name).append(file).append(", ").append(name).append(" ").append(file);
-                    message.append(" or ").append(short_option->name).append(value).append(")");
-                    throw UsageError(message);
-                }
-            }
-        }
-        const auto no_value = [&] {
-            if (inline_value) throw UsageError(name + " takes no value");
-        };
-        if (name == END_OF_OPTIONS) {
-            no_value();
-            options_ended = true;
-            continue;
-        }
-        const CliOption* const option = find_option(name);
-        if (!option) throw UsageError("unknown option \"" + arg + "\"");
-        if (option->value.empty()) {
-            no_value();
-        } else if (!inline_value) {
-            if (p.at + 1 >= args.size()) throw UsageError(name + " needs a value");
-            value = args[++p.at];
-        }
-        p.given = name;
-        option->handle(p, value);
+// An option as written: "--name=value" or "--name value" for the options that
+// take a value; "-xvalue" or "-x value" for their short names.
+struct WrittenOption {
+    std::string name = {}, value = {};
+    bool inline_value = false;
+};
+
+WrittenOption split_option(const std::string& arg) {
+    WrittenOption written{.name = arg, .value = {}, .inline_value = false};
+    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+        return {.name = arg.substr(0, eq), .value = arg.substr(eq + 1), .inline_value = true};
     }
-    if (options.help || options.version) return std::move(options);
+    if (arg.size() <= 2 || arg[1] == '-') return written;
+    const CliOption* const short_option = find_option(arg.substr(0, 2));
+    if (!short_option || short_option->value.empty()) return written;
+    written = {.name = arg.substr(0, 2), .value = arg.substr(2), .inline_value = true};
+    // "-o=r.txt" would write a file named "=r.txt".
+    if (written.value[0] == '=') {
+        const std::string file = written.value.substr(1);
+        std::string message = "\"" + arg + "\": a short option takes its value without \"=\" (";
+        message.append(written.name).append(file).append(", ").append(written.name).append(" ").append(file);
+        message.append(" or ").append(short_option->name).append(written.value).append(")");
+        throw UsageError(message);
+    }
+    return written;
+}
+
+// The options that exclude or need each other, once all are read.
+void check_combinations(CliParse& p) {
+    CliOptions& options = p.options;
     if (p.noise_given && p.no_noise) throw UsageError("--noise and --no-noise exclude each other");
     if (p.no_noise) {
         options.settings.apply_noise = false;
@@ -419,6 +396,43 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
         throw UsageError("--require judges the report, not --sweep or --target");
     if (options.files.empty()) throw UsageError("no measurement file given");
     if (options.format == OutputFormat::pdf) check_pdf_options(options);
+}
+
+}  // namespace
+
+CliOptions parse_cli_options(const std::vector<std::string>& args) {
+    CliParse p{.args = args};
+    CliOptions& options = p.options;
+    bool options_ended = false;
+
+    for (; p.at < args.size(); ++p.at) {
+        const std::string& arg = args[p.at];
+        if (options_ended || arg == STANDARD_STREAM || arg.empty() || arg[0] != '-') {
+            options.files.push_back(arg);
+            continue;
+        }
+        WrittenOption written = split_option(arg);
+        const auto no_value = [&] {
+            if (written.inline_value) throw UsageError(written.name + " takes no value");
+        };
+        if (written.name == END_OF_OPTIONS) {
+            no_value();
+            options_ended = true;
+            continue;
+        }
+        const CliOption* const option = find_option(written.name);
+        if (!option) throw UsageError("unknown option \"" + arg + "\"");
+        if (option->value.empty()) {
+            no_value();
+        } else if (!written.inline_value) {
+            if (p.at + 1 >= args.size()) throw UsageError(written.name + " needs a value");
+            written.value = args[++p.at];
+        }
+        p.given = written.name;
+        option->handle(p, written.value);
+    }
+    if (options.help || options.version) return std::move(options);
+    check_combinations(p);
     return std::move(options);
 }
 

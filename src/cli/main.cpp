@@ -55,11 +55,9 @@ void write_report(const korax::CliOptions& options, const std::string& text) {
     std::_Exit(status);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    korax::platform::return_large_blocks_at_once();
-    korax::CliOptions options;
+// The options, or the exit status when they are wrong or asked only for the
+// help or the version, which are then written.
+std::optional<int> read_options(int argc, char** argv, korax::CliOptions& options) {
     try {
         // File names arrive as UTF-8 on every platform.
         options = korax::parse_cli_options(korax::platform::utf8_arguments(argc, argv));
@@ -67,20 +65,79 @@ int main(int argc, char** argv) {
     } catch (const korax::UsageError& e) {
         return fail(EXIT_USAGE, std::string(e.what()) + " (see korax-cli --help)");
     }
-    if (options.help || options.version) {
-        try {
-            korax::write_standard_output(options.help ? korax::cli_usage() : korax::cli_version_text());
-        } catch (const korax::OutputFileError& e) {
-            return fail(EXIT_FILE_ERROR, e.what());
-        }
-        return EXIT_OK;
+    if (!options.help && !options.version) return std::nullopt;
+    try {
+        korax::write_standard_output(options.help ? korax::cli_usage() : korax::cli_version_text());
+    } catch (const korax::OutputFileError& e) {
+        return fail(EXIT_FILE_ERROR, e.what());
     }
+    return EXIT_OK;
+}
+
+struct BatchResult {
+    korax::AnalysedRun run;
+    korax::SummaryReport report;
+    std::optional<korax::Verdict> verdict;
+    std::string text;
+};
+
+BatchResult analyse(const korax::CliOptions& options, korax::ProgressLine& progress) {
+    BatchResult result;
+    if (options.sweep || options.target) {
+        korax::LevelChangeOutput out = korax::level_change_output(options, &progress);
+        result.report = std::move(out.report);
+        result.text = std::move(out.text);
+    } else {
+        result.run = korax::batch_analysis(options, &progress);
+        result.report = korax::batch_report(result.run, options);
+        result.verdict = korax::batch_verdict(result.run, options);
+        result.text = korax::batch_output(result.run, result.report, options, result.verdict);
+    }
+    return result;
+}
+
+// Writes the output and the histogram images; the exit status when that failed.
+std::optional<int> write_outputs(const korax::CliOptions& options, const BatchResult& result,
+                                 [[maybe_unused]] const std::string& analysed_at) {
+    try {
+#ifdef KORAX_CLI_HISTOGRAMS
+        if (options.format == korax::OutputFormat::pdf)
+            korax::write_pdf_output(result.run, result.report, options, result.verdict, analysed_at);
+        else
+#endif
+            write_report(options, result.text);
+#ifdef KORAX_CLI_HISTOGRAMS
+        if (options.histogram_prefix) {
+            if (result.report.all.STIr.empty()) {
+                std::cerr << "korax-cli: no test point, so no histogram images were written\n";
+                return std::nullopt;
+            }
+            korax::write_histogram_images(result.report, options);
+        }
+#endif
+    } catch (const korax::OutputFileError& e) {
+        return fail(EXIT_FILE_ERROR, e.what());
+#ifdef KORAX_CLI_HISTOGRAMS
+    } catch (const korax::InputDigestError& e) {
+        return fail(EXIT_FILE_ERROR, e.what());
+#endif
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    korax::platform::return_large_blocks_at_once();
+    korax::CliOptions options;
+    if (const std::optional<int> status = read_options(argc, argv, options)) return *status;
 
 #ifndef KORAX_CLI_HISTOGRAMS
     if (options.histogram_prefix)
         return fail(EXIT_USAGE, "this build cannot draw histograms (built without Qt)");
     if (options.format == korax::OutputFormat::pdf)
         return fail(EXIT_USAGE, "this build cannot write a PDF report (built without Qt)");
+    const std::string analysed_at;
 #else
     const std::string analysed_at =
         options.format == korax::OutputFormat::pdf ? korax::analysis_time_now() : std::string();
@@ -89,21 +146,9 @@ int main(int argc, char** argv) {
     korax::ProgressLine progress(
         korax::progress_show(options.progress, options.quiet, korax::platform::standard_error_is_terminal()),
         korax::platform::standard_error_columns(), write_standard_error);
-    korax::AnalysedRun run;
-    korax::SummaryReport report;
-    std::optional<korax::Verdict> verdict;
-    std::string text;
+    BatchResult result;
     try {
-        if (options.sweep || options.target) {
-            korax::LevelChangeOutput out = korax::level_change_output(options, &progress);
-            report = std::move(out.report);
-            text = std::move(out.text);
-        } else {
-            run = korax::batch_analysis(options, &progress);
-            report = korax::batch_report(run, options);
-            verdict = korax::batch_verdict(run, options);
-            text = korax::batch_output(run, report, options, verdict);
-        }
+        result = analyse(options, progress);
     } catch (const korax::MeasurementFileError& e) {
         progress.erase();
         return fail(EXIT_FILE_ERROR, e.what());
@@ -114,29 +159,8 @@ int main(int argc, char** argv) {
     progress.erase();
 
     // A verdict is a result: it fails the run only when asked to.
-    const int status = options.fail_on_verdict && verdict && !verdict->pass ? EXIT_VERDICT_FAIL : EXIT_OK;
-    try {
-#ifdef KORAX_CLI_HISTOGRAMS
-        if (options.format == korax::OutputFormat::pdf)
-            korax::write_pdf_output(run, report, options, verdict, analysed_at);
-        else
-#endif
-            write_report(options, text);
-#ifdef KORAX_CLI_HISTOGRAMS
-        if (options.histogram_prefix) {
-            if (report.all.STIr.empty()) {
-                std::cerr << "korax-cli: no test point, so no histogram images were written\n";
-                return status;
-            }
-            korax::write_histogram_images(report, options);
-        }
-#endif
-    } catch (const korax::OutputFileError& e) {
-        return fail(EXIT_FILE_ERROR, e.what());
-#ifdef KORAX_CLI_HISTOGRAMS
-    } catch (const korax::InputDigestError& e) {
-        return fail(EXIT_FILE_ERROR, e.what());
-#endif
-    }
+    const int status =
+        options.fail_on_verdict && result.verdict && !result.verdict->pass ? EXIT_VERDICT_FAIL : EXIT_OK;
+    if (const std::optional<int> failed = write_outputs(options, result, analysed_at)) return *failed;
     leave(status);
 }
