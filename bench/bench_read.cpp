@@ -57,8 +57,8 @@ const std::string& measurement_file() {
     return path;
 }
 
-void BM_ParseText(benchmark::State& state) {
-    const std::string& text = measurement_text();
+// `text` parsed over and over on the benchmark's threads.
+void parse_repeatedly(benchmark::State& state, const std::string& text) {
     on_threads(state, [&] {
         for (auto _ : state) {
             auto points = korax::parse_test_points(text, "bench.csv");
@@ -68,6 +68,8 @@ void BM_ParseText(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * TEST_POINTS);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
+
+void BM_ParseText(benchmark::State& state) { parse_repeatedly(state, measurement_text()); }
 BENCHMARK(BM_ParseText)
     ->Arg(1)
     ->Arg(2)
@@ -80,14 +82,7 @@ BENCHMARK(BM_ParseText)
 // The same rows with blanks after the commas: read on the same fast path.
 void BM_ParseBlankPaddedText(benchmark::State& state) {
     static const std::string text = make_measurement_text(true);
-    on_threads(state, [&] {
-        for (auto _ : state) {
-            auto points = korax::parse_test_points(text, "bench.csv");
-            benchmark::DoNotOptimize(points.data());
-        }
-    });
-    state.SetItemsProcessed(state.iterations() * TEST_POINTS);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    parse_repeatedly(state, text);
 }
 BENCHMARK(BM_ParseBlankPaddedText)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
