@@ -13,6 +13,12 @@ function(korax_target_defaults target)
         return()
     endif()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(NOT WIN32)
+        # Position-independent code (for korax-cli's graphics module) otherwise
+        # keeps every call to a function of the same file open to replacement
+        # by another library, and so from being inlined.
+        target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+    endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         # GCC 12 reports std::string concatenation at -O2 as overlapping memcpy
         # (a false positive fixed in GCC 13).

@@ -69,10 +69,15 @@ endif()
 
 # Debian strips the .comment section (compiler versions) from what it installs.
 if(KORAX_PACKAGED AND NOT WIN32 AND CMAKE_OBJCOPY)
-    foreach(program korax-cli korax)
+    foreach(program korax-cli korax korax-cli-graphics)
         if(TARGET ${program})
+            if(program STREQUAL korax-cli-graphics)
+                set(installed ${CMAKE_INSTALL_LIBDIR}/korax/modules/${program}${CMAKE_SHARED_MODULE_SUFFIX})
+            else()
+                set(installed ${CMAKE_INSTALL_BINDIR}/${program})
+            endif()
             install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${installed}\"
                           COMMAND_ERROR_IS_FATAL ANY)")
         endif()
     endforeach()

@@ -17,9 +17,7 @@
 #include "output/output_file.h"
 #include "platform/platform.h"
 #ifdef KORAX_CLI_HISTOGRAMS
-#include "cli/histogram_images.h"
-#include "cli/pdf_output.h"
-#include "pdf/input_digest.h"
+#include "cli/graphics_module.h"
 #endif
 
 namespace {
@@ -96,13 +94,21 @@ BatchResult analyse(const korax::CliOptions& options, korax::ProgressLine& progr
     return result;
 }
 
+#ifdef KORAX_CLI_HISTOGRAMS
+// The graphics module's drawings; what they could not write is thrown.
+void drawn(const korax::GraphicsFailure& failure) {
+    if (!failure.empty()) throw korax::GraphicsModuleError(failure);
+}
+#endif
+
 // Writes the output and the histogram images; the exit status when that failed.
 std::optional<int> write_outputs(const korax::CliOptions& options, const BatchResult& result,
                                  [[maybe_unused]] const std::string& analysed_at) {
     try {
 #ifdef KORAX_CLI_HISTOGRAMS
         if (options.format == korax::OutputFormat::pdf)
-            korax::write_pdf_output(result.run, result.report, options, result.verdict, analysed_at);
+            drawn(korax::graphics_module().write_pdf_output(result.run, result.report, options,
+                                                            result.verdict, analysed_at));
         else
 #endif
             write_report(options, result.text);
@@ -112,15 +118,13 @@ std::optional<int> write_outputs(const korax::CliOptions& options, const BatchRe
                 std::cerr << "korax-cli: no test point, so no histogram images were written\n";
                 return std::nullopt;
             }
-            korax::write_histogram_images(result.report, options);
+            drawn(korax::graphics_module().write_histogram_images(result.report, options));
         }
+    } catch (const korax::GraphicsModuleError& e) {
+        return fail(EXIT_FILE_ERROR, e.what());
 #endif
     } catch (const korax::OutputFileError& e) {
         return fail(EXIT_FILE_ERROR, e.what());
-#ifdef KORAX_CLI_HISTOGRAMS
-    } catch (const korax::InputDigestError& e) {
-        return fail(EXIT_FILE_ERROR, e.what());
-#endif
     }
     return std::nullopt;
 }
@@ -139,8 +143,16 @@ int main(int argc, char** argv) {
         return fail(EXIT_USAGE, "this build cannot write a PDF report (built without Qt)");
     const std::string analysed_at;
 #else
-    const std::string analysed_at =
-        options.format == korax::OutputFormat::pdf ? korax::analysis_time_now() : std::string();
+    // Loaded before the analysis, so that a missing module is told at once.
+    std::string analysed_at;
+    if (options.format == korax::OutputFormat::pdf || options.histogram_prefix) {
+        try {
+            const korax::GraphicsModule& graphics = korax::graphics_module();
+            if (options.format == korax::OutputFormat::pdf) analysed_at = graphics.analysis_time_now();
+        } catch (const korax::GraphicsModuleError& e) {
+            return fail(EXIT_FILE_ERROR, e.what());
+        }
+    }
 #endif
 
     korax::ProgressLine progress(

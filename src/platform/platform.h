@@ -150,6 +150,16 @@ void return_large_blocks_at_once() noexcept;
 // end. Only whole huge pages inside the range are affected; nothing elsewhere.
 void advise_huge_pages(void* begin, std::size_t bytes) noexcept;
 
+// The running program's own file (Linux's /proc/self/exe, Windows'
+// GetModuleFileNameW); empty where the system does not tell.
+std::filesystem::path own_executable();
+
+// Loads the shared library at `path` for the rest of the process (dlopen;
+// LoadLibraryExW, which finds the DLLs it needs beside it) and returns the
+// address of its symbol `name`; null when either fails, with the system's
+// reason in `error`.
+void* load_library_symbol(const std::filesystem::path& path, const char* name, std::string& error);
+
 // Whether standard error is a terminal (a console on Windows), and how many
 // columns it has; 0 when it is none or does not say.
 bool standard_error_is_terminal() noexcept;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <dlfcn.h>
 #include <fcntl.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -284,6 +285,24 @@ void return_large_blocks_at_once() noexcept {
     // A fixed threshold ends the raising; below it, blocks stay with the heap.
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+}
+
+std::filesystem::path own_executable() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+void* load_library_symbol(const std::filesystem::path& path, const char* name, std::string& error) {
+    void* const library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = ::dlerror();
+        error = why != nullptr ? why : "cannot be loaded";
+        return nullptr;
+    }
+    void* const symbol = ::dlsym(library, name);
+    if (symbol == nullptr) error = path.string() + ": no " + name + " in it";
+    return symbol;
 }
 
 bool standard_error_is_terminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }

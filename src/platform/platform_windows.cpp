@@ -181,6 +181,39 @@ void advise_huge_pages(void*, std::size_t) noexcept {}
 
 bool standard_error_is_terminal() noexcept { return ::_isatty(::_fileno(stderr)) != 0; }
 
+std::filesystem::path own_executable() {
+    std::wstring path(MAX_PATH, L'\0');
+    while (true) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);  // cut short: try with more room
+    }
+}
+
+namespace {
+
+std::string utf8_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+void* load_library_symbol(const std::filesystem::path& path, const char* name, std::string& error) {
+    HMODULE const library = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (library == nullptr) {
+        error = utf8_text(path) + ": cannot be loaded (error " + std::to_string(::GetLastError()) + ")";
+        return nullptr;
+    }
+    void* const symbol = reinterpret_cast<void*>(::GetProcAddress(library, name));
+    if (symbol == nullptr) error = utf8_text(path) + ": no " + name + " in it";
+    return symbol;
+}
+
 unsigned standard_error_columns() noexcept {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;

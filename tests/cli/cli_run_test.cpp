@@ -499,6 +499,43 @@ TEST_F(CliProcess, HistogramImagesOfAllAndBestNinety) {
     }
 }
 
+// The drawings come from the graphics module beside korax-cli; without it the
+// reports still work, and a drawing fails with a message and writes nothing.
+TEST_F(CliProcess, DrawingsNeedTheGraphicsModuleAndReportsDoNot) {
+    const fs::path program = fs::path(KORAX_CLI_PATH);
+    const fs::path alone = dir / "alone";
+    fs::create_directory(alone);
+    fs::copy_file(program, alone / program.filename());
+    const auto run_alone = [&](const std::vector<std::string>& args) {
+        const fs::path out = dir / "stdout", err = dir / "stderr";
+        const int status = platform::run_process(alone / program.filename(), args, out, err);
+        return CliRun{status, slurp(out), text_lines(slurp(err))};
+    };
+    const std::string file = DATA + "point_a.csv";
+    const std::string cannot = "korax-cli: the histogram images and the PDF report cannot be drawn: ";
+
+    const CliRun report = run_alone({file});
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(report.out, run({file}).out);
+
+    const std::string prefix = (dir / "hall").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--histograms", prefix, file},
+          std::vector<std::string>{"--format", "pdf", "-o", (dir / "r.pdf").string(), file}}) {
+        SCOPED_TRACE(args[0]);
+        const CliRun missing = run_alone(args);
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_EQ(missing.err, cannot + KORAX_GRAPHICS_MODULE_FILE
+                                   " was not found beside korax-cli or where it is installed\n");
+    }
+    std::ofstream(alone / KORAX_GRAPHICS_MODULE_FILE, std::ios::binary) << "not a library";
+    const CliRun broken = run_alone({"--histograms", prefix, file});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err.rfind(cannot, 0), 0u) << broken.err;
+    EXPECT_FALSE(fs::exists(prefix + "-all.png"));
+    EXPECT_FALSE(fs::exists(dir / "r.pdf"));
+}
+
 #ifndef _WIN32
 // A German locale writes "0,3" where the report and the bars write "0.3"; the
 // figures keep the point: the same bytes as under the C locale.
