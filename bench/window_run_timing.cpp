@@ -3,10 +3,12 @@
 // "Import and analyze" until the last posted call has run, offscreen, and the
 // longest the GUI thread was away: the longest gap between two ticks of a 5 ms
 // timer during the run. Compare with `time korax-cli --jobs 1 FILE...`.
-// With --export, the same for the export of the results area's menu afterwards,
-// from the choice of the file until its outcome has arrived.
+// With --runs N, N runs one after the other over the same files, each timed (from
+// the second on, a run may reuse the memory of an earlier run's results). With
+// --export, the same for the export of the results area's menu after the last
+// run, from the choice of the file until its outcome has arrived.
 //
-//   window_run_timing [--export csv|json|report OUT] FILE...
+//   window_run_timing [--runs N] [--export csv|json|report OUT] FILE...
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "fake_dialogs.h"
 #include "ui/main_window.h"
@@ -23,6 +26,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QStringList files = QApplication::arguments().mid(1);
+    int runs = 1;
+    if (files.size() >= 2 && files[0] == "--runs") {
+        runs = files[1].toInt();
+        files = files.mid(2);
+    }
     QString export_format, export_file;
     if (files.size() >= 3 && files[0] == "--export") {
         export_format = files[1];
@@ -33,8 +41,8 @@ int main(int argc, char** argv) {
                                : export_format == "json"   ? &korax::VOVIzurororApp::export_testpoints_json
                                : export_format == "report" ? &korax::VOVIzurororApp::save_report
                                                            : nullptr;
-    if (files.isEmpty() || (!export_format.isEmpty() && !export_action)) {
-        std::fprintf(stderr, "usage: window_run_timing [--export csv|json|report OUT] FILE...\n");
+    if (files.isEmpty() || runs < 1 || (!export_format.isEmpty() && !export_action)) {
+        std::fprintf(stderr, "usage: window_run_timing [--runs N] [--export csv|json|report OUT] FILE...\n");
         return 2;
     }
     korax::test::FakeDialogs dialogs;
@@ -52,15 +60,19 @@ int main(int argc, char** argv) {
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout,
                      [&] { longest_gap_ms = std::max(longest_gap_ms, since_tick.restart()); });
-    timer.start();
-    since_tick.start();
     ticker.start(5);
-    app.start_process_thread();
-    while (app.run_active) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    longest_gap_ms = std::max(longest_gap_ms, since_tick.elapsed());
-    std::printf("window run: %.3f s, %zu test points, GUI thread away at most %lld ms\n",
-                timer.elapsed() / 1000.0, app.histograms_all.STIr.size(),
-                static_cast<long long>(longest_gap_ms));
+    for (int run = 1; run <= runs; ++run) {
+        longest_gap_ms = 0;
+        timer.start();
+        since_tick.start();
+        app.start_process_thread();
+        while (app.run_active) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        longest_gap_ms = std::max(longest_gap_ms, since_tick.elapsed());
+        const std::string name = run == 1 ? "window run" : "window run " + std::to_string(run);
+        std::printf("%s: %.3f s, %zu test points, GUI thread away at most %lld ms\n", name.c_str(),
+                    timer.elapsed() / 1000.0, app.histograms_all.STIr.size(),
+                    static_cast<long long>(longest_gap_ms));
+    }
 
     if (export_action) {
         dialogs.save_answers.push_back(export_file);

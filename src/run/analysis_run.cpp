@@ -41,11 +41,20 @@ std::string files_named(const std::vector<std::string>& files) {
     return text;
 }
 
+// Shares a finished run with the window, its exports and its test-point window;
+// when the last of them lets it go, its result array goes back to `shared`.
+std::shared_ptr<const AnalysedRun> share_run(AnalysedRun run, const std::shared_ptr<SharedRunState>& shared) {
+    return {new AnalysedRun(std::move(run)), [shared](AnalysedRun* gone) {
+                shared->result_arrays.give_back(std::move(gone->results));
+                delete gone;
+            }};
+}
+
 void analyse(Selection& selection, const std::shared_ptr<SharedRunState>& shared, const PostToGui& post,
              const AnalyzeTestPoint& analyze) {
     const std::size_t total_blocks = selection.blocks.size();
-    auto run = std::make_shared<AnalysedRun>();
-    run->results.resize(total_blocks);
+    AnalysedRun run;
+    run.results = shared->result_arrays.take(total_blocks);
     InOrderHooks hooks;
     hooks.cancelled = [&] {
         if (!shared->cancel_requested.load()) return false;
@@ -63,21 +72,25 @@ void analyse(Selection& selection, const std::shared_ptr<SharedRunState>& shared
         }
     };
     hooks.analyze = analyze;
-    const std::size_t analysed = analyze_in_order(selection.blocks, run->results, hooks);
+    const std::size_t analysed = analyze_in_order(selection.blocks, run.results, hooks);
     std::vector<TestPointBlock>().swap(selection.blocks);
 
     // One reading decides: a cancel during the last test point still counts.
     const bool cancelled = shared->cancel_requested.load();
-    if (!cancelled) {
-        run->results.resize(analysed);
-        run->read_notes = read_note_lines(selection);
-        run->empty_fields = empty_field_origins(selection);
-        run->files = std::move(selection.files);
-        run->origins = std::move(selection.origins);
+    if (cancelled) {
+        shared->result_arrays.give_back(std::move(run.results));  // never shown
+    } else {
+        run.results.resize(analysed);
+        run.read_notes = read_note_lines(selection);
+        run.empty_fields = empty_field_origins(selection);
+        run.files = std::move(selection.files);
+        run.origins = std::move(selection.origins);
         // Prepared here: for a million test points it takes a few hundred
         // milliseconds, which the window would otherwise stand still for.
-        auto summary = std::make_shared<PreparedSummary>(prepare_summary(run->results));
-        post([run, summary](RunView& view) { view.display_results(std::move(*run), std::move(*summary)); });
+        auto summary = std::make_shared<PreparedSummary>(prepare_summary(run.results));
+        post([shown = share_run(std::move(run), shared), summary](RunView& view) {
+            view.display_results(shown, std::move(*summary));
+        });
     }
     post([](RunView& view) { view.set_progress_value(0); });
     if (!cancelled) post([](RunView& view) { view.set_progress_text(progress_text(0, 0)); });

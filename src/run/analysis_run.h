@@ -38,7 +38,9 @@ public:
     virtual void redraw() = 0;
     // Hands over the run's records with their origins, and the report's parts that
     // take time for a long run, prepared on the worker; the worker no longer touches them.
-    virtual void display_results(AnalysedRun run, PreparedSummary summary) = 0;
+    // The records are never changed; once their last holder lets them go, their
+    // result array goes back to the run state for a later run to fill.
+    virtual void display_results(std::shared_ptr<const AnalysedRun> run, PreparedSummary summary) = 0;
     virtual void show_run_failure(const RunFailure& failure) = 0;
     // The last call of every run, however it ended.
     virtual void run_ended() = 0;

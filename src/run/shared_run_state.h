@@ -5,11 +5,49 @@
 // window never touches freed memory.
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
+#include <vector>
 
+#include "model/analysis.h"
 #include "model/settings.h"
 
 namespace korax {
+
+// The result array of a run that nothing shows any more, kept for the next run:
+// its pages are in memory already, where a new array of a million test points
+// would take 136 MB of fresh pages that the kernel zeroes first. The window holds
+// one array while a run fills another anyway, so the spare raises no peak: a run
+// that takes it needs no other, and one that cannot use it lets it go first.
+class ResultArrays {
+public:
+    // An array of `n` results for a run to fill, each slot holding whatever an
+    // earlier run left there. The spare is taken when it has room for `n` and not
+    // more than twice that; otherwise it is let go before a new array is made.
+    std::vector<TestPointResult> take(std::size_t n) {
+        std::vector<TestPointResult> array;
+        {
+            std::lock_guard lock(lock_);
+            array.swap(spare_);
+        }
+        const std::size_t room = array.capacity();
+        if (room < n || room - n > n) std::vector<TestPointResult>().swap(array);
+        // The run writes every slot, so only those past the spare's last size are
+        // written here: keeping its size rather than clearing it spares a pass over all.
+        array.resize(n);
+        return array;
+    }
+
+    // Any thread. One spare at a time: the larger is kept, the other let go.
+    void give_back(std::vector<TestPointResult> array) {
+        std::lock_guard lock(lock_);
+        if (array.capacity() > spare_.capacity()) array.swap(spare_);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<TestPointResult> spare_;  // guarded by lock_
+};
 
 struct SharedRunState {
     std::atomic<bool> cancel_requested{false};
@@ -17,6 +55,8 @@ struct SharedRunState {
     // The one record of the settings: the window's panels write it, the worker
     // reads its analysis part before each test point, the report prints it.
     RunSettings settings;  // guarded by settings_lock
+    // Where a run's result array goes once nothing shows it, for the next run.
+    ResultArrays result_arrays;
 
     // What the next test point is analysed with.
     AnalysisSettings copy_settings() {

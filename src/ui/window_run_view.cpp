@@ -45,9 +45,10 @@ void WindowRunView::redraw() {
     }
 }
 
-void WindowRunView::display_results(AnalysedRun run, PreparedSummary summary) {
-    // A running export keeps the results it was started with.
-    app_.results = std::make_shared<const AnalysedRun>(std::move(run));
+void WindowRunView::display_results(std::shared_ptr<const AnalysedRun> run, PreparedSummary summary) {
+    // A running export and an open test-point window keep the results they were
+    // started with; the array goes back for a later run only once they let go.
+    app_.results = std::move(run);
     app_.display_results(std::move(summary));
 }
 

@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 class RecordingView : public RunView {
 public:
     std::vector<std::string> calls;
-    std::vector<TestPointResult> reported;
-    std::vector<std::string> reported_run_files;
-    TestPointOrigins reported_origins;
+    // What the window would show: the last report's run and its text.
+    std::shared_ptr<const AnalysedRun> shown = std::make_shared<const AnalysedRun>();
+    std::string report;
     std::size_t reports = 0;
 
     void begin_call() { calls.emplace_back(); }
@@ -40,11 +40,10 @@ public:
     void set_progress_value(std::size_t v) override { add("value " + std::to_string(v)); }
     void set_progress_text(const std::string& t) override { add("\"" + t + "\""); }
     void redraw() override { add("redraw"); }
-    void display_results(AnalysedRun run, PreparedSummary) override {
-        add("report " + std::to_string(run.results.size()));
-        reported = std::move(run.results);
-        reported_run_files = std::move(run.files);
-        reported_origins = std::move(run.origins);
+    void display_results(std::shared_ptr<const AnalysedRun> run, PreparedSummary summary) override {
+        add("report " + std::to_string(run->results.size()));
+        report = report_text(write_summary_report(std::move(summary), run->files, RunSettings{}).lines);
+        shown = std::move(run);
         ++reports;
     }
     void show_run_failure(const RunFailure& f) override { add("failure " + run_failure_message(f)); }
@@ -124,7 +123,7 @@ TEST_F(AnalysisRun, PostsProgressAfterFirstEveryTenthAndLastTestPoint) {
         view.calls.clear();
         const std::string file = file_with_test_points("n.csv", c.n, 3);
         EXPECT_EQ(run({file}), finished(setup_and_progress(c.n, c.progress), c.n));
-        EXPECT_EQ(view.reported.size(), c.n);
+        EXPECT_EQ(view.shown->results.size(), c.n);
     }
 }
 
@@ -133,14 +132,14 @@ TEST_F(AnalysisRun, TestPointsOfAllFilesInListOrder) {
     const std::string b = file_with_test_points("b.csv", 1, 1);
     run({a, b});
     ASSERT_EQ(view.reports, 1u);
-    EXPECT_EQ(view.reported.size(), 3u);
+    EXPECT_EQ(view.shown->results.size(), 3u);
     // The report gets the run's own file list and where each test point began.
-    EXPECT_EQ(view.reported_run_files, (std::vector<std::string>{a, b}));
-    ASSERT_EQ(view.reported_origins.size(), 3u);
-    const TestPointOrigin third = view.reported_origins.at(2);
+    EXPECT_EQ(view.shown->files, (std::vector<std::string>{a, b}));
+    ASSERT_EQ(view.shown->origins.size(), 3u);
+    const TestPointOrigin third = view.shown->origins.at(2);
     EXPECT_EQ(third.file_index, 1u);
     EXPECT_EQ(third.index_in_file, 1u);
-    EXPECT_EQ(view.reported_origins.at(1).first_line, 8u);
+    EXPECT_EQ(view.shown->origins.at(1).first_line, 8u);
 }
 
 TEST_F(AnalysisRun, CancelEndsTheLoopAtTheNextCheck) {
@@ -267,10 +266,114 @@ TEST_F(AnalysisRun, SettingChangedDuringRunAppliesFromNextTestPoint) {
         return r;
     };
     run({file}, analyze);
-    ASSERT_EQ(view.reported.size(), 3u);
+    ASSERT_EQ(view.shown->results.size(), 3u);
     // Every block holds the same rows, so only the crest setting separates them.
-    EXPECT_DOUBLE_EQ(view.reported[0].SPLs[0] + 9.0, view.reported[1].SPLs[0]);
-    EXPECT_EQ(view.reported[1].SPLs, view.reported[2].SPLs);
+    EXPECT_DOUBLE_EQ(view.shown->results[0].SPLs[0] + 9.0, view.shown->results[1].SPLs[0]);
+    EXPECT_EQ(view.shown->results[1].SPLs, view.shown->results[2].SPLs);
+}
+
+// Every number of the results, in order, so that two runs' results compare at once.
+std::vector<double> values(const std::vector<TestPointResult>& results) {
+    std::vector<double> all;
+    for (const TestPointResult& r : results) {
+        all.insert(all.end(), r.SPLs.begin(), r.SPLs.end());
+        all.insert(all.end(), r.MTI_unw.begin(), r.MTI_unw.end());
+        all.insert(all.end(), {r.STIr, r.Z, r.A});
+    }
+    return all;
+}
+
+void set_crest(SharedRunState& shared, int crest) {
+    shared.change_settings([crest](RunSettings& s) { s.analysis.crest = crest; });
+}
+
+TEST_F(AnalysisRun, ARunFillsTheArrayOfAnEarlierRunThatNothingShowsAnyMore) {
+    const std::string file = file_with_test_points("r.csv", 25);
+    run({file});
+    const std::vector<double> first = values(view.shown->results);
+    const std::string first_report = view.report;
+    const TestPointResult* const first_array = view.shown->results.data();
+
+    // The first run's results are shown while the second runs, with another crest factor.
+    set_crest(*shared, 0);
+    run({file});
+    ASSERT_NE(view.shown->results.data(), first_array);
+    ASSERT_NE(values(view.shown->results), first);
+
+    set_crest(*shared, 9);
+    run({file});
+    EXPECT_EQ(view.shown->results.data(), first_array);
+    EXPECT_EQ(view.shown->results.capacity(), 25u);
+    EXPECT_EQ(values(view.shown->results), first);
+    EXPECT_EQ(view.report, first_report);
+}
+
+TEST_F(AnalysisRun, ResultsShownOrStillHeldAreNeverWritten) {
+    const std::string file = file_with_test_points("h.csv", 25);
+    run({file});
+    // As a running export or an open test-point window holds them.
+    std::shared_ptr<const AnalysedRun> held = view.shown;
+    const std::vector<double> first = values(held->results);
+
+    set_crest(*shared, 0);
+    run({file});
+    EXPECT_NE(view.shown->results.data(), held->results.data());
+    const std::shared_ptr<const AnalysedRun> second = view.shown;
+    const std::vector<double> second_values = values(second->results);
+
+    // Cancelled after twelve test points have their results: the second run's stay shown.
+    set_crest(*shared, 9);
+    std::size_t analysed = 0;
+    const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s) {
+        if (++analysed == 13) shared->cancel_requested = true;
+        return analyze_test_point(b, s);
+    };
+    run({file}, analyze);
+    ASSERT_EQ(view.reports, 2u);
+    EXPECT_EQ(view.shown, second);
+    EXPECT_EQ(values(second->results), second_values);
+    EXPECT_EQ(values(held->results), first);
+
+    // The cancelled run's part-written array serves the next run whole.
+    held.reset();
+    shared->cancel_requested = false;
+    run({file});
+    EXPECT_EQ(values(view.shown->results), first);
+}
+
+TEST_F(AnalysisRun, ALaterRunTakesTheSpareArrayOnlyWhereItFits) {
+    struct Case {
+        const char* name;
+        std::size_t spare;  // test points of the run whose array is spare
+        std::size_t next;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"as many test points", 25, 25, true},
+        {"fewer, over half as many", 25, 13, true},
+        {"more", 25, 30, false},
+        {"under half as many", 25, 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shared = std::make_shared<SharedRunState>();
+        const std::string spare_file = file_with_test_points("spare.csv", c.spare);
+        const std::string next_file = file_with_test_points("next.csv", c.next);
+        set_crest(*shared, 0);
+        run({spare_file});
+        const TestPointResult* const spare_array = view.shown->results.data();
+        set_crest(*shared, 9);
+        run({next_file});  // in a new array: the spare run's is still shown meanwhile
+        const std::vector<double> expected = values(view.shown->results);
+
+        run({next_file});
+        ASSERT_EQ(view.shown->results.size(), c.next);
+        EXPECT_EQ(view.shown->results.capacity(), c.reused ? c.spare : c.next);
+        if (c.reused) {
+            EXPECT_EQ(view.shown->results.data(), spare_array);
+        }
+        EXPECT_EQ(values(view.shown->results), expected);
+    }
 }
 
 TEST(RunFailureMessage, NamesFileLineAndReason) {

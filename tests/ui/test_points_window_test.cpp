@@ -252,5 +252,28 @@ TEST_F(TestPointsWindow, KeepsItsRunUntilClosedAndClosesWithTheMainWindow) {
     EXPECT_TRUE(second.isNull());
 }
 
+// Later runs fill the result array of an earlier run once nothing shows it any
+// more: never the one an open window shows.
+TEST_F(TestPointsWindow, KeepsItsRowsWhileLaterRunsFillTheirResults) {
+    const auto cells = [](QTableView* table) {
+        QStringList all;
+        for (int c = 0; c < table->model()->columnCount(); ++c) all << column(table, c);
+        return all;
+    };
+    run_and_wait({ROOM_A, ROOM_B});
+    QPointer<QWidget> window = open_from_menu();
+    ASSERT_FALSE(window.isNull());
+    auto* table = window->findChild<QTableView*>("test_points_table");
+    const QStringList first = cells(table);
+    const QString first_report = app->result_box->toPlainText();
+
+    app->shared->change_settings([](RunSettings& s) { s.analysis.crest = 0; });
+    run_and_wait({ROOM_A, ROOM_B});
+    run_and_wait({ROOM_A, ROOM_B});
+    EXPECT_NE(app->result_box->toPlainText(), first_report);
+    EXPECT_EQ(cells(table), first);
+    window->close();
+}
+
 }  // namespace
 }  // namespace korax::test
