@@ -197,9 +197,7 @@ FileTestPoints read_file(const std::string& path_text, const ReadOptions& option
         next.grow_to(current.capacity);
         next.filled = current.filled - whole;
         std::memcpy(next.bytes.get(), current.bytes.get() + whole, next.filled);
-        // Isolated: the reader goes on with the next piece as soon as this one is
-        // parsed and read, and leaves the test points it hands on to other threads.
-        threads::isolated([&] { take_while_reading([&] { text.take(lines); }, [&] { fill(next); }); });
+        take_while_reading([&] { text.take(lines); }, [&] { fill(next); });
         std::swap(current, next);
     }
     return text.finish();

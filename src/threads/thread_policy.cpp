@@ -171,14 +171,6 @@ void side_by_side(std::span<const std::function<void()>> work) {
     for (const std::function<void()>& w : work) w();
 }
 
-void isolated(const std::function<void()>& work) {
-#ifdef KORAX_THREADS_TBB
-    tbb::this_task_arena::isolate(work);
-#else
-    work();
-#endif
-}
-
 #ifdef KORAX_THREADS_TBB
 struct Background::Group {
     tbb::task_group tasks;
@@ -210,10 +202,7 @@ void Background::run(std::function<void()> work) {
     };
     release(this);
 #ifdef KORAX_THREADS_TBB
-    // Queued for the arena's workers rather than spawned onto this thread's own
-    // deque: the thread that hands work on here goes on with the next piece, and
-    // would otherwise pick this task up first whenever it waits there.
-    tbb::this_task_arena::enqueue(group_->tasks.defer([piece] { tbb::this_task_arena::isolate(piece); }));
+    group_->tasks.run([piece] { tbb::this_task_arena::isolate(piece); });
 #else
     piece();
 #endif

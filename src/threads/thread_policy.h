@@ -63,11 +63,6 @@ void side_by_side(const Work&... work) {
     }
 }
 
-// `work` on the calling thread, isolated: while it waits for parallel work of
-// its own, this thread takes no other work of the arena (such as a Background
-// piece's), which could hold it long after its own work is done.
-void isolated(const std::function<void()>& work);
-
 // Work that runs beside its caller's, one piece at a time: `run` hands a piece
 // on to a thread of the calling arena, `wait` returns once it has run and
 // rethrows what it threw. A piece runs isolated: while it waits for parallel
