@@ -63,15 +63,11 @@ void set_noise_terms(SetStats& s, const BandValues& noise_levels) {
     for (std::size_t k = 0; k < BAND_COUNT; ++k) s.snr[k] = s.level_mean[k] - noise_levels[k];
 }
 
-// STIr, Z and A of a run's test points in test-point order: 24 bytes a test
-// point where a result takes 136, so the passes that need only these read less.
-struct Columns {
-    std::span<const double> st, z, a;
-};
-
 // Test points a thread copies or gathers at least.
 constexpr std::size_t GRAIN = 16384;
 
+// STIr, Z and A of a run's test points in test-point order: 24 bytes a test
+// point where a result takes 136, so the passes that need only these read less.
 void copy_columns(std::span<const TestPointResult> results, HistogramSet& columns) {
     const std::size_t n = results.size();
     report_threads::side_by_side([&] { columns.STIr.resize(n); }, [&] { columns.Z.resize(n); },
@@ -90,11 +86,8 @@ void copy_columns(std::span<const TestPointResult> results, HistogramSet& column
 // on one thread, so its sums are those of a single loop over the set. A group
 // fills a cache line of its own, as groups may run on different threads.
 struct alignas(64) BandSums {
-    explicit BandSums(std::span<const TestPointResult> r) : results(r) {}
-    std::span<const TestPointResult> results;
     BandValues levels{}, mti{};
-    void add(std::size_t i) {
-        const TestPointResult& r = results[i];
+    void add(const TestPointResult& r) {
         for (std::size_t k = 0; k < BAND_COUNT; ++k) {
             levels[k] += r.SPLs[k];
             mti[k] += r.MTI_unw[k];
@@ -103,22 +96,17 @@ struct alignas(64) BandSums {
 };
 
 struct alignas(64) LevelRanges {
-    explicit LevelRanges(const Columns& c) : columns(c) {}
-    const Columns& columns;
     Range z, a;
-    void add(std::size_t i) {
-        z.add(columns.z[i]);
-        a.add(columns.a[i]);
+    void add(double z_level, double a_level) {
+        z.add(z_level);
+        a.add(a_level);
     }
 };
 
 struct alignas(64) StirRunning {
-    explicit StirRunning(const Columns& c) : columns(c) {}
-    const Columns& columns;
     Range st;
     std::array<std::size_t, THRESHOLDS.size()> at_or_above{};
-    void add(std::size_t i) {
-        const double v = columns.st[i];
+    void add(double v) {
         st.add(v);
         for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
             if (v >= THRESHOLDS[t]) ++at_or_above[t];
@@ -127,8 +115,6 @@ struct alignas(64) StirRunning {
 
 // One set's running values, and the sum of squares for its SD.
 struct SetRunning {
-    SetRunning(std::span<const TestPointResult> results, const Columns& columns)
-        : sums(results), levels(columns), stir(columns) {}
     BandSums sums;
     LevelRanges levels;
     StirRunning stir;
@@ -162,38 +148,6 @@ SetStats finished(const SetRunning& r, std::size_t n, const BandValues& noise_le
     set_stir_figures(s, r.stir, n);
     s.st_sd = std::sqrt(r.squares / count);  // population SD: divided by n
     return s;
-}
-
-struct BothSets {
-    SetStats all, best;
-};
-
-// Statistics of all test points of `results` and of the n_best for which
-// in_best(i). Every sum, range and count is one loop in test-point order, as on
-// one thread, and each loop feeds both sets; only the loops run side by side.
-template <typename InBest>
-BothSets set_stats(std::span<const TestPointResult> results, const Columns& columns, std::size_t n_best,
-                   const InBest& in_best, const BandValues& noise_levels) {
-    const std::size_t size = results.size();
-    SetRunning all(results, columns), best(results, columns);
-    const auto feed = [&](auto member) {
-        for (std::size_t i = 0; i < size; ++i) {
-            (all.*member).add(i);
-            if (in_best(i)) (best.*member).add(i);
-        }
-    };
-    report_threads::side_by_side([&] { feed(&SetRunning::sums); }, [&] { feed(&SetRunning::levels); },
-                                 [&] { feed(&SetRunning::stir); });
-    const double all_mean = all.stir.st.mean(size);
-    const double best_mean = best.stir.st.mean(n_best);
-    for (std::size_t i = 0; i < size; ++i) {
-        const double d = columns.st[i] - all_mean;
-        all.squares += d * d;
-        if (!in_best(i)) continue;
-        const double d_best = columns.st[i] - best_mean;
-        best.squares += d_best * d_best;
-    }
-    return {finished(all, size, noise_levels), finished(best, n_best, noise_levels)};
 }
 
 struct BlockTitles {
@@ -337,33 +291,147 @@ std::vector<std::size_t> kept_indices(const StirOrder& order) {
     return best;
 }
 
-// Whether test point i is in the best set: ranked at or above the first kept one.
+// Whether test point i, of STIr st, is in the best set: ranked at or above the
+// first kept one.
 struct InBestSet {
-    std::span<const double> st;
     StirRank first_kept;
-    bool operator()(std::size_t i) const { return !(StirRank{stir_order_key(st[i]), i} < first_kept); }
+    bool operator()(double st, std::size_t i) const {
+        return !(StirRank{stir_order_key(st), i} < first_kept);
+    }
 };
 
-// Both sets' statistics, while `beside()` runs beside them.
-template <typename Beside>
-SummaryStats stats_of(std::span<const TestPointResult> results, const Columns& columns,
-                      const BandValues& noise_levels, const Beside& beside) {
-    const std::size_t n = results.size();
-    const std::size_t cutoff = best_set_cutoff(n);
-    // every test point from the first kept one up; all of them while none is dropped
-    const InBestSet in_best{columns.st, cutoff < n ? stir_rank_at(columns.st, cutoff) : StirRank{0, 0}};
-    SummaryStats stats;
-    report_threads::side_by_side(beside, [&] {
-        // Summed in test-point order, so that a best set from which nothing was
-        // dropped (N < 10) gives block 1's numbers to the last bit.
-        BothSets both = set_stats(results, columns, n - cutoff, in_best, noise_levels);
-        stats.all = both.all;
-        stats.best90 = both.best;
+// Every test point from the first kept one up; all of them while none is dropped.
+InBestSet best_set_of(std::span<const double> stir, const StirKeyCounts& counts) {
+    const std::size_t cutoff = best_set_cutoff(stir.size());
+    return {cutoff < stir.size() ? stir_rank_at(stir, cutoff, counts) : StirRank{0, 0}};
+}
+
+// The best set's value lists in test-point order: each piece counts its own
+// members first, so that it knows where to write them.
+void gather_best_lists(const HistogramSet& all, const InBestSet& in_best, std::size_t n_best,
+                       HistogramSet& best) {
+    const std::size_t n = all.STIr.size();
+    const std::size_t pieces = (n + GRAIN - 1) / GRAIN;
+    std::vector<std::size_t> first(pieces + 1, 0);
+    report_threads::side_by_side(
+        [&] {
+            report_threads::for_each_index(pieces, [&](std::size_t p) {
+                std::size_t kept = 0;
+                for (std::size_t i = p * GRAIN; i < std::min(n, (p + 1) * GRAIN); ++i)
+                    kept += in_best(all.STIr[i], i) ? 1 : 0;
+                first[p + 1] = kept;
+            });
+        },
+        [&] { best.STIr.resize(n_best); }, [&] { best.Z.resize(n_best); }, [&] { best.A.resize(n_best); });
+    for (std::size_t p = 0; p < pieces; ++p) first[p + 1] += first[p];
+    report_threads::for_each_index(pieces, [&](std::size_t p) {
+        std::size_t j = first[p];
+        for (std::size_t i = p * GRAIN; i < std::min(n, (p + 1) * GRAIN); ++i) {
+            if (!in_best(all.STIr[i], i)) continue;
+            best.STIr[j] = all.STIr[i];
+            best.Z[j] = all.Z[i];
+            best.A[j] = all.A[i];
+            ++j;
+        }
     });
-    return stats;
+}
+
+// The best set's running values and, unless they were fed already
+// (SUMMED_ALL), those of all test points: every sum, range and count one loop
+// in test-point order, as on one thread, each loop feeding both sets as it
+// runs; only the loops run side by side, beside the best set's lists when
+// asked for. `all` are the value lists of every test point.
+template <bool SUMMED_ALL>
+void run_sets(std::span<const TestPointResult> results, const HistogramSet& all, const StirKeyCounts& counts,
+              SetRunning& all_running, SetRunning& best_running, HistogramSet* best_lists) {
+    const std::size_t size = results.size();
+    const std::size_t n_best = size - best_set_cutoff(size);
+    const InBestSet in_best = best_set_of(all.STIr, counts);
+    const auto band_sums = [&] {
+        for (std::size_t i = 0; i < size; ++i) {
+            const TestPointResult& r = results[i];
+            if (!SUMMED_ALL) all_running.sums.add(r);
+            if (in_best(r.STIr, i)) best_running.sums.add(r);
+        }
+    };
+    const auto level_ranges = [&] {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (!SUMMED_ALL) all_running.levels.add(all.Z[i], all.A[i]);
+            if (in_best(all.STIr[i], i)) best_running.levels.add(all.Z[i], all.A[i]);
+        }
+    };
+    const auto all_squares = [&] {
+        const double mean = all_running.stir.st.mean(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            const double d = all.STIr[i] - mean;
+            all_running.squares += d * d;
+        }
+    };
+    const auto stir_figures = [&] {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (!SUMMED_ALL) all_running.stir.add(all.STIr[i]);
+            if (in_best(all.STIr[i], i)) best_running.stir.add(all.STIr[i]);
+        }
+        const double mean = best_running.stir.st.mean(n_best);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (!in_best(all.STIr[i], i)) continue;
+            const double d = all.STIr[i] - mean;
+            best_running.squares += d * d;
+        }
+        if (!SUMMED_ALL) all_squares();
+    };
+    const auto lists = [&] {
+        if (best_lists != nullptr) gather_best_lists(all, in_best, n_best, *best_lists);
+    };
+    if constexpr (SUMMED_ALL)
+        report_threads::side_by_side(band_sums, level_ranges, stir_figures, all_squares, lists);
+    else
+        report_threads::side_by_side(band_sums, level_ranges, stir_figures, lists);
+}
+
+// Both sets' statistics from the value lists of all test points.
+SummaryStats stats_of(std::span<const TestPointResult> results, const HistogramSet& all,
+                      const BandValues& noise_levels, HistogramSet* best_lists) {
+    const StirKeyCounts counts(all.STIr);
+    SetRunning all_running, best_running;
+    run_sets<false>(results, all, counts, all_running, best_running, best_lists);
+    const std::size_t n = results.size();
+    return {finished(all_running, n, noise_levels),
+            finished(best_running, n - best_set_cutoff(n), noise_levels)};
 }
 
 }  // namespace
+
+struct SummaryFeed::Running {
+    HistogramSet all;  // the value lists of every test point fed
+    SetRunning sums;
+    StirKeyCounts counts;
+};
+
+SummaryFeed::SummaryFeed() : running_(std::make_unique<Running>()) {}
+SummaryFeed::~SummaryFeed() = default;
+SummaryFeed::SummaryFeed(SummaryFeed&&) noexcept = default;
+SummaryFeed& SummaryFeed::operator=(SummaryFeed&&) noexcept = default;
+
+void SummaryFeed::reserve(std::size_t results) {
+    HistogramSet& all = running_->all;
+    for (std::vector<double>* list : {&all.STIr, &all.Z, &all.A}) list->reserve(results);
+}
+
+void SummaryFeed::add(std::span<const TestPointResult> results) {
+    Running& r = *running_;
+    for (const TestPointResult& p : results) {
+        r.all.STIr.push_back(p.STIr);
+        r.all.Z.push_back(p.Z);
+        r.all.A.push_back(p.A);
+        r.sums.sums.add(p);
+        r.sums.levels.add(p.Z, p.A);
+        r.sums.stir.add(p.STIr);
+        r.counts.add(p.STIr);
+    }
+}
+
+std::size_t SummaryFeed::size() const { return running_ ? running_->all.STIr.size() : 0; }
 
 std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
     return kept_indices(StirOrder(stir));
@@ -372,19 +440,18 @@ std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
 SummaryStats summary_stats(std::span<const TestPointResult> results, const BandValues& noise_levels) {
     HistogramSet columns;
     copy_columns(results, columns);
-    return stats_of(results, {columns.STIr, columns.Z, columns.A}, noise_levels, [] {});
+    return stats_of(results, columns, noise_levels, nullptr);
 }
 
 SummaryStats stir_summary_stats(std::span<const double> stir) {
     const std::size_t n = stir.size();
     const std::size_t cutoff = best_set_cutoff(n);
-    const Columns columns{stir, {}, {}};
-    const InBestSet in_best{stir, cutoff < n ? stir_rank_at(stir, cutoff) : StirRank{0, 0}};
-    StirRunning all(columns), best(columns);
-    // One loop in test-point order, as set_stats feeds both sets.
+    const InBestSet in_best{cutoff < n ? stir_rank_at(stir, cutoff) : StirRank{0, 0}};
+    StirRunning all, best;
+    // One loop in test-point order, as run_sets feeds both sets.
     for (std::size_t i = 0; i < n; ++i) {
-        all.add(i);
-        if (in_best(i)) best.add(i);
+        all.add(stir[i]);
+        if (in_best(stir[i], i)) best.add(stir[i]);
     }
     SummaryStats stats{.all = empty_set_stats(), .best90 = empty_set_stats()};
     stats.all.n = n;
@@ -395,31 +462,27 @@ SummaryStats stir_summary_stats(std::span<const double> stir) {
     return stats;
 }
 
+// The noise terms are restated when the report is written.
 PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
     PreparedSummary prepared;
-    SummaryReport& report = prepared.report;
     if (results.empty()) return prepared;
+    copy_columns(results, prepared.report.all);
+    prepared.stats = stats_of(results, prepared.report.all, DEFAULT_NOISE_LEVELS, &prepared.report.best90);
+    return prepared;
+}
 
-    HistogramSet& all = report.all;
-    HistogramSet& best = report.best90;
-    copy_columns(results, all);
-    const auto best_set_lists = [&] {
-        const StirOrder order(all.STIr);
-        const std::size_t cutoff = best_set_cutoff(order.size());
-        const std::size_t m = order.size() - cutoff;
-        report_threads::side_by_side([&] { best.STIr.resize(m); }, [&] { best.Z.resize(m); },
-                                     [&] { best.A.resize(m); });
-        report_threads::for_each_piece(m, GRAIN, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t j = begin; j < end; ++j) {
-                const std::size_t i = order.index(cutoff + j);
-                best.STIr[j] = all.STIr[i];
-                best.Z[j] = all.Z[i];
-                best.A[j] = all.A[i];
-            }
-        });
-    };
-    prepared.stats = stats_of(results, {all.STIr, all.Z, all.A}, DEFAULT_NOISE_LEVELS,
-                              best_set_lists);  // noise terms restated when written
+PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed) {
+    if (fed.size() != results.size()) return prepare_summary(results);
+    PreparedSummary prepared;
+    if (results.empty()) return prepared;
+    const std::unique_ptr<SummaryFeed::Running> running = std::move(fed.running_);
+    prepared.report.all = std::move(running->all);
+    SetRunning best;
+    run_sets<true>(results, prepared.report.all, running->counts, running->sums, best,
+                   &prepared.report.best90);
+    const std::size_t n = results.size();
+    prepared.stats = {finished(running->sums, n, DEFAULT_NOISE_LEVELS),
+                      finished(best, n - best_set_cutoff(n), DEFAULT_NOISE_LEVELS)};
     return prepared;
 }
 
