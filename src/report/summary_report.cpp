@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -306,28 +307,42 @@ InBestSet best_set_of(std::span<const double> stir, const StirKeyCounts& counts)
     return {cutoff < stir.size() ? stir_rank_at(stir, cutoff, counts) : StirRank{0, 0}};
 }
 
-// The best set's value lists in test-point order: each piece counts its own
-// members first, so that it knows where to write them.
-void gather_best_lists(const HistogramSet& all, const InBestSet& in_best, std::size_t n_best,
-                       HistogramSet& best) {
-    const std::size_t n = all.STIr.size();
+// The best set's members, marked once on all threads for the loops that skip
+// the others, and where each piece of GRAIN test points starts in its lists.
+struct BestMembers {
+    std::unique_ptr<std::uint8_t[]> in;  // 1 for a member; not zero-filled first
+    std::vector<std::size_t> first;      // members before each piece, and all of them last
+};
+
+BestMembers best_members(std::span<const double> stir, const StirKeyCounts& counts) {
+    const InBestSet in_best = best_set_of(stir, counts);
+    const std::size_t n = stir.size();
     const std::size_t pieces = (n + GRAIN - 1) / GRAIN;
-    std::vector<std::size_t> first(pieces + 1, 0);
-    report_threads::side_by_side(
-        [&] {
-            report_threads::for_each_index(pieces, [&](std::size_t p) {
-                std::size_t kept = 0;
-                for (std::size_t i = p * GRAIN; i < std::min(n, (p + 1) * GRAIN); ++i)
-                    kept += in_best(all.STIr[i], i) ? 1 : 0;
-                first[p + 1] = kept;
-            });
-        },
-        [&] { best.STIr.resize(n_best); }, [&] { best.Z.resize(n_best); }, [&] { best.A.resize(n_best); });
-    for (std::size_t p = 0; p < pieces; ++p) first[p + 1] += first[p];
+    BestMembers members{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[n]),
+                        std::vector<std::size_t>(pieces + 1, 0)};
     report_threads::for_each_index(pieces, [&](std::size_t p) {
-        std::size_t j = first[p];
+        std::size_t kept = 0;
         for (std::size_t i = p * GRAIN; i < std::min(n, (p + 1) * GRAIN); ++i) {
-            if (!in_best(all.STIr[i], i)) continue;
+            const bool in = in_best(stir[i], i);
+            members.in[i] = in ? 1 : 0;
+            kept += in ? 1 : 0;
+        }
+        members.first[p + 1] = kept;
+    });
+    for (std::size_t p = 0; p < pieces; ++p) members.first[p + 1] += members.first[p];
+    return members;
+}
+
+// The best set's value lists in test-point order; `best` may be sized already.
+void gather_best_lists(const HistogramSet& all, const BestMembers& members, HistogramSet& best) {
+    const std::size_t n = all.STIr.size();
+    const std::size_t n_best = members.first.back();
+    report_threads::side_by_side([&] { best.STIr.resize(n_best); }, [&] { best.Z.resize(n_best); },
+                                 [&] { best.A.resize(n_best); });
+    report_threads::for_each_index(members.first.size() - 1, [&](std::size_t p) {
+        std::size_t j = members.first[p];
+        for (std::size_t i = p * GRAIN; i < std::min(n, (p + 1) * GRAIN); ++i) {
+            if (members.in[i] == 0) continue;
             best.STIr[j] = all.STIr[i];
             best.Z[j] = all.Z[i];
             best.A[j] = all.A[i];
@@ -345,19 +360,18 @@ template <bool SUMMED_ALL>
 void run_sets(std::span<const TestPointResult> results, const HistogramSet& all, const StirKeyCounts& counts,
               SetRunning& all_running, SetRunning& best_running, HistogramSet* best_lists) {
     const std::size_t size = results.size();
-    const std::size_t n_best = size - best_set_cutoff(size);
-    const InBestSet in_best = best_set_of(all.STIr, counts);
+    const BestMembers members = best_members(all.STIr, counts);
+    const std::uint8_t* const in_best = members.in.get();
     const auto band_sums = [&] {
         for (std::size_t i = 0; i < size; ++i) {
-            const TestPointResult& r = results[i];
-            if (!SUMMED_ALL) all_running.sums.add(r);
-            if (in_best(r.STIr, i)) best_running.sums.add(r);
+            if (!SUMMED_ALL) all_running.sums.add(results[i]);
+            if (in_best[i] != 0) best_running.sums.add(results[i]);
         }
     };
     const auto level_ranges = [&] {
         for (std::size_t i = 0; i < size; ++i) {
             if (!SUMMED_ALL) all_running.levels.add(all.Z[i], all.A[i]);
-            if (in_best(all.STIr[i], i)) best_running.levels.add(all.Z[i], all.A[i]);
+            if (in_best[i] != 0) best_running.levels.add(all.Z[i], all.A[i]);
         }
     };
     const auto all_squares = [&] {
@@ -370,18 +384,18 @@ void run_sets(std::span<const TestPointResult> results, const HistogramSet& all,
     const auto stir_figures = [&] {
         for (std::size_t i = 0; i < size; ++i) {
             if (!SUMMED_ALL) all_running.stir.add(all.STIr[i]);
-            if (in_best(all.STIr[i], i)) best_running.stir.add(all.STIr[i]);
+            if (in_best[i] != 0) best_running.stir.add(all.STIr[i]);
         }
-        const double mean = best_running.stir.st.mean(n_best);
+        const double mean = best_running.stir.st.mean(members.first.back());
         for (std::size_t i = 0; i < size; ++i) {
-            if (!in_best(all.STIr[i], i)) continue;
+            if (in_best[i] == 0) continue;
             const double d = all.STIr[i] - mean;
             best_running.squares += d * d;
         }
         if (!SUMMED_ALL) all_squares();
     };
     const auto lists = [&] {
-        if (best_lists != nullptr) gather_best_lists(all, in_best, n_best, *best_lists);
+        if (best_lists != nullptr) gather_best_lists(all, members, *best_lists);
     };
     if constexpr (SUMMED_ALL)
         report_threads::side_by_side(band_sums, level_ranges, stir_figures, all_squares, lists);
@@ -404,6 +418,10 @@ SummaryStats stats_of(std::span<const TestPointResult> results, const HistogramS
 
 struct SummaryFeed::Running {
     HistogramSet all;  // the value lists of every test point fed
+    // Sized for the best set of the test points fed so far, so that their pages
+    // are written for the first time here, beside the analysis, and not when
+    // the best set's values are gathered into them at the end.
+    HistogramSet best;
     SetRunning sums;
     StirKeyCounts counts;
 };
@@ -415,7 +433,10 @@ SummaryFeed& SummaryFeed::operator=(SummaryFeed&&) noexcept = default;
 
 void SummaryFeed::reserve(std::size_t results) {
     HistogramSet& all = running_->all;
+    HistogramSet& best = running_->best;
     for (std::vector<double>* list : {&all.STIr, &all.Z, &all.A}) list->reserve(results);
+    for (std::vector<double>* list : {&best.STIr, &best.Z, &best.A})
+        list->reserve(results - best_set_cutoff(results));
 }
 
 void SummaryFeed::add(std::span<const TestPointResult> results) {
@@ -429,6 +450,9 @@ void SummaryFeed::add(std::span<const TestPointResult> results) {
         r.sums.stir.add(p.STIr);
         r.counts.add(p.STIr);
     }
+    const std::size_t n = r.all.STIr.size();
+    for (std::vector<double>* list : {&r.best.STIr, &r.best.Z, &r.best.A})
+        list->resize(n - best_set_cutoff(n));
 }
 
 std::size_t SummaryFeed::size() const { return running_ ? running_->all.STIr.size() : 0; }
@@ -477,6 +501,7 @@ PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, Sum
     if (results.empty()) return prepared;
     const std::unique_ptr<SummaryFeed::Running> running = std::move(fed.running_);
     prepared.report.all = std::move(running->all);
+    prepared.report.best90 = std::move(running->best);
     SetRunning best;
     run_sets<true>(results, prepared.report.all, running->counts, running->sums, best,
                    &prepared.report.best90);
