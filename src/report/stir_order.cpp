@@ -165,14 +165,14 @@ StirKeyCounts::StirKeyCounts(std::span<const double> stir) {
         for (std::size_t b = 0; b < counts_.size(); ++b) counts_[b] += own[c][b];
 }
 
-StirRank stir_rank_at(std::span<const double> stir, std::size_t rank) {
-    return stir_rank_at(stir, rank, StirKeyCounts(stir));
+TopBucket top_bucket_of(const StirKeyCounts& counts, std::size_t rank) {
+    TopBucket at{0, 0};
+    for (; at.below + counts[at.top] <= rank; ++at.top) at.below += counts[at.top];
+    return at;
 }
 
-StirRank stir_rank_at(std::span<const double> stir, std::size_t rank, const StirKeyCounts& counts) {
-    std::size_t below = 0;  // test points in the buckets before `bucket`
-    std::size_t bucket = 0;
-    for (; below + counts[bucket] <= rank; ++bucket) below += counts[bucket];
+StirRank stir_rank_at(std::span<const double> stir, std::size_t rank) {
+    const TopBucket bucket = top_bucket_of(StirKeyCounts(stir), rank);
     // The test points of that bucket, gathered chunk by chunk: the chunks' order
     // does not matter, as no two ranks are equal.
     const std::size_t n = stir.size();
@@ -181,13 +181,13 @@ StirRank stir_rank_at(std::span<const double> stir, std::size_t rank, const Stir
     report_threads::for_each_index(chunks, [&](std::size_t c) {
         for (std::size_t i = chunk_begin(n, chunks, c); i < chunk_end(n, chunks, c); ++i) {
             const std::uint64_t key = stir_order_key(stir[i]);
-            if (StirKeyCounts::top(key) == bucket) own[c].push_back({key, i});
+            if (StirKeyCounts::top(key) == bucket.top) own[c].push_back({key, i});
         }
     });
     std::vector<StirRank> shared_top = std::move(own[0]);
     for (std::size_t c = 1; c < chunks; ++c)
         shared_top.insert(shared_top.end(), own[c].begin(), own[c].end());
-    const auto at = shared_top.begin() + static_cast<std::ptrdiff_t>(rank - below);
+    const auto at = shared_top.begin() + static_cast<std::ptrdiff_t>(rank - bucket.below);
     std::nth_element(shared_top.begin(), at, shared_top.end());
     return *at;
 }

@@ -56,10 +56,17 @@ private:
     std::vector<std::uint32_t> counts_;  // fewer than four billion test points, as StirOrder
 };
 
+// The top bits that rank `rank` (< the test points counted) has, and how many
+// test points have lower ones.
+struct TopBucket {
+    std::size_t top;
+    std::size_t below;
+};
+TopBucket top_bucket_of(const StirKeyCounts& counts, std::size_t rank);
+
 // StirOrder(stir)[rank] for rank < stir.size(), found without ordering them
 // all: the keys are counted by their top bits, and only the test points whose
-// keys share the rank's top bits are ordered. `counts` are those of `stir`.
+// keys share the rank's top bits are ordered.
 StirRank stir_rank_at(std::span<const double> stir, std::size_t rank);
-StirRank stir_rank_at(std::span<const double> stir, std::size_t rank, const StirKeyCounts& counts);
 
 }  // namespace korax

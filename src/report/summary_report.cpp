@@ -109,8 +109,7 @@ struct alignas(64) StirRunning {
     std::array<std::size_t, THRESHOLDS.size()> at_or_above{};
     void add(double v) {
         st.add(v);
-        for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-            if (v >= THRESHOLDS[t]) ++at_or_above[t];
+        for (std::size_t t = 0; t < THRESHOLDS.size(); ++t) at_or_above[t] += v >= THRESHOLDS[t] ? 1 : 0;
     }
 };
 
@@ -301,12 +300,6 @@ struct InBestSet {
     }
 };
 
-// Every test point from the first kept one up; all of them while none is dropped.
-InBestSet best_set_of(std::span<const double> stir, const StirKeyCounts& counts) {
-    const std::size_t cutoff = best_set_cutoff(stir.size());
-    return {cutoff < stir.size() ? stir_rank_at(stir, cutoff, counts) : StirRank{0, 0}};
-}
-
 // The best set's members, marked once on all threads for the loops that skip
 // the others, and where each piece of GRAIN test points starts in its lists.
 struct BestMembers {
@@ -314,21 +307,40 @@ struct BestMembers {
     std::vector<std::size_t> first;      // members before each piece, and all of them last
 };
 
+// Every test point from the first kept one up; all of them while none is
+// dropped. In one pass: those whose keys' top bits are above the cut's are in,
+// those below out, and the few that share them are ranked afterwards.
 BestMembers best_members(std::span<const double> stir, const StirKeyCounts& counts) {
-    const InBestSet in_best = best_set_of(stir, counts);
     const std::size_t n = stir.size();
+    const std::size_t cutoff = best_set_cutoff(n);
     const std::size_t pieces = (n + GRAIN - 1) / GRAIN;
     BestMembers members{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[n]),
                         std::vector<std::size_t>(pieces + 1, 0)};
+    const TopBucket cut = cutoff < n ? top_bucket_of(counts, cutoff) : TopBucket{0, 0};
+    std::vector<std::vector<StirRank>> at_cut(pieces);
     report_threads::for_each_index(pieces, [&](std::size_t p) {
         std::size_t kept = 0;
         for (std::size_t i = p * GRAIN; i < std::min(n, (p + 1) * GRAIN); ++i) {
-            const bool in = in_best(stir[i], i);
+            const std::uint64_t key = stir_order_key(stir[i]);
+            const std::size_t top = StirKeyCounts::top(key);
+            if (top == cut.top && cutoff != 0) at_cut[p].push_back({key, i});
+            const bool in = top > cut.top || cutoff == 0;
             members.in[i] = in ? 1 : 0;
             kept += in ? 1 : 0;
         }
         members.first[p + 1] = kept;
     });
+    if (cutoff != 0) {
+        std::vector<StirRank> shared_top = std::move(at_cut[0]);
+        for (std::size_t p = 1; p < pieces; ++p)
+            shared_top.insert(shared_top.end(), at_cut[p].begin(), at_cut[p].end());
+        const auto first_kept = shared_top.begin() + static_cast<std::ptrdiff_t>(cutoff - cut.below);
+        std::nth_element(shared_top.begin(), first_kept, shared_top.end());
+        for (auto r = first_kept; r != shared_top.end(); ++r) {
+            members.in[r->index] = 1;
+            ++members.first[r->index / GRAIN + 1];
+        }
+    }
     for (std::size_t p = 0; p < pieces; ++p) members.first[p + 1] += members.first[p];
     return members;
 }
@@ -362,36 +374,43 @@ void run_sets(std::span<const TestPointResult> results, const HistogramSet& all,
     const std::size_t size = results.size();
     const BestMembers members = best_members(all.STIr, counts);
     const std::uint8_t* const in_best = members.in.get();
+    // Each loop runs on copies of the running values, which the compiler may
+    // keep in registers: it cannot tell the originals from the values read.
     const auto band_sums = [&] {
+        BandSums every = all_running.sums, best = best_running.sums;
         for (std::size_t i = 0; i < size; ++i) {
-            if (!SUMMED_ALL) all_running.sums.add(results[i]);
-            if (in_best[i] != 0) best_running.sums.add(results[i]);
+            if (!SUMMED_ALL) every.add(results[i]);
+            if (in_best[i] != 0) best.add(results[i]);
         }
+        all_running.sums = every, best_running.sums = best;
     };
     const auto level_ranges = [&] {
+        LevelRanges every = all_running.levels, best = best_running.levels;
         for (std::size_t i = 0; i < size; ++i) {
-            if (!SUMMED_ALL) all_running.levels.add(all.Z[i], all.A[i]);
-            if (in_best[i] != 0) best_running.levels.add(all.Z[i], all.A[i]);
+            if (!SUMMED_ALL) every.add(all.Z[i], all.A[i]);
+            if (in_best[i] != 0) best.add(all.Z[i], all.A[i]);
         }
+        all_running.levels = every, best_running.levels = best;
     };
-    const auto all_squares = [&] {
-        const double mean = all_running.stir.st.mean(size);
+    const auto squares = [&](const SetRunning& running, std::size_t n, bool members_only) {
+        const double mean = running.stir.st.mean(n);
+        double sum = 0.0;
         for (std::size_t i = 0; i < size; ++i) {
+            if (members_only && in_best[i] == 0) continue;
             const double d = all.STIr[i] - mean;
-            all_running.squares += d * d;
+            sum += d * d;
         }
+        return sum;
     };
+    const auto all_squares = [&] { all_running.squares = squares(all_running, size, false); };
     const auto stir_figures = [&] {
+        StirRunning every = all_running.stir, best = best_running.stir;
         for (std::size_t i = 0; i < size; ++i) {
-            if (!SUMMED_ALL) all_running.stir.add(all.STIr[i]);
-            if (in_best[i] != 0) best_running.stir.add(all.STIr[i]);
+            if (!SUMMED_ALL) every.add(all.STIr[i]);
+            if (in_best[i] != 0) best.add(all.STIr[i]);
         }
-        const double mean = best_running.stir.st.mean(members.first.back());
-        for (std::size_t i = 0; i < size; ++i) {
-            if (in_best[i] == 0) continue;
-            const double d = all.STIr[i] - mean;
-            best_running.squares += d * d;
-        }
+        all_running.stir = every, best_running.stir = best;
+        best_running.squares = squares(best_running, members.first.back(), true);
         if (!SUMMED_ALL) all_squares();
     };
     const auto lists = [&] {
