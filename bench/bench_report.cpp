@@ -81,22 +81,24 @@ void BM_SummaryReport(benchmark::State& state) {
 BENCHMARK(BM_SummaryReport)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // What korax-cli's report has left to do after its analysis: the results were
-// fed to the report piece by piece as they were analysed (not timed).
+// fed to the report piece by piece as they were analysed, and the report is
+// let go of, as korax-cli does on leaving (neither timed).
 void BM_SummaryReportAfterFeed(benchmark::State& state) {
     const std::vector<std::string> files = {"room.csv"};
     constexpr std::size_t PIECE = 50000;
     on_threads(state, [&] {
+        korax::SummaryReport report;
         for (auto _ : state) {
             state.PauseTiming();
+            report = {};
             korax::SummaryFeed fed;
             fed.reserve(TEST_POINTS);
             const std::span<const korax::TestPointResult> all(results());
             for (std::size_t at = 0; at < TEST_POINTS; at += PIECE) fed.add(all.subspan(at, PIECE));
             state.ResumeTiming();
-            benchmark::DoNotOptimize(
-                korax::write_summary_report(korax::prepare_summary(results(), std::move(fed)), files,
-                                            korax::RunSettings{})
-                    .lines.data());
+            report = korax::write_summary_report(korax::prepare_summary(results(), std::move(fed)), files,
+                                                 korax::RunSettings{});
+            benchmark::DoNotOptimize(report.lines.data());
         }
     });
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TEST_POINTS));
