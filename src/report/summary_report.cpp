@@ -382,7 +382,8 @@ void run_sets(std::span<const TestPointResult> results, const HistogramSet& all,
             if (!SUMMED_ALL) every.add(results[i]);
             if (in_best[i] != 0) best.add(results[i]);
         }
-        all_running.sums = every, best_running.sums = best;
+        if (!SUMMED_ALL) all_running.sums = every;
+        best_running.sums = best;
     };
     const auto level_ranges = [&] {
         LevelRanges every = all_running.levels, best = best_running.levels;
@@ -390,7 +391,8 @@ void run_sets(std::span<const TestPointResult> results, const HistogramSet& all,
             if (!SUMMED_ALL) every.add(all.Z[i], all.A[i]);
             if (in_best[i] != 0) best.add(all.Z[i], all.A[i]);
         }
-        all_running.levels = every, best_running.levels = best;
+        if (!SUMMED_ALL) all_running.levels = every;
+        best_running.levels = best;
     };
     const auto squares = [&](const SetRunning& running, std::size_t n, bool members_only) {
         const double mean = running.stir.st.mean(n);
@@ -409,7 +411,8 @@ void run_sets(std::span<const TestPointResult> results, const HistogramSet& all,
             if (!SUMMED_ALL) every.add(all.STIr[i]);
             if (in_best[i] != 0) best.add(all.STIr[i]);
         }
-        all_running.stir = every, best_running.stir = best;
+        if (!SUMMED_ALL) all_running.stir = every;  // read by all_squares beside
+        best_running.stir = best;
         best_running.squares = squares(best_running, members.first.back(), true);
         if (!SUMMED_ALL) all_squares();
     };

@@ -109,9 +109,8 @@ public:
     void add(std::span<const TestPointResult> results);  // the run's next results
     std::size_t size() const;                            // results fed
 
-    struct Running;
-
 private:
+    struct Running;
     friend PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed);
     std::unique_ptr<Running> running_;
 };
