@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The summary report of a million test points: the best-set selection alone
-// and the whole report (value lists, both sets' statistics, the lines), on as
-// many threads as the argument says.
+// The summary report of a million test points: the best-set selection alone,
+// the whole report (value lists, both sets' statistics, the lines) and what is
+// left of it when the results were fed to it as they were analysed, on as many
+// threads as the argument says.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "bench_threads.h"
@@ -75,7 +78,38 @@ void BM_SummaryReport(benchmark::State& state) {
     });
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TEST_POINTS));
 }
-BENCHMARK(BM_SummaryReport)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SummaryReport)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What korax-cli's report has left to do after its analysis: the results were
+// fed to the report piece by piece as they were analysed, and the report is
+// let go of, as korax-cli does on leaving (neither timed).
+void BM_SummaryReportAfterFeed(benchmark::State& state) {
+    const std::vector<std::string> files = {"room.csv"};
+    constexpr std::size_t PIECE = 50000;
+    on_threads(state, [&] {
+        korax::SummaryReport report;
+        for (auto _ : state) {
+            state.PauseTiming();
+            report = {};
+            korax::SummaryFeed fed;
+            fed.reserve(TEST_POINTS);
+            const std::span<const korax::TestPointResult> all(results());
+            for (std::size_t at = 0; at < TEST_POINTS; at += PIECE) fed.add(all.subspan(at, PIECE));
+            state.ResumeTiming();
+            report = korax::write_summary_report(korax::prepare_summary(results(), std::move(fed)), files,
+                                                 korax::RunSettings{});
+            benchmark::DoNotOptimize(report.lines.data());
+        }
+    });
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TEST_POINTS));
+}
+BENCHMARK(BM_SummaryReportAfterFeed)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(7)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

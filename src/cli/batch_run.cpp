@@ -53,8 +53,14 @@ AnalysedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
 
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
     SummaryReport report;
-    on_batch_threads(options.jobs,
-                     [&] { report = build_summary_report(run.results, run.files, options.settings); });
+    on_batch_threads(options.jobs, [&] {
+        // What the analysis fed the report is taken once; a second report of the
+        // same run starts from the results.
+        PreparedSummary prepared = run.summary_feed
+                                       ? prepare_summary(run.results, std::move(*run.summary_feed))
+                                       : prepare_summary(run.results);
+        report = write_summary_report(std::move(prepared), run.files, options.settings);
+    });
     return report;
 }
 

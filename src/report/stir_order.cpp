@@ -150,33 +150,44 @@ StirOrder::StirOrder(std::span<const double> stir) : stir_(stir) {
     if (ranks.indices != indices_.get()) std::swap(indices_, other_indices);
 }
 
+StirKeyCounts::StirKeyCounts(std::span<const double> stir) {
+    const std::size_t n = stir.size();
+    if (n > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    const std::size_t chunks = chunk_count(n);
+    std::vector<std::vector<std::uint32_t>> own(chunks);
+    report_threads::for_each_index(chunks, [&](std::size_t c) {
+        own[c].assign(std::size_t{1} << TOP_BITS, 0);
+        for (std::size_t i = chunk_begin(n, chunks, c); i < chunk_end(n, chunks, c); ++i)
+            ++own[c][top(stir_order_key(stir[i]))];
+    });
+    counts_ = std::move(own[0]);
+    for (std::size_t c = 1; c < chunks; ++c)
+        for (std::size_t b = 0; b < counts_.size(); ++b) counts_[b] += own[c][b];
+}
+
+TopBucket top_bucket_of(const StirKeyCounts& counts, std::size_t rank) {
+    TopBucket at{0, 0};
+    for (; at.below + counts[at.top] <= rank; ++at.top) at.below += counts[at.top];
+    return at;
+}
+
 StirRank stir_rank_at(std::span<const double> stir, std::size_t rank) {
-    constexpr unsigned TOP_BITS = 16;
-    constexpr std::size_t TOP_BUCKETS = std::size_t{1} << TOP_BITS;
-    const auto top = [](std::uint64_t key) { return static_cast<std::size_t>(key >> (64 - TOP_BITS)); };
+    const TopBucket bucket = top_bucket_of(StirKeyCounts(stir), rank);
+    // The test points of that bucket, gathered chunk by chunk: the chunks' order
+    // does not matter, as no two ranks are equal.
     const std::size_t n = stir.size();
     const std::size_t chunks = chunk_count(n);
-    std::vector<std::vector<std::size_t>> counts(chunks);
+    std::vector<std::vector<StirRank>> own(chunks);
     report_threads::for_each_index(chunks, [&](std::size_t c) {
-        std::vector<std::size_t>& own = counts[c];
-        own.assign(TOP_BUCKETS, 0);
-        for (std::size_t i = chunk_begin(n, chunks, c); i < chunk_end(n, chunks, c); ++i)
-            ++own[top(stir_order_key(stir[i]))];
+        for (std::size_t i = chunk_begin(n, chunks, c); i < chunk_end(n, chunks, c); ++i) {
+            const std::uint64_t key = stir_order_key(stir[i]);
+            if (StirKeyCounts::top(key) == bucket.top) own[c].push_back({key, i});
+        }
     });
-    std::size_t below = 0;  // test points in the buckets before `bucket`
-    std::size_t bucket = 0;
-    for (;; ++bucket) {
-        std::size_t in_bucket = 0;
-        for (const auto& own : counts) in_bucket += own[bucket];
-        if (below + in_bucket > rank) break;
-        below += in_bucket;
-    }
-    std::vector<StirRank> shared_top;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t key = stir_order_key(stir[i]);
-        if (top(key) == bucket) shared_top.push_back({key, i});
-    }
-    const auto at = shared_top.begin() + static_cast<std::ptrdiff_t>(rank - below);
+    std::vector<StirRank> shared_top = std::move(own[0]);
+    for (std::size_t c = 1; c < chunks; ++c)
+        shared_top.insert(shared_top.end(), own[c].begin(), own[c].end());
+    const auto at = shared_top.begin() + static_cast<std::ptrdiff_t>(rank - bucket.below);
     std::nth_element(shared_top.begin(), at, shared_top.end());
     return *at;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace korax {
 
@@ -37,6 +38,31 @@ private:
     std::span<const double> stir_;
     std::unique_ptr<std::uint32_t[]> indices_;  // not zero-filled first: written by many threads
 };
+
+// Test points counted by the top bits of their key: what finds a rank without
+// ordering them all. Counted one STIr at a time, as a run's results come in, or
+// all at once on the threads of the calling arena.
+class StirKeyCounts {
+public:
+    static constexpr unsigned TOP_BITS = 16;
+    static std::size_t top(std::uint64_t key) { return static_cast<std::size_t>(key >> (64 - TOP_BITS)); }
+
+    StirKeyCounts() : counts_(std::size_t{1} << TOP_BITS, 0) {}
+    explicit StirKeyCounts(std::span<const double> stir);
+    void add(double stir) { ++counts_[top(stir_order_key(stir))]; }
+    std::uint32_t operator[](std::size_t top) const { return counts_[top]; }
+
+private:
+    std::vector<std::uint32_t> counts_;  // fewer than four billion test points, as StirOrder
+};
+
+// The top bits that rank `rank` (< the test points counted) has, and how many
+// test points have lower ones.
+struct TopBucket {
+    std::size_t top;
+    std::size_t below;
+};
+TopBucket top_bucket_of(const StirKeyCounts& counts, std::size_t rank);
 
 // StirOrder(stir)[rank] for rank < stir.size(), found without ordering them
 // all: the keys are counted by their top bits, and only the test points whose

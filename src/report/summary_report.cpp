@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -63,15 +64,11 @@ void set_noise_terms(SetStats& s, const BandValues& noise_levels) {
     for (std::size_t k = 0; k < BAND_COUNT; ++k) s.snr[k] = s.level_mean[k] - noise_levels[k];
 }
 
-// STIr, Z and A of a run's test points in test-point order: 24 bytes a test
-// point where a result takes 136, so the passes that need only these read less.
-struct Columns {
-    std::span<const double> st, z, a;
-};
-
 // Test points a thread copies or gathers at least.
 constexpr std::size_t GRAIN = 16384;
 
+// STIr, Z and A of a run's test points in test-point order: 24 bytes a test
+// point where a result takes 136, so the passes that need only these read less.
 void copy_columns(std::span<const TestPointResult> results, HistogramSet& columns) {
     const std::size_t n = results.size();
     report_threads::side_by_side([&] { columns.STIr.resize(n); }, [&] { columns.Z.resize(n); },
@@ -90,11 +87,8 @@ void copy_columns(std::span<const TestPointResult> results, HistogramSet& column
 // on one thread, so its sums are those of a single loop over the set. A group
 // fills a cache line of its own, as groups may run on different threads.
 struct alignas(64) BandSums {
-    explicit BandSums(std::span<const TestPointResult> r) : results(r) {}
-    std::span<const TestPointResult> results;
     BandValues levels{}, mti{};
-    void add(std::size_t i) {
-        const TestPointResult& r = results[i];
+    void add(const TestPointResult& r) {
         for (std::size_t k = 0; k < BAND_COUNT; ++k) {
             levels[k] += r.SPLs[k];
             mti[k] += r.MTI_unw[k];
@@ -103,32 +97,24 @@ struct alignas(64) BandSums {
 };
 
 struct alignas(64) LevelRanges {
-    explicit LevelRanges(const Columns& c) : columns(c) {}
-    const Columns& columns;
     Range z, a;
-    void add(std::size_t i) {
-        z.add(columns.z[i]);
-        a.add(columns.a[i]);
+    void add(double z_level, double a_level) {
+        z.add(z_level);
+        a.add(a_level);
     }
 };
 
 struct alignas(64) StirRunning {
-    explicit StirRunning(const Columns& c) : columns(c) {}
-    const Columns& columns;
     Range st;
     std::array<std::size_t, THRESHOLDS.size()> at_or_above{};
-    void add(std::size_t i) {
-        const double v = columns.st[i];
+    void add(double v) {
         st.add(v);
-        for (std::size_t t = 0; t < THRESHOLDS.size(); ++t)
-            if (v >= THRESHOLDS[t]) ++at_or_above[t];
+        for (std::size_t t = 0; t < THRESHOLDS.size(); ++t) at_or_above[t] += v >= THRESHOLDS[t] ? 1 : 0;
     }
 };
 
 // One set's running values, and the sum of squares for its SD.
 struct SetRunning {
-    SetRunning(std::span<const TestPointResult> results, const Columns& columns)
-        : sums(results), levels(columns), stir(columns) {}
     BandSums sums;
     LevelRanges levels;
     StirRunning stir;
@@ -162,38 +148,6 @@ SetStats finished(const SetRunning& r, std::size_t n, const BandValues& noise_le
     set_stir_figures(s, r.stir, n);
     s.st_sd = std::sqrt(r.squares / count);  // population SD: divided by n
     return s;
-}
-
-struct BothSets {
-    SetStats all, best;
-};
-
-// Statistics of all test points of `results` and of the n_best for which
-// in_best(i). Every sum, range and count is one loop in test-point order, as on
-// one thread, and each loop feeds both sets; only the loops run side by side.
-template <typename InBest>
-BothSets set_stats(std::span<const TestPointResult> results, const Columns& columns, std::size_t n_best,
-                   const InBest& in_best, const BandValues& noise_levels) {
-    const std::size_t size = results.size();
-    SetRunning all(results, columns), best(results, columns);
-    const auto feed = [&](auto member) {
-        for (std::size_t i = 0; i < size; ++i) {
-            (all.*member).add(i);
-            if (in_best(i)) (best.*member).add(i);
-        }
-    };
-    report_threads::side_by_side([&] { feed(&SetRunning::sums); }, [&] { feed(&SetRunning::levels); },
-                                 [&] { feed(&SetRunning::stir); });
-    const double all_mean = all.stir.st.mean(size);
-    const double best_mean = best.stir.st.mean(n_best);
-    for (std::size_t i = 0; i < size; ++i) {
-        const double d = columns.st[i] - all_mean;
-        all.squares += d * d;
-        if (!in_best(i)) continue;
-        const double d_best = columns.st[i] - best_mean;
-        best.squares += d_best * d_best;
-    }
-    return {finished(all, size, noise_levels), finished(best, n_best, noise_levels)};
 }
 
 struct BlockTitles {
@@ -337,33 +291,193 @@ std::vector<std::size_t> kept_indices(const StirOrder& order) {
     return best;
 }
 
-// Whether test point i is in the best set: ranked at or above the first kept one.
+// Whether test point i, of STIr st, is in the best set: ranked at or above the
+// first kept one.
 struct InBestSet {
-    std::span<const double> st;
     StirRank first_kept;
-    bool operator()(std::size_t i) const { return !(StirRank{stir_order_key(st[i]), i} < first_kept); }
+    bool operator()(double st, std::size_t i) const {
+        return !(StirRank{stir_order_key(st), i} < first_kept);
+    }
 };
 
-// Both sets' statistics, while `beside()` runs beside them.
-template <typename Beside>
-SummaryStats stats_of(std::span<const TestPointResult> results, const Columns& columns,
-                      const BandValues& noise_levels, const Beside& beside) {
-    const std::size_t n = results.size();
+// The best set's members, marked once on all threads for the loops that skip
+// the others, and where each piece of GRAIN test points starts in its lists.
+struct BestMembers {
+    std::unique_ptr<std::uint8_t[]> in;  // 1 for a member; not zero-filled first
+    std::vector<std::size_t> first;      // members before each piece, and all of them last
+};
+
+// Every test point from the first kept one up; all of them while none is
+// dropped. In one pass: those whose keys' top bits are above the cut's are in,
+// those below out, and the few that share them are ranked afterwards.
+BestMembers best_members(std::span<const double> stir, const StirKeyCounts& counts) {
+    const std::size_t n = stir.size();
     const std::size_t cutoff = best_set_cutoff(n);
-    // every test point from the first kept one up; all of them while none is dropped
-    const InBestSet in_best{columns.st, cutoff < n ? stir_rank_at(columns.st, cutoff) : StirRank{0, 0}};
-    SummaryStats stats;
-    report_threads::side_by_side(beside, [&] {
-        // Summed in test-point order, so that a best set from which nothing was
-        // dropped (N < 10) gives block 1's numbers to the last bit.
-        BothSets both = set_stats(results, columns, n - cutoff, in_best, noise_levels);
-        stats.all = both.all;
-        stats.best90 = both.best;
+    const std::size_t pieces = (n + GRAIN - 1) / GRAIN;
+    BestMembers members{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[n]),
+                        std::vector<std::size_t>(pieces + 1, 0)};
+    const TopBucket cut = cutoff < n ? top_bucket_of(counts, cutoff) : TopBucket{0, 0};
+    std::vector<std::vector<StirRank>> at_cut(pieces);
+    report_threads::for_each_index(pieces, [&](std::size_t p) {
+        std::size_t kept = 0;
+        for (std::size_t i = p * GRAIN; i < std::min(n, (p + 1) * GRAIN); ++i) {
+            const std::uint64_t key = stir_order_key(stir[i]);
+            const std::size_t top = StirKeyCounts::top(key);
+            if (top == cut.top && cutoff != 0) at_cut[p].push_back({key, i});
+            const bool in = top > cut.top || cutoff == 0;
+            members.in[i] = in ? 1 : 0;
+            kept += in ? 1 : 0;
+        }
+        members.first[p + 1] = kept;
     });
-    return stats;
+    if (cutoff != 0) {
+        std::vector<StirRank> shared_top = std::move(at_cut[0]);
+        for (std::size_t p = 1; p < pieces; ++p)
+            shared_top.insert(shared_top.end(), at_cut[p].begin(), at_cut[p].end());
+        const auto first_kept = shared_top.begin() + static_cast<std::ptrdiff_t>(cutoff - cut.below);
+        std::nth_element(shared_top.begin(), first_kept, shared_top.end());
+        for (auto r = first_kept; r != shared_top.end(); ++r) {
+            members.in[r->index] = 1;
+            ++members.first[r->index / GRAIN + 1];
+        }
+    }
+    for (std::size_t p = 0; p < pieces; ++p) members.first[p + 1] += members.first[p];
+    return members;
+}
+
+// The best set's value lists in test-point order; `best` may be sized already.
+void gather_best_lists(const HistogramSet& all, const BestMembers& members, HistogramSet& best) {
+    const std::size_t n = all.STIr.size();
+    const std::size_t n_best = members.first.back();
+    report_threads::side_by_side([&] { best.STIr.resize(n_best); }, [&] { best.Z.resize(n_best); },
+                                 [&] { best.A.resize(n_best); });
+    report_threads::for_each_index(members.first.size() - 1, [&](std::size_t p) {
+        std::size_t j = members.first[p];
+        for (std::size_t i = p * GRAIN; i < std::min(n, (p + 1) * GRAIN); ++i) {
+            if (members.in[i] == 0) continue;
+            best.STIr[j] = all.STIr[i];
+            best.Z[j] = all.Z[i];
+            best.A[j] = all.A[i];
+            ++j;
+        }
+    });
+}
+
+// The best set's running values and, unless they were fed already
+// (SUMMED_ALL), those of all test points: every sum, range and count one loop
+// in test-point order, as on one thread, each loop feeding both sets as it
+// runs; only the loops run side by side, beside the best set's lists when
+// asked for. `all` are the value lists of every test point.
+template <bool SUMMED_ALL>
+void run_sets(std::span<const TestPointResult> results, const HistogramSet& all, const StirKeyCounts& counts,
+              SetRunning& all_running, SetRunning& best_running, HistogramSet* best_lists) {
+    const std::size_t size = results.size();
+    const BestMembers members = best_members(all.STIr, counts);
+    const std::uint8_t* const in_best = members.in.get();
+    // Each loop runs on copies of the running values, which the compiler may
+    // keep in registers: it cannot tell the originals from the values read.
+    const auto band_sums = [&] {
+        BandSums every = all_running.sums, best = best_running.sums;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (!SUMMED_ALL) every.add(results[i]);
+            if (in_best[i] != 0) best.add(results[i]);
+        }
+        if (!SUMMED_ALL) all_running.sums = every;
+        best_running.sums = best;
+    };
+    const auto level_ranges = [&] {
+        LevelRanges every = all_running.levels, best = best_running.levels;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (!SUMMED_ALL) every.add(all.Z[i], all.A[i]);
+            if (in_best[i] != 0) best.add(all.Z[i], all.A[i]);
+        }
+        if (!SUMMED_ALL) all_running.levels = every;
+        best_running.levels = best;
+    };
+    const auto squares = [&](const SetRunning& running, std::size_t n, bool members_only) {
+        const double mean = running.stir.st.mean(n);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (members_only && in_best[i] == 0) continue;
+            const double d = all.STIr[i] - mean;
+            sum += d * d;
+        }
+        return sum;
+    };
+    const auto all_squares = [&] { all_running.squares = squares(all_running, size, false); };
+    const auto stir_figures = [&] {
+        StirRunning every = all_running.stir, best = best_running.stir;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (!SUMMED_ALL) every.add(all.STIr[i]);
+            if (in_best[i] != 0) best.add(all.STIr[i]);
+        }
+        if (!SUMMED_ALL) all_running.stir = every;  // read by all_squares beside
+        best_running.stir = best;
+        best_running.squares = squares(best_running, members.first.back(), true);
+        if (!SUMMED_ALL) all_squares();
+    };
+    const auto lists = [&] {
+        if (best_lists != nullptr) gather_best_lists(all, members, *best_lists);
+    };
+    if constexpr (SUMMED_ALL)
+        report_threads::side_by_side(band_sums, level_ranges, stir_figures, all_squares, lists);
+    else
+        report_threads::side_by_side(band_sums, level_ranges, stir_figures, lists);
+}
+
+// Both sets' statistics from the value lists of all test points.
+SummaryStats stats_of(std::span<const TestPointResult> results, const HistogramSet& all,
+                      const BandValues& noise_levels, HistogramSet* best_lists) {
+    const StirKeyCounts counts(all.STIr);
+    SetRunning all_running, best_running;
+    run_sets<false>(results, all, counts, all_running, best_running, best_lists);
+    const std::size_t n = results.size();
+    return {finished(all_running, n, noise_levels),
+            finished(best_running, n - best_set_cutoff(n), noise_levels)};
 }
 
 }  // namespace
+
+struct SummaryFeed::Running {
+    HistogramSet all;  // the value lists of every test point fed
+    // Sized for the best set of the test points fed so far, so that their pages
+    // are written for the first time here, beside the analysis, and not when
+    // the best set's values are gathered into them at the end.
+    HistogramSet best;
+    SetRunning sums;
+    StirKeyCounts counts;
+};
+
+SummaryFeed::SummaryFeed() : running_(std::make_unique<Running>()) {}
+SummaryFeed::~SummaryFeed() = default;
+SummaryFeed::SummaryFeed(SummaryFeed&&) noexcept = default;
+SummaryFeed& SummaryFeed::operator=(SummaryFeed&&) noexcept = default;
+
+void SummaryFeed::reserve(std::size_t results) {
+    HistogramSet& all = running_->all;
+    HistogramSet& best = running_->best;
+    for (std::vector<double>* list : {&all.STIr, &all.Z, &all.A}) list->reserve(results);
+    for (std::vector<double>* list : {&best.STIr, &best.Z, &best.A})
+        list->reserve(results - best_set_cutoff(results));
+}
+
+void SummaryFeed::add(std::span<const TestPointResult> results) {
+    Running& r = *running_;
+    for (const TestPointResult& p : results) {
+        r.all.STIr.push_back(p.STIr);
+        r.all.Z.push_back(p.Z);
+        r.all.A.push_back(p.A);
+        r.sums.sums.add(p);
+        r.sums.levels.add(p.Z, p.A);
+        r.sums.stir.add(p.STIr);
+        r.counts.add(p.STIr);
+    }
+    const std::size_t n = r.all.STIr.size();
+    for (std::vector<double>* list : {&r.best.STIr, &r.best.Z, &r.best.A})
+        list->resize(n - best_set_cutoff(n));
+}
+
+std::size_t SummaryFeed::size() const { return running_ ? running_->all.STIr.size() : 0; }
 
 std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
     return kept_indices(StirOrder(stir));
@@ -372,19 +486,18 @@ std::vector<std::size_t> best_set_indices(const std::vector<double>& stir) {
 SummaryStats summary_stats(std::span<const TestPointResult> results, const BandValues& noise_levels) {
     HistogramSet columns;
     copy_columns(results, columns);
-    return stats_of(results, {columns.STIr, columns.Z, columns.A}, noise_levels, [] {});
+    return stats_of(results, columns, noise_levels, nullptr);
 }
 
 SummaryStats stir_summary_stats(std::span<const double> stir) {
     const std::size_t n = stir.size();
     const std::size_t cutoff = best_set_cutoff(n);
-    const Columns columns{stir, {}, {}};
-    const InBestSet in_best{stir, cutoff < n ? stir_rank_at(stir, cutoff) : StirRank{0, 0}};
-    StirRunning all(columns), best(columns);
-    // One loop in test-point order, as set_stats feeds both sets.
+    const InBestSet in_best{cutoff < n ? stir_rank_at(stir, cutoff) : StirRank{0, 0}};
+    StirRunning all, best;
+    // One loop in test-point order, as run_sets feeds both sets.
     for (std::size_t i = 0; i < n; ++i) {
-        all.add(i);
-        if (in_best(i)) best.add(i);
+        all.add(stir[i]);
+        if (in_best(stir[i], i)) best.add(stir[i]);
     }
     SummaryStats stats{.all = empty_set_stats(), .best90 = empty_set_stats()};
     stats.all.n = n;
@@ -395,31 +508,28 @@ SummaryStats stir_summary_stats(std::span<const double> stir) {
     return stats;
 }
 
+// The noise terms are restated when the report is written.
 PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
     PreparedSummary prepared;
-    SummaryReport& report = prepared.report;
     if (results.empty()) return prepared;
+    copy_columns(results, prepared.report.all);
+    prepared.stats = stats_of(results, prepared.report.all, DEFAULT_NOISE_LEVELS, &prepared.report.best90);
+    return prepared;
+}
 
-    HistogramSet& all = report.all;
-    HistogramSet& best = report.best90;
-    copy_columns(results, all);
-    const auto best_set_lists = [&] {
-        const StirOrder order(all.STIr);
-        const std::size_t cutoff = best_set_cutoff(order.size());
-        const std::size_t m = order.size() - cutoff;
-        report_threads::side_by_side([&] { best.STIr.resize(m); }, [&] { best.Z.resize(m); },
-                                     [&] { best.A.resize(m); });
-        report_threads::for_each_piece(m, GRAIN, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t j = begin; j < end; ++j) {
-                const std::size_t i = order.index(cutoff + j);
-                best.STIr[j] = all.STIr[i];
-                best.Z[j] = all.Z[i];
-                best.A[j] = all.A[i];
-            }
-        });
-    };
-    prepared.stats = stats_of(results, {all.STIr, all.Z, all.A}, DEFAULT_NOISE_LEVELS,
-                              best_set_lists);  // noise terms restated when written
+PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed) {
+    if (fed.size() != results.size()) return prepare_summary(results);
+    PreparedSummary prepared;
+    if (results.empty()) return prepared;
+    const std::unique_ptr<SummaryFeed::Running> running = std::move(fed.running_);
+    prepared.report.all = std::move(running->all);
+    prepared.report.best90 = std::move(running->best);
+    SetRunning best;
+    run_sets<true>(results, prepared.report.all, running->counts, running->sums, best,
+                   &prepared.report.best90);
+    const std::size_t n = results.size();
+    prepared.stats = {finished(running->sums, n, DEFAULT_NOISE_LEVELS),
+                      finished(best, n - best_set_cutoff(n), DEFAULT_NOISE_LEVELS)};
     return prepared;
 }
 

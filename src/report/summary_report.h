@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,7 +39,7 @@ struct ReportLine {
 struct SummaryReport {
     std::vector<ReportLine> lines;
     HistogramSet all;     // all test points, test-point order
-    HistogramSet best90;  // best set, ascending STIr
+    HistogramSet best90;  // best set, test-point order
 };
 
 // The statistics of one set of test points: every number one block of the
@@ -92,6 +93,31 @@ struct PreparedSummary {
     SummaryStats stats;
 };
 PreparedSummary prepare_summary(const std::vector<TestPointResult>& results);
+
+// The part of the report that reads each result once in test-point order: the
+// value lists of all test points and their sums and ranges. Fed a run's
+// results piece by piece while later pieces are analysed (korax-cli), it leaves
+// the report only the best set's work.
+class SummaryFeed {
+public:
+    SummaryFeed();
+    ~SummaryFeed();
+    SummaryFeed(SummaryFeed&&) noexcept;
+    SummaryFeed& operator=(SummaryFeed&&) noexcept;
+
+    void reserve(std::size_t results);                   // room for this many in all
+    void add(std::span<const TestPointResult> results);  // the run's next results
+    std::size_t size() const;                            // results fed
+
+private:
+    struct Running;
+    friend PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed);
+    std::unique_ptr<Running> running_;
+};
+
+// prepare_summary(results), where `fed` was given `results` in order (else, as
+// when its count differs, it is not used); the same figures to the last bit.
+PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed);
 SummaryReport write_summary_report(PreparedSummary prepared, const std::vector<std::string>& files,
                                    const RunSettings& settings);
 

@@ -6,8 +6,10 @@
 
 #include "input/selection.h"
 #include "platform/platform.h"
+#include "report/summary_report.h"
 #include "run/parallel_batch.h"
 #include "run/read_progress.h"
+#include "threads/thread_policy.h"
 
 namespace korax {
 
@@ -31,7 +33,9 @@ std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
 
 namespace {
 
-// Analyses test points as the reader hands them on, into one growing result array.
+// Analyses test points as the reader hands them on, into one growing result
+// array, and feeds each piece's results to the report while the next piece is
+// analysed.
 class AnalysingSink final : public TestPointSink {
 public:
     AnalysingSink(const AnalysisSettings& settings, unsigned jobs, ReadProgress& progress)
@@ -44,8 +48,10 @@ public:
         const std::size_t wanted = results.size() + test_points;
         // A quarter more for further files, so that many files cost few reallocations.
         if (wanted > results.capacity()) {
+            feeding_.wait();  // the piece being fed moves
             results.reserve(std::max(wanted, results.capacity() / 4 * 5));
             platform::advise_huge_pages(results.data(), results.capacity() * sizeof(TestPointResult));
+            summary->reserve(results.capacity());
         }
     }
 
@@ -55,17 +61,27 @@ public:
         // faults, where the kernel zeroes each page, are taken on all threads first.
         if (results.capacity() >= at + blocks.size())
             touch_pages(results.data() + at, blocks.size() * sizeof(TestPointResult), jobs_);
+        else
+            feeding_.wait();  // the piece being fed moves
         results.resize(at + blocks.size());
-        analyze_batch_parallel(blocks, settings_, std::span<TestPointResult>(results).subspan(at), jobs_);
+        const std::span<TestPointResult> piece = std::span<TestPointResult>(results).subspan(at);
+        analyze_batch_parallel(blocks, settings_, piece, jobs_);
+        // Fed in order, one piece after the other; run() waits for the one before.
+        feeding_.run([this, piece] { summary->add(piece); });
         progress_.report(results.size());
     }
 
+    // Once the last piece is fed; rethrows what feeding it threw.
+    void fed() { feeding_.wait(); }
+
     std::vector<TestPointResult> results;
+    std::shared_ptr<SummaryFeed> summary = std::make_shared<SummaryFeed>();
 
 private:
     const AnalysisSettings& settings_;
     const unsigned jobs_;
     ReadProgress& progress_;
+    threads::Background feeding_;
 };
 
 // Keeps the test points as the reader hands them on, only so that their count
@@ -113,12 +129,14 @@ AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisS
     AnalysingSink sink(settings, jobs, told);
     Selection selection =
         read_selection(files, {.threads = jobs, .sink = &sink, .list_empty_fields = list_empty_fields});
+    sink.fed();
     if (read) read(selection);
     AnalysedRun run;
     // The spare room an estimate from the first piece leaves (keys grow longer
     // further on) was never written, so it takes no memory: a shrink would copy
     // the whole array for a moment instead.
     run.results = std::move(sink.results);
+    run.summary_feed = std::move(sink.summary);
     run.files = std::move(selection.files);
     run.origins = std::move(selection.origins);
     return run;

@@ -47,7 +47,9 @@ std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
 // empty field (ReadOptions). Throws MeasurementFileError for the first file that
 // cannot be read.
 // `progress` hears as the test points come in: done of the estimated total
-// (run/read_progress.h).
+// (run/read_progress.h). Each piece's results are fed to the report
+// (SummaryFeed) while the next piece is analysed; the run's summary_feed holds
+// what they gave.
 AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
                           unsigned jobs = 1, const std::function<void(const Selection&)>& read = {},
                           const ProgressCallback& progress = {}, bool list_empty_fields = false);

@@ -103,9 +103,7 @@ TEST(SummaryReport, WorkedExampleMatchesGoldenText) {
     EXPECT_EQ(report.all.STIr, (std::vector<double>{0.479995, 0.420017, 0.627513}));
     EXPECT_EQ(report.all.Z, (std::vector<double>{74.634599, 72.995138, 76.592156}));
     EXPECT_EQ(report.all.A, (std::vector<double>{70.278398, 68.769202, 72.350507}));
-    EXPECT_EQ(report.best90.STIr, (std::vector<double>{0.420017, 0.479995, 0.627513}));
-    EXPECT_EQ(report.best90.Z, (std::vector<double>{72.995138, 74.634599, 76.592156}));
-    EXPECT_EQ(report.best90.A, (std::vector<double>{68.769202, 70.278398, 72.350507}));
+    EXPECT_EQ(report.best90, report.all);  // nothing dropped from three
 }
 
 TEST(SummaryReport, TieAtTheCutDropsTheEarlierTestPoint) {
@@ -113,10 +111,11 @@ TEST(SummaryReport, TieAtTheCutDropsTheEarlierTestPoint) {
     const SummaryReport report = build_summary_report(with_stir(stir), {}, RunSettings{});
 
     EXPECT_EQ(best_set_indices(stir), (std::vector<std::size_t>{3, 6, 2, 7, 9, 0, 4, 8, 5}));
+    // The lists keep test-point order, without the second test point (the earlier 0.41).
     EXPECT_EQ(report.best90.STIr,
-              (std::vector<double>{0.41, 0.44, 0.47, 0.49, 0.50, 0.52, 0.55, 0.58, 0.60}));
-    EXPECT_EQ(report.best90.Z, (std::vector<double>{4, 7, 3, 8, 10, 1, 5, 9, 6}));
-    EXPECT_EQ(report.best90.A, (std::vector<double>{-4, -7, -3, -8, -10, -1, -5, -9, -6}));
+              (std::vector<double>{0.52, 0.47, 0.41, 0.55, 0.60, 0.44, 0.49, 0.58, 0.50}));
+    EXPECT_EQ(report.best90.Z, (std::vector<double>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(report.best90.A, (std::vector<double>{-1, -3, -4, -5, -6, -7, -8, -9, -10}));
     EXPECT_EQ(report.all.STIr, stir);
 
     const auto [all_points, best] = blocks(report);
@@ -318,8 +317,8 @@ TEST(SummaryReport, NotANumberShowsNanWhereverItStands) {
         SCOPED_TRACE(line);
         EXPECT_EQ(count(lines, line), 2u);
     }
-    EXPECT_TRUE(std::isnan(report.best90.STIr.front()));
-    EXPECT_EQ(report.best90.Z, (std::vector<double>{72.995138, 74.634599, 76.592156}));
+    EXPECT_TRUE(std::isnan(report.best90.STIr[1]));
+    EXPECT_EQ(report.best90.Z, (std::vector<double>{74.634599, 72.995138, 76.592156}));
 }
 
 }  // namespace

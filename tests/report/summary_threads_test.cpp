@@ -70,6 +70,14 @@ void append_set(std::vector<std::uint64_t>& out, const SetStats& s) {
         append_bits(out, v);
 }
 
+// NaN compares unequal to itself.
+bool bits_equal(const HistogramSet& x, const HistogramSet& y) {
+    std::vector<std::uint64_t> bx, by;
+    for (const std::vector<double>* list : {&x.STIr, &x.Z, &x.A}) append_all(bx, *list);
+    for (const std::vector<double>* list : {&y.STIr, &y.Z, &y.A}) append_all(by, *list);
+    return bx == by && x.STIr.size() == y.STIr.size() && x.Z.size() == y.Z.size();
+}
+
 struct Outcome {
     std::vector<std::uint64_t> bits;  // both sets, the six lists
     std::vector<std::size_t> best;
@@ -88,6 +96,34 @@ Outcome outcome(const std::vector<TestPointResult>& results) {
     std::vector<double> stir;
     for (const TestPointResult& r : results) stir.push_back(r.STIr);
     o.best = best_set_indices(stir);
+    o.text = report_text(report.lines);
+    // The best set's lists: its members' values in test-point order.
+    std::vector<std::size_t> members = o.best;
+    std::sort(members.begin(), members.end());
+    HistogramSet expected;
+    for (std::size_t i : members) {
+        expected.STIr.push_back(results[i].STIr);
+        expected.Z.push_back(results[i].Z);
+        expected.A.push_back(results[i].A);
+    }
+    EXPECT_TRUE(bits_equal(report.best90, expected));
+    return o;
+}
+
+// The report of results fed piece by piece as they are analysed.
+Outcome fed_outcome(const std::vector<TestPointResult>& results, std::size_t piece) {
+    SummaryFeed fed;
+    fed.reserve(results.size() / 2);  // an estimate too low
+    const std::span<const TestPointResult> all(results);
+    for (std::size_t at = 0; at < results.size(); at += piece)
+        fed.add(all.subspan(at, std::min(piece, results.size() - at)));
+    EXPECT_EQ(fed.size(), results.size());
+    const SummaryReport report =
+        write_summary_report(prepare_summary(results, std::move(fed)), {"room.csv"}, RunSettings{});
+    Outcome o;
+    for (const std::vector<double>* list : {&report.all.STIr, &report.all.Z, &report.all.A,
+                                            &report.best90.STIr, &report.best90.Z, &report.best90.A})
+        append_all(o.bits, *list);
     o.text = report_text(report.lines);
     return o;
 }
@@ -110,6 +146,40 @@ TEST(ReportThreads, StatisticsBitForBitOnAnyNumberOfThreads) {
             EXPECT_EQ(many.best, one.best);
             EXPECT_EQ(many.text, one.text);
         }
+    }
+}
+
+TEST(ReportThreads, FedPieceByPieceTheReportIsTheSameToTheLastBit) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{3001}, std::size_t{150001}}) {
+        SCOPED_TRACE("test points " + std::to_string(n));
+        const std::vector<TestPointResult> results = generated_results(n, static_cast<unsigned>(n) + 7);
+        Outcome whole;
+        test::in_arena(1, [&] { whole = outcome(results); });
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{1000}, n}) {
+            for (const int threads : {1, 8}) {
+                SCOPED_TRACE("pieces of " + std::to_string(piece) + ", threads " + std::to_string(threads));
+                Outcome fed;
+                test::in_arena(threads, [&] { fed = fed_outcome(results, piece); });
+                // the six lists follow both sets' statistics in whole.bits
+                const std::vector<std::uint64_t> lists(
+                    whole.bits.end() - static_cast<std::ptrdiff_t>(fed.bits.size()), whole.bits.end());
+                EXPECT_EQ(fed.bits, lists);
+                EXPECT_EQ(fed.text, whole.text);
+            }
+        }
+    }
+}
+
+TEST(ReportThreads, AFeedOfOtherResultsIsNotUsed) {
+    const std::vector<TestPointResult> results = generated_results(3001, 5);
+    const std::string whole = report_text(build_summary_report(results, {"room.csv"}, RunSettings{}).lines);
+    for (const std::size_t fed_count : {std::size_t{0}, std::size_t{3000}}) {
+        SummaryFeed fed;
+        fed.add(std::span<const TestPointResult>(results).first(fed_count));
+        const SummaryReport report =
+            write_summary_report(prepare_summary(results, std::move(fed)), {"room.csv"}, RunSettings{});
+        EXPECT_EQ(report_text(report.lines), whole);
+        EXPECT_EQ(report.all.STIr.size(), results.size());
     }
 }
 
