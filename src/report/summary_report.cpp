@@ -440,10 +440,6 @@ SummaryStats stats_of(std::span<const TestPointResult> results, const HistogramS
 
 struct SummaryFeed::Running {
     HistogramSet all;  // the value lists of every test point fed
-    // Sized for the best set of the test points fed so far, so that their pages
-    // are written for the first time here, beside the analysis, and not when
-    // the best set's values are gathered into them at the end.
-    HistogramSet best;
     SetRunning sums;
     StirKeyCounts counts;
 };
@@ -454,11 +450,11 @@ SummaryFeed::SummaryFeed(SummaryFeed&&) noexcept = default;
 SummaryFeed& SummaryFeed::operator=(SummaryFeed&&) noexcept = default;
 
 void SummaryFeed::reserve(std::size_t results) {
+    // The best set's lists are made only at the end, once the reader's pieces are
+    // gone: sized beside the analysis, they would add their 22 MB for a million
+    // test points to the peak.
     HistogramSet& all = running_->all;
-    HistogramSet& best = running_->best;
     for (std::vector<double>* list : {&all.STIr, &all.Z, &all.A}) list->reserve(results);
-    for (std::vector<double>* list : {&best.STIr, &best.Z, &best.A})
-        list->reserve(results - best_set_cutoff(results));
 }
 
 void SummaryFeed::add(std::span<const TestPointResult> results) {
@@ -472,9 +468,6 @@ void SummaryFeed::add(std::span<const TestPointResult> results) {
         r.sums.stir.add(p.STIr);
         r.counts.add(p.STIr);
     }
-    const std::size_t n = r.all.STIr.size();
-    for (std::vector<double>* list : {&r.best.STIr, &r.best.Z, &r.best.A})
-        list->resize(n - best_set_cutoff(n));
 }
 
 std::size_t SummaryFeed::size() const { return running_ ? running_->all.STIr.size() : 0; }
@@ -523,7 +516,6 @@ PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, Sum
     if (results.empty()) return prepared;
     const std::unique_ptr<SummaryFeed::Running> running = std::move(fed.running_);
     prepared.report.all = std::move(running->all);
-    prepared.report.best90 = std::move(running->best);
     SetRunning best;
     run_sets<true>(results, prepared.report.all, running->counts, running->sums, best,
                    &prepared.report.best90);
