@@ -32,12 +32,12 @@ Selection read_batch_selection(const CliOptions& options, ProgressLine* progress
     return selection;
 }
 
-AnalysedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
+FedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
     // The PDF report lists what the reader noted below its table of test points.
     const bool keep_notes = options.format == OutputFormat::pdf;
     std::vector<std::string> notes;
     std::vector<EmptyFieldOrigin> empty_fields;
-    AnalysedRun run = analyse_files(
+    FedRun run = analyse_files(
         options.files, options.settings.analysis, options.jobs,
         [&](const Selection& selection) {
             say_read_notes(selection, options, progress);
@@ -51,17 +51,28 @@ AnalysedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
     return run;
 }
 
-SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
+namespace {
+
+SummaryReport summary_report(const AnalysedRun& run, const CliOptions& options, SummaryFeed* fed) {
     SummaryReport report;
     on_batch_threads(options.jobs, [&] {
-        // What the analysis fed the report is taken once; a second report of the
-        // same run starts from the results.
-        PreparedSummary prepared = run.summary_feed
-                                       ? prepare_summary(run.results, std::move(*run.summary_feed))
-                                       : prepare_summary(run.results);
+        PreparedSummary prepared =
+            fed != nullptr ? prepare_summary(run.results, std::move(*fed)) : prepare_summary(run.results);
         report = write_summary_report(std::move(prepared), run.files, options.settings);
     });
     return report;
+}
+
+}  // namespace
+
+SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
+    return summary_report(run, options, nullptr);
+}
+
+SummaryReport batch_report(const FedRun& run, const CliOptions& options) {
+    // What the analysis fed the report is taken once; a second report of the
+    // same run starts from the results (prepare_summary sees the feed empty).
+    return summary_report(run, options, run.summary_feed.get());
 }
 
 std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& options) {

@@ -15,6 +15,7 @@
 #include "model/test_point_origin.h"
 #include "report/acceptance.h"
 #include "report/summary_report.h"
+#include "run/analysis_loop.h"
 
 namespace korax {
 
@@ -26,9 +27,12 @@ Selection read_batch_selection(const CliOptions& options, ProgressLine* progress
 
 // Throws MeasurementFileError for the first file that cannot be read. For the
 // PDF report the run keeps the read notes and the empty fields.
-AnalysedRun batch_analysis(const CliOptions& options, ProgressLine* progress = nullptr);
+FedRun batch_analysis(const CliOptions& options, ProgressLine* progress = nullptr);
 
+// The summary report of the run; of a batch run from what its analysis fed the
+// report, the first time (a second report starts from the results).
 SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options);
+SummaryReport batch_report(const FedRun& run, const CliOptions& options);
 
 // The verdict of the --require rules, with each file's when the output shows it
 // (the JSON document and the PDF report always, the text with --per-file);

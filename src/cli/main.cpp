@@ -73,7 +73,7 @@ std::optional<int> read_options(int argc, char** argv, korax::CliOptions& option
 }
 
 struct BatchResult {
-    korax::AnalysedRun run;
+    korax::FedRun run;
     korax::SummaryReport report;
     std::optional<korax::Verdict> verdict;
     std::string text;

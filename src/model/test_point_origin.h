@@ -67,8 +67,6 @@ struct EmptyFieldOrigin {
     std::string_view field = {};  // "mti_raw" or "SPL"
 };
 
-class SummaryFeed;  // report/summary_report.h
-
 // A finished analysis: the files as given, one result per test point in run
 // order, and where each one came from.
 struct AnalysedRun {
@@ -79,9 +77,6 @@ struct AnalysedRun {
     // as korax-cli says it on standard error; filled by the window's runs.
     std::vector<std::string> read_notes;
     std::vector<EmptyFieldOrigin> empty_fields = {};  // in run order; filled by the window's runs
-    // The results as korax-cli's analysis fed them to its report, for the first
-    // report of this run to take; none from the window's runs.
-    std::shared_ptr<SummaryFeed> summary_feed = {};
 };
 
 }  // namespace korax

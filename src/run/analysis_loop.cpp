@@ -122,16 +122,16 @@ Selection read_files(const std::vector<std::string>& files, unsigned jobs, const
     return selection;
 }
 
-AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
-                          unsigned jobs, const std::function<void(const Selection&)>& read,
-                          const ProgressCallback& progress, bool list_empty_fields) {
+FedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings, unsigned jobs,
+                     const std::function<void(const Selection&)>& read, const ProgressCallback& progress,
+                     bool list_empty_fields) {
     ReadProgress told(progress ? ReadProgress::file_sizes(files) : std::vector<std::uint64_t>{}, progress);
     AnalysingSink sink(settings, jobs, told);
     Selection selection =
         read_selection(files, {.threads = jobs, .sink = &sink, .list_empty_fields = list_empty_fields});
     sink.fed();
     if (read) read(selection);
-    AnalysedRun run;
+    FedRun run;
     // The spare room an estimate from the first piece leaves (keys grow longer
     // further on) was never written, so it takes no memory: a shrink would copy
     // the whole array for a moment instead.

@@ -7,15 +7,24 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "input/selection.h"
 #include "model/analysis.h"
 #include "model/test_point_origin.h"
+#include "report/summary_report.h"
 #include "run/progress.h"
 
 namespace korax {
+
+// korax-cli's batch run: the analysed run, and the report's share of the work
+// that the analysis did beside it (report/summary_report.h), which the first
+// report of the run takes (prepare_summary).
+struct FedRun : AnalysedRun {
+    std::shared_ptr<SummaryFeed> summary_feed;
+};
 
 using AnalyzeTestPoint = std::function<TestPointResult(const TestPointBlock&, const AnalysisSettings&)>;
 
@@ -50,9 +59,9 @@ std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
 // (run/read_progress.h). Each piece's results are fed to the report
 // (SummaryFeed) while the next piece is analysed; the run's summary_feed holds
 // what they gave.
-AnalysedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
-                          unsigned jobs = 1, const std::function<void(const Selection&)>& read = {},
-                          const ProgressCallback& progress = {}, bool list_empty_fields = false);
+FedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
+                     unsigned jobs = 1, const std::function<void(const Selection&)>& read = {},
+                     const ProgressCallback& progress = {}, bool list_empty_fields = false);
 
 // read_selection on `jobs` threads, telling `progress` how many test points are
 // read of the estimated total as analyse_files does; the same selection.
