@@ -6,10 +6,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// windows.h first: shellapi.h relies on its types.
+// windows.h first, before the C runtime headers.
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,6 +17,14 @@
 #include <limits>
 
 #include "platform/platform.h"
+
+// msvcrt's splitting of the command line into wide arguments (what its start-up
+// code does for a wmain), declared by no public header.
+struct CrtStartupInfo {
+    int new_mode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** environment, int expand_wildcards,
+                              CrtStartupInfo* info);
 
 namespace korax::platform {
 
@@ -254,13 +261,17 @@ Entry entry_at(const std::filesystem::path& path) noexcept {
 }
 
 std::vector<std::string> utf8_arguments(int, char**) {
+    // The C runtime's own split of the command line, as a wmain would receive it:
+    // the rules of CommandLineToArgvW, without loading shell32, and much of the
+    // Windows shell with it, at every start (a tenth of korax-cli's start-up).
     int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    CrtStartupInfo info{};
     std::vector<std::string> args;
-    if (!wide) return args;
+    if (__wgetmainargs(&count, &wide, &environment, 0, &info) != 0 || wide == nullptr) return args;
     for (int i = 1; i < count; ++i) args.push_back(utf8_from_wide(wide[i]));
-    ::LocalFree(wide);
-    return args;
+    return args;  // the runtime's arrays, not ours to free
 }
 
 int run_process(const std::filesystem::path& program, const std::vector<std::string>& args,
