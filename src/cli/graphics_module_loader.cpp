@@ -10,11 +10,6 @@ namespace {
 
 using ModuleEntry = const GraphicsModule* (*)();
 
-std::string path_text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
 // Beside the program (a build tree; Windows), then where an installation keeps
 // it relative to the program (KORAX_GRAPHICS_MODULE_INSTALLED, from bin/).
 std::vector<std::filesystem::path> module_places() {
@@ -40,7 +35,7 @@ const GraphicsModule& load() {
         if (symbol == nullptr) break;
         const GraphicsModule* const module = reinterpret_cast<ModuleEntry>(symbol)();
         if (std::string(module->build) != graphics_module_build())
-            throw GraphicsModuleError(path_text(place) + " belongs to another build of korax-cli");
+            throw GraphicsModuleError(platform::utf8_text(place) + " belongs to another build of korax-cli");
         return *module;
     }
     throw GraphicsModuleError("the histogram images and the PDF report cannot be drawn: " + why);

@@ -22,6 +22,10 @@ namespace korax::platform {
 inline std::filesystem::path utf8_path(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
+inline std::string utf8_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
 
 // A file descriptor open for writing, closed when the handle goes.
 class WriteHandle {

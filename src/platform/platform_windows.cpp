@@ -201,15 +201,6 @@ std::filesystem::path own_executable() {
     }
 }
 
-namespace {
-
-std::string utf8_text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
-}  // namespace
-
 void* load_library_symbol(const std::filesystem::path& path, const char* name, std::string& error) {
     HMODULE const library = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (library == nullptr) {

@@ -171,25 +171,4 @@ TopBucket top_bucket_of(const StirKeyCounts& counts, std::size_t rank) {
     return at;
 }
 
-StirRank stir_rank_at(std::span<const double> stir, std::size_t rank) {
-    const TopBucket bucket = top_bucket_of(StirKeyCounts(stir), rank);
-    // The test points of that bucket, gathered chunk by chunk: the chunks' order
-    // does not matter, as no two ranks are equal.
-    const std::size_t n = stir.size();
-    const std::size_t chunks = chunk_count(n);
-    std::vector<std::vector<StirRank>> own(chunks);
-    report_threads::for_each_index(chunks, [&](std::size_t c) {
-        for (std::size_t i = chunk_begin(n, chunks, c); i < chunk_end(n, chunks, c); ++i) {
-            const std::uint64_t key = stir_order_key(stir[i]);
-            if (StirKeyCounts::top(key) == bucket.top) own[c].push_back({key, i});
-        }
-    });
-    std::vector<StirRank> shared_top = std::move(own[0]);
-    for (std::size_t c = 1; c < chunks; ++c)
-        shared_top.insert(shared_top.end(), own[c].begin(), own[c].end());
-    const auto at = shared_top.begin() + static_cast<std::ptrdiff_t>(rank - bucket.below);
-    std::nth_element(shared_top.begin(), at, shared_top.end());
-    return *at;
-}
-
 }  // namespace korax

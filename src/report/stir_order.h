@@ -31,7 +31,6 @@ class StirOrder {
 public:
     explicit StirOrder(std::span<const double> stir);
     std::size_t size() const { return stir_.size(); }
-    StirRank operator[](std::size_t rank) const { return {stir_order_key(stir_[index(rank)]), index(rank)}; }
     std::size_t index(std::size_t rank) const { return indices_[rank]; }  // the test point of a rank
 
 private:
@@ -63,10 +62,5 @@ struct TopBucket {
     std::size_t below;
 };
 TopBucket top_bucket_of(const StirKeyCounts& counts, std::size_t rank);
-
-// StirOrder(stir)[rank] for rank < stir.size(), found without ordering them
-// all: the keys are counted by their top bits, and only the test points whose
-// keys share the rank's top bits are ordered.
-StirRank stir_rank_at(std::span<const double> stir, std::size_t rank);
 
 }  // namespace korax

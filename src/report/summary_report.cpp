@@ -291,15 +291,6 @@ std::vector<std::size_t> kept_indices(const StirOrder& order) {
     return best;
 }
 
-// Whether test point i, of STIr st, is in the best set: ranked at or above the
-// first kept one.
-struct InBestSet {
-    StirRank first_kept;
-    bool operator()(double st, std::size_t i) const {
-        return !(StirRank{stir_order_key(st), i} < first_kept);
-    }
-};
-
 // The best set's members, marked once on all threads for the loops that skip
 // the others, and where each piece of GRAIN test points starts in its lists.
 struct BestMembers {
@@ -485,12 +476,12 @@ SummaryStats summary_stats(std::span<const TestPointResult> results, const BandV
 SummaryStats stir_summary_stats(std::span<const double> stir) {
     const std::size_t n = stir.size();
     const std::size_t cutoff = best_set_cutoff(n);
-    const InBestSet in_best{cutoff < n ? stir_rank_at(stir, cutoff) : StirRank{0, 0}};
+    const BestMembers members = best_members(stir, StirKeyCounts(stir));
     StirRunning all, best;
     // One loop in test-point order, as run_sets feeds both sets.
     for (std::size_t i = 0; i < n; ++i) {
         all.add(stir[i]);
-        if (in_best(stir[i], i)) best.add(stir[i]);
+        if (members.in[i] != 0) best.add(stir[i]);
     }
     SummaryStats stats{.all = empty_set_stats(), .best90 = empty_set_stats()};
     stats.all.n = n;
