@@ -52,17 +52,24 @@ public:
             results.reserve(std::max(wanted, results.capacity() / 4 * 5));
             platform::advise_huge_pages(results.data(), results.capacity() * sizeof(TestPointResult));
             summary->reserve(results.capacity());
+            touched_ = results.size();
         }
+        // Most of the file's room is touched at once on all threads: a piece's
+        // room is only a few huge pages, too few to spread their faults over
+        // every thread. Not all of it: the guess from the first piece runs over
+        // by some hundredths where later lines are longer (keys with more
+        // digits), and room touched but never written would raise the peak.
+        touch_room(std::min(results.capacity(), results.size() + test_points / 10 * 9));
     }
 
     void take(std::span<const TestPointBlock> blocks) override {
         const std::size_t at = results.size();
-        // Room that resize is about to write for the first time, serially: its page
-        // faults, where the kernel zeroes each page, are taken on all threads first.
-        if (results.capacity() >= at + blocks.size())
-            touch_pages(results.data() + at, blocks.size() * sizeof(TestPointResult), jobs_);
-        else
-            feeding_.wait();  // the piece being fed moves
+        if (results.capacity() >= at + blocks.size()) {
+            touch_room(at + blocks.size());
+        } else {
+            feeding_.wait();                // the piece being fed moves
+            touched_ = at + blocks.size();  // resize writes the new array's slots up to there
+        }
         results.resize(at + blocks.size());
         const std::span<TestPointResult> piece = std::span<TestPointResult>(results).subspan(at);
         analyze_batch_parallel(blocks, settings_, piece, jobs_);
@@ -78,10 +85,20 @@ public:
     std::shared_ptr<SummaryFeed> summary = std::make_shared<SummaryFeed>();
 
 private:
+    // The room up to slot `end`, which resize is about to write for the first
+    // time, serially: its page faults, where the kernel zeroes each page, are
+    // taken on all threads first.
+    void touch_room(std::size_t end) {
+        if (end <= touched_) return;
+        touch_pages(results.data() + touched_, (end - touched_) * sizeof(TestPointResult), jobs_);
+        touched_ = end;
+    }
+
     const AnalysisSettings& settings_;
     const unsigned jobs_;
     ReadProgress& progress_;
     threads::Background feeding_;
+    std::size_t touched_ = 0;  // the slots below it were touched in the current array
 };
 
 // Keeps the test points as the reader hands them on, only so that their count
