@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "input/chunk_count.h"
 
-#include <bit>
 #include <cstring>
 
 #include "input/decimal_number.h"
@@ -43,13 +42,27 @@ bool count_plain_lines(std::string_view text, ChunkCount& count, bool& ascii) {
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
     std::uint64_t line_feeds = 0;
+    // The LFs of recent blocks, counted per byte lane with vector adds: a
+    // population count is a library call on the baseline target. Folded into
+    // line_feeds before a lane can hold more than 255.
+    __m128i lane_line_feeds = _mm_setzero_si128();
+    unsigned blocks_counted = 0;
+    const auto fold_line_feeds = [&] {
+        const __m128i sums = _mm_sad_epu8(lane_line_feeds, _mm_setzero_si128());
+        line_feeds += static_cast<unsigned>(_mm_cvtsi128_si32(sums)) +
+                      static_cast<unsigned>(_mm_extract_epi16(sums, 4));
+        lane_line_feeds = _mm_setzero_si128();
+        blocks_counted = 0;
+    };
     // Bit 0: the byte before this block was a LF, or this is the text's start (a line begins).
     unsigned line_begins = 1;
     unsigned cr_before = 0;  // the byte before this block was a CR
     unsigned high_bits = 0;
+    // `valid` masks the bytes of a block that belong to the text; the others are zeros.
     auto block = [&](const unsigned char* at, unsigned valid) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const auto lf_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))) & valid;
+        const __m128i is_lf = _mm_cmpeq_epi8(v, lf);
+        const auto lf_bits = static_cast<unsigned>(_mm_movemask_epi8(is_lf)) & valid;
         const auto cr_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) & valid;
         const auto blank_bits = static_cast<unsigned>(_mm_movemask_epi8(
                                     _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)))) &
@@ -60,7 +73,8 @@ bool count_plain_lines(std::string_view text, ChunkCount& count, bool& ascii) {
         // A CR not followed by a LF is a line end of its own.
         if ((((cr_bits << 1) | cr_before) & ~lf_bits & valid) != 0) return false;
         high_bits |= static_cast<unsigned>(_mm_movemask_epi8(v)) & valid;
-        line_feeds += static_cast<unsigned>(std::popcount(lf_bits));
+        lane_line_feeds = _mm_sub_epi8(lane_line_feeds, is_lf);  // a LF compares as -1
+        if (++blocks_counted == 255) fold_line_feeds();
         line_begins = lf_bits >> 15;
         cr_before = cr_bits >> 15;
         return true;
@@ -74,6 +88,7 @@ bool count_plain_lines(std::string_view text, ChunkCount& count, bool& ascii) {
         std::memcpy(tail, bytes + i, size - i);
         if (!block(tail, (1u << (size - i)) - 1)) return false;
     }
+    fold_line_feeds();
     ascii = high_bits == 0;
     count.line_ends = line_feeds;
     // A line begins at the start and after every LF but one that ends the text.
