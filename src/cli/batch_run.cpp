@@ -54,10 +54,14 @@ FedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
 namespace {
 
 SummaryReport summary_report(const AnalysedRun& run, const CliOptions& options, SummaryFeed* fed) {
+    // The histogram images and the PDF report draw the best set's lists; nothing else reads them.
+    const BestSetLists best_lists = options.histogram_prefix || options.format == OutputFormat::pdf
+                                        ? BestSetLists::made
+                                        : BestSetLists::left_out;
     SummaryReport report;
     on_batch_threads(options.jobs, [&] {
-        PreparedSummary prepared =
-            fed != nullptr ? prepare_summary(run.results, std::move(*fed)) : prepare_summary(run.results);
+        PreparedSummary prepared = fed != nullptr ? prepare_summary(run.results, std::move(*fed), best_lists)
+                                                  : prepare_summary(run.results);
         report = write_summary_report(std::move(prepared), run.files, options.settings);
     });
     return report;

@@ -501,7 +501,8 @@ PreparedSummary prepare_summary(const std::vector<TestPointResult>& results) {
     return prepared;
 }
 
-PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed) {
+PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed,
+                                BestSetLists best_lists) {
     if (fed.size() != results.size()) return prepare_summary(results);
     PreparedSummary prepared;
     if (results.empty()) return prepared;
@@ -509,7 +510,7 @@ PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, Sum
     prepared.report.all = std::move(running->all);
     SetRunning best;
     run_sets<true>(results, prepared.report.all, running->counts, running->sums, best,
-                   &prepared.report.best90);
+                   best_lists == BestSetLists::made ? &prepared.report.best90 : nullptr);
     const std::size_t n = results.size();
     prepared.stats = {finished(running->sums, n, DEFAULT_NOISE_LEVELS),
                       finished(best, n - best_set_cutoff(n), DEFAULT_NOISE_LEVELS)};

@@ -94,6 +94,10 @@ struct PreparedSummary {
 };
 PreparedSummary prepare_summary(const std::vector<TestPointResult>& results);
 
+// Whether the best set's value lists are made. Only the histograms draw them,
+// and for a long run they are the slowest part of the report's last step.
+enum class BestSetLists { made, left_out };
+
 // The part of the report that reads each result once in test-point order: the
 // value lists of all test points and their sums and ranges. Fed a run's
 // results piece by piece while later pieces are analysed (korax-cli), it leaves
@@ -111,13 +115,16 @@ public:
 
 private:
     struct Running;
-    friend PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed);
+    friend PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed,
+                                           BestSetLists best_lists);
     std::unique_ptr<Running> running_;
 };
 
 // prepare_summary(results), where `fed` was given `results` in order (else, as
 // when its count differs, it is not used); the same figures to the last bit.
-PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed);
+// With BestSetLists::left_out the report's best90 lists stay empty.
+PreparedSummary prepare_summary(const std::vector<TestPointResult>& results, SummaryFeed&& fed,
+                                BestSetLists best_lists = BestSetLists::made);
 SummaryReport write_summary_report(PreparedSummary prepared, const std::vector<std::string>& files,
                                    const RunSettings& settings);
 

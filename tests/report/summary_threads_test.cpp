@@ -111,15 +111,16 @@ Outcome outcome(const std::vector<TestPointResult>& results) {
 }
 
 // The report of results fed piece by piece as they are analysed.
-Outcome fed_outcome(const std::vector<TestPointResult>& results, std::size_t piece) {
+Outcome fed_outcome(const std::vector<TestPointResult>& results, std::size_t piece,
+                    BestSetLists best_lists = BestSetLists::made) {
     SummaryFeed fed;
     fed.reserve(results.size() / 2);  // an estimate too low
     const std::span<const TestPointResult> all(results);
     for (std::size_t at = 0; at < results.size(); at += piece)
         fed.add(all.subspan(at, std::min(piece, results.size() - at)));
     EXPECT_EQ(fed.size(), results.size());
-    const SummaryReport report =
-        write_summary_report(prepare_summary(results, std::move(fed)), {"room.csv"}, RunSettings{});
+    const SummaryReport report = write_summary_report(prepare_summary(results, std::move(fed), best_lists),
+                                                      {"room.csv"}, RunSettings{});
     Outcome o;
     for (const std::vector<double>* list : {&report.all.STIr, &report.all.Z, &report.all.A,
                                             &report.best90.STIr, &report.best90.Z, &report.best90.A})
@@ -167,6 +168,13 @@ TEST(ReportThreads, FedPieceByPieceTheReportIsTheSameToTheLastBit) {
                 EXPECT_EQ(fed.text, whole.text);
             }
         }
+        // Without the best set's lists: the same report and the same lists of all test points.
+        Outcome without;
+        test::in_arena(8, [&] { without = fed_outcome(results, 1000, BestSetLists::left_out); });
+        EXPECT_EQ(without.text, whole.text);
+        const auto all_lists = whole.bits.end() - static_cast<std::ptrdiff_t>(3 * n + 3 * (n - n / 10));
+        EXPECT_EQ(without.bits,
+                  std::vector<std::uint64_t>(all_lists, all_lists + static_cast<std::ptrdiff_t>(3 * n)));
     }
 }
 
