@@ -65,12 +65,54 @@ private:
     std::array<Slot, std::size_t{1} << SlotsLog2> slots_;
 };
 
+constexpr std::size_t MODULATIONS = MODULATION_OMEGA.size();
+
+// The room's share of a band's modulation at every modulation frequency, for a
+// modulation value as read: m_oct(omega, transform_mti(mti_raw)) in the order
+// of MODULATION_OMEGA. It depends on that value alone and takes most of the
+// divisions and square roots of a band, so it is remembered with its key.
+struct alignas(64) ModulationRow {
+    std::uint64_t key = 0;  // the bits of mti_raw
+    std::array<double, MODULATIONS> m{};
+};
+
+ModulationRow modulation_row(double mti_raw) {
+    ModulationRow row;
+    row.key = std::bit_cast<std::uint64_t>(mti_raw);
+    const double base_s = transform_mti(mti_raw);
+    for (std::size_t f = 0; f < MODULATIONS; ++f) row.m[f] = m_oct(MODULATION_OMEGA[f], base_s);
+    return row;
+}
+
+// Modulation rows remembered per thread, two to a slot (the newer first), so
+// that two values that meet in a slot both stay. A row is copied out before
+// the next look-up, which may move it.
+template <unsigned SlotsLog2>
+class RememberedRows {
+public:
+    RememberedRows() { slots_.fill(modulation_row(0.0)); }  // key 0 is the bits of +0.0
+
+    const ModulationRow& operator()(double mti_raw) {
+        const auto bits = std::bit_cast<std::uint64_t>(mti_raw);
+        ModulationRow* const pair =
+            &slots_[((bits * 0x9e3779b97f4a7c15u) >> (64 - SlotsLog2)) & ~std::size_t{1}];
+        if (pair[0].key == bits) return pair[0];
+        if (pair[1].key == bits) return pair[1];
+        pair[1] = pair[0];
+        pair[0] = modulation_row(mti_raw);
+        return pair[0];
+    }
+
+private:
+    std::array<ModulationRow, std::size_t{1} << SlotsLog2> slots_;
+};
+
 // Levels written with one decimal give a few thousand combined intensities
 // per band and settings, and so as many masking factors; modulation values with
-// three decimals 901 decay times. The tables are some times larger, so that
-// few of these share a slot and push each other out.
+// three decimals 901 rows. The tables are some times larger, so that few of
+// these share a slot and push each other out.
 struct Memos {
-    Remembered<transform_mti, 12> decay_time;
+    RememberedRows<11> modulation;
     Remembered<level_to_intensity, 13> intensity;
     Remembered<masking_factor, 14> masking;
 };
@@ -85,7 +127,7 @@ Memos& thread_memos() {
     thread_local Memos memos;
     return memos;
 #else
-    thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // 448 kB, off the stack
+    thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // 640 kB, off the stack
     return *memos;
 #endif
 }
@@ -93,7 +135,13 @@ Memos& thread_memos() {
 // Both paths: they differ only in how the band MTIs come from the decay times
 // and the correction factors (lanes 0..6), and in how several log10 are taken
 // at once (Log10Many: values[i] = log10(values[i]) for i < count).
-template <void (*BandMtis)(const Lanes& base_s, const Lanes& corr, Lanes& mti),
+// The modulation rows of a test point's bands, as lanes per modulation
+// frequency; the padding lane is the row of a decay time of 0 (all 1).
+struct alignas(32) ModulationLanes {
+    std::array<Lanes, MODULATIONS> at;
+};
+
+template <void (*BandMtis)(const ModulationLanes& m_oct, const Lanes& corr, Lanes& mti),
           void (*Log10Many)(double* values, std::size_t count)>
 TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTerms& terms) {
     const AnalysisSettings& s = terms.settings;
@@ -115,13 +163,16 @@ TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTe
         s.apply_mask ? masking_of_combined(combined_intensities(Is, terms.noise_intensity), memo.masking)
                      : BandValues{};
 
-    Lanes base_s{}, corr{}, mti{};
+    Lanes corr{}, mti{};
+    ModulationLanes m_oct;
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
         corr[k] =
             correction_factor(Is[k], terms.noise_intensity[k], terms.threshold_intensity[k], Imasklo[k]);
-        base_s[k] = memo.decay_time(block.mti_raw[k]);
+        const ModulationRow& row = memo.modulation(block.mti_raw[k]);
+        for (std::size_t f = 0; f < MODULATIONS; ++f) m_oct.at[f][k] = row.m[f];
     }
-    BandMtis(base_s, corr, mti);
+    for (std::size_t f = 0; f < MODULATIONS; ++f) m_oct.at[f][BAND_COUNT] = 1.0;
+    BandMtis(m_oct, corr, mti);
     BandValues MTI_unw{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) MTI_unw[k] = mti[k];
 
@@ -136,8 +187,13 @@ void log10_each(double* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) values[i] = std::log10(values[i]);
 }
 
-void band_mtis_generic(const Lanes& base_s, const Lanes& corr, Lanes& mti) {
-    for (std::size_t k = 0; k < BAND_COUNT; ++k) mti[k] = band_mti(base_s[k], corr[k]);
+// band_mti of each band, from its remembered m_oct: m_corr is m_oct * corr.
+void band_mtis_generic(const ModulationLanes& m_oct, const Lanes& corr, Lanes& mti) {
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+        double sum = 0.0;
+        for (std::size_t f = 0; f < MODULATIONS; ++f) sum += transmission_index(m_oct.at[f][k] * corr[k]);
+        mti[k] = mean_over_modulation_frequencies(sum);
+    }
 }
 
 #ifdef KORAX_AVX2_KERNEL
@@ -208,19 +264,18 @@ constexpr LaneCompress LANE_COMPRESS = [] {
 // time and no branch per index is mispredicted about every other time.
 // Flattened, so that the formulas' templates, built for any target, are inlined
 // here and compiled for AVX2 with the operations above.
-[[gnu::target("avx2"), gnu::flatten]] void band_mtis_avx2(const Lanes& base_s, const Lanes& corr,
+[[gnu::target("avx2"), gnu::flatten]] void band_mtis_avx2(const ModulationLanes& m_oct, const Lanes& corr,
                                                           Lanes& mti) {
-    constexpr std::size_t F = MODULATION_OMEGA.size();
+    constexpr std::size_t F = MODULATIONS;
     alignas(32) double ti[F][LANES];
     alignas(32) double packed[F * LANES + 4];  // the gathered ratios, then their indices
     std::uint8_t gathered[F * LANES + 4];      // where each came from in ti
     std::size_t n = 0;
 
     for (std::size_t half = 0; half < 2; ++half) {
-        const Avx2Lanes b = _mm256_loadu_pd(base_s.data() + 4 * half);
         const Avx2Lanes c = _mm256_loadu_pd(corr.data() + 4 * half);
         for (std::size_t f = 0; f < F; ++f) {
-            const Avx2Lanes m = m_corr(MODULATION_OMEGA[f], b, c);
+            const Avx2Lanes m = Avx2Lanes(_mm256_load_pd(m_oct.at[f].data() + 4 * half)) * c;  // m_corr
             const Avx2Lanes ratio = snr_ratio(m);
             Avx2Lanes between = 0.0;
             _mm256_store_pd(&ti[f][4 * half], clamped_transmission_index(m, ratio, between).v);

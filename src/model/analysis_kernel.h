@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fast analysis of test points. What depends only on the settings is
-// computed once per settings copy, and decay times and intensities of values
-// seen before are remembered. It has two paths, built from the same formulas
+// computed once per settings copy, and the modulation transfer of modulation
+// values and the intensities of levels seen before are remembered. It has two paths, built from the same formulas
 // (analysis_formulas.h) as analyze_test_point_reference and giving its results
 // bit for bit: a generic one that every build compiles, and one that computes
 // the 98 transmission indices of a test point band-parallel with AVX2, taking
