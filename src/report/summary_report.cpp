@@ -11,7 +11,6 @@
 
 #include "korax_version.h"
 #include "model/levels.h"
-#include "platform/platform.h"
 #include "report/number_text.h"
 #include "report/report_threads.h"
 #include "report/stir_order.h"
@@ -446,10 +445,7 @@ void SummaryFeed::reserve(std::size_t results) {
     // gone: sized beside the analysis, they would add their 22 MB for a million
     // test points to the peak.
     HistogramSet& all = running_->all;
-    for (std::vector<double>* list : {&all.STIr, &all.Z, &all.A}) {
-        list->reserve(results);
-        platform::advise_huge_pages(list->data(), list->capacity() * sizeof(double));
-    }
+    for (std::vector<double>* list : {&all.STIr, &all.Z, &all.A}) list->reserve(results);
 }
 
 void SummaryFeed::add(std::span<const TestPointResult> results) {
