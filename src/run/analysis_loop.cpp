@@ -50,16 +50,23 @@ public:
         if (wanted > results.capacity()) {
             feeding_.wait();  // the piece being fed moves
             results.reserve(std::max(wanted, results.capacity() / 4 * 5));
-            platform::advise_huge_pages(results.data(), results.capacity() * sizeof(TestPointResult));
             summary->reserve(results.capacity());
             touched_ = results.size();
         }
-        // Most of the file's room is touched at once on all threads: a piece's
-        // room is only a few huge pages, too few to spread their faults over
-        // every thread. Not all of it: the guess from the first piece runs over
-        // by some hundredths where later lines are longer (keys with more
-        // digits), and room touched but never written would raise the peak.
-        touch_room(std::min(results.capacity(), results.size() + test_points / 10 * 9));
+        // Most of the file's room is touched at once on all threads, on huge
+        // pages where the system offers them. Not all of it: the guess from the
+        // first piece runs over by some hundredths where later lines are longer
+        // (keys with more digits), and room touched but never written would
+        // raise the peak. The rest is touched piece by piece on ordinary pages:
+        // a piece's room is only a few huge pages, too few to spread their
+        // faults over every thread, and one huge page can take milliseconds to
+        // fault where the host backs fresh memory slowly.
+        const std::size_t most = std::min(results.capacity(), results.size() + test_points / 10 * 9);
+        if (most > touched_) {
+            platform::advise_huge_pages(results.data() + touched_,
+                                        (most - touched_) * sizeof(TestPointResult));
+            touch_room(most);
+        }
     }
 
     void take(std::span<const TestPointBlock> blocks) override {
