@@ -131,4 +131,13 @@ std::string batch_output(const AnalysedRun& run, const SummaryReport& report, co
     return batch_output(run, report, options, batch_verdict(run, options));
 }
 
+void discard_batch_arrays(AnalysedRun& run, SummaryReport& report, unsigned jobs) {
+    const auto discard = [jobs](auto& array) {
+        discard_pages(array.data(), array.capacity() * sizeof(array[0]), jobs);
+    };
+    discard(run.results);
+    for (HistogramSet* set : {&report.all, &report.best90})
+        for (std::vector<double>* list : {&set->STIr, &set->Z, &set->A}) discard(*list);
+}
+
 }  // namespace korax

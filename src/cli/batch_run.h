@@ -48,4 +48,9 @@ std::string batch_output(const AnalysedRun& run, const SummaryReport& report, co
 // The same with the verdict of batch_verdict().
 std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options);
 
+// Gives the pages of the run's results and of the report's value lists back to
+// the system on --jobs threads, once everything is written and the process is
+// about to end: exit would free them on one thread. Neither may be read after.
+void discard_batch_arrays(AnalysedRun& run, SummaryReport& report, unsigned jobs);
+
 }  // namespace korax

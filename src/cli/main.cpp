@@ -174,5 +174,6 @@ int main(int argc, char** argv) {
     const int status =
         options.fail_on_verdict && result.verdict && !result.verdict->pass ? EXIT_VERDICT_FAIL : EXIT_OK;
     if (const std::optional<int> failed = write_outputs(options, result, analysed_at)) return *failed;
+    korax::discard_batch_arrays(result.run, result.report, options.jobs);
     leave(status);
 }

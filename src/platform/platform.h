@@ -147,12 +147,10 @@ void set_binary_standard_output() noexcept;
 // and sort arrays into its peak. Nothing to do elsewhere.
 void return_large_blocks_at_once() noexcept;
 
-// Asks for the memory of a large array that is about to be written to be backed
-// by huge pages where the system offers them on request (Linux's transparent
-// huge pages in "madvise" mode): a page fault then maps 2 MB, not 4 KB, and the
-// array costs a five-hundredth of the faults, and of the work to free it at the
-// end. Only whole huge pages inside the range are affected; nothing elsewhere.
-void advise_huge_pages(void* begin, std::size_t bytes) noexcept;
+// Gives the whole pages inside the range back to the system at once (Linux's
+// MADV_DONTNEED: they read as zeros afterwards), for memory that nothing reads
+// any more. Nothing elsewhere.
+void discard_pages(void* begin, std::size_t bytes) noexcept;
 
 // The running program's own file (Linux's /proc/self/exe, Windows'
 // GetModuleFileNameW); empty where the system does not tell.

@@ -263,21 +263,12 @@ void sync_folder(const std::filesystem::path& folder) noexcept {
 
 void set_binary_standard_output() noexcept {}
 
-void advise_huge_pages(void* begin, std::size_t bytes) noexcept {
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
-    char* const start = static_cast<char*>(begin);
-    const std::uintptr_t start_misalign = reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE;
-    const std::size_t skipped = start_misalign == 0 ? 0 : HUGE_PAGE - start_misalign;
-    if (bytes <= skipped) return;
-    char* const first = start + skipped;
-    const std::size_t whole = (bytes - skipped) / HUGE_PAGE * HUGE_PAGE;
-    // Advice only: where it is refused, the array keeps its ordinary pages.
-    if (whole != 0) (void)::madvise(first, whole, MADV_HUGEPAGE);
-#else
-    (void)begin;
-    (void)bytes;
-#endif
+void discard_pages(void* begin, std::size_t bytes) noexcept {
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes) / page * page;
+    if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
 void return_large_blocks_at_once() noexcept {

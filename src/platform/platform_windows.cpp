@@ -184,7 +184,7 @@ void set_binary_standard_output() noexcept { ::_setmode(::_fileno(stdout), _O_BI
 
 void return_large_blocks_at_once() noexcept {}
 
-void advise_huge_pages(void*, std::size_t) noexcept {}
+void discard_pages(void*, std::size_t) noexcept {}
 
 bool standard_error_is_terminal() noexcept { return ::_isatty(::_fileno(stderr)) != 0; }
 

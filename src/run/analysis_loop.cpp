@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "input/selection.h"
-#include "platform/platform.h"
 #include "report/summary_report.h"
 #include "run/parallel_batch.h"
 #include "run/read_progress.h"
@@ -53,20 +52,14 @@ public:
             summary->reserve(results.capacity());
             touched_ = results.size();
         }
-        // Most of the file's room is touched at once on all threads, on huge
-        // pages where the system offers them. Not all of it: the guess from the
-        // first piece runs over by some hundredths where later lines are longer
-        // (keys with more digits), and room touched but never written would
-        // raise the peak. The rest is touched piece by piece on ordinary pages:
-        // a piece's room is only a few huge pages, too few to spread their
-        // faults over every thread, and one huge page can take milliseconds to
-        // fault where the host backs fresh memory slowly.
-        const std::size_t most = std::min(results.capacity(), results.size() + test_points / 10 * 9);
-        if (most > touched_) {
-            platform::advise_huge_pages(results.data() + touched_,
-                                        (most - touched_) * sizeof(TestPointResult));
-            touch_room(most);
-        }
+        // Most of the file's room is touched at once on all threads. Not all of
+        // it: the guess from the first piece runs over by some hundredths where
+        // later lines are longer (keys with more digits), and room touched but
+        // never written would raise the peak; the rest is touched piece by
+        // piece. Ordinary pages, not huge ones: where the host backs fresh
+        // memory slowly, a huge page's fault took up to 9 ms, and the faults of
+        // a piece's few huge pages spread over few threads.
+        touch_room(std::min(results.capacity(), results.size() + test_points / 10 * 9));
     }
 
     void take(std::span<const TestPointBlock> blocks) override {

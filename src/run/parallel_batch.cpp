@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/parallel_batch.h"
 
+#include <cstdint>
+
 #include "model/analysis_kernel.h"
+#include "platform/platform.h"
 #include "threads/thread_policy.h"
 
 namespace korax {
@@ -45,6 +48,21 @@ void touch_pages(void* begin, std::size_t bytes, unsigned jobs) {
     threads::in_arena(threads, [&] {
         threads::for_each_piece(bytes, TOUCH_GRAIN, [&](std::size_t from, std::size_t to) {
             for (std::size_t at = from; at < to; at += PAGE_BYTES) first[at] = 0;
+        });
+    });
+}
+
+void discard_pages(void* begin, std::size_t bytes, unsigned jobs) {
+    // Shared out by whole pages, so that no page is split between two threads
+    // and left by both.
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t aligned = (start + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES;
+    if (start + bytes <= aligned) return;
+    const std::size_t pages = (start + bytes - aligned) / PAGE_BYTES;
+    auto* const first = reinterpret_cast<char*>(aligned);
+    threads::in_arena(batch_threads(jobs), [&] {
+        threads::for_each_piece(pages, TOUCH_GRAIN / PAGE_BYTES, [first](std::size_t from, std::size_t to) {
+            platform::discard_pages(first + from * PAGE_BYTES, (to - from) * PAGE_BYTES);
         });
     });
 }

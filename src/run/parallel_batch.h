@@ -27,6 +27,12 @@ void analyze_batch_parallel(std::span<const TestPointBlock> blocks, const Analys
 // each page) are taken in parallel, not by the single thread that writes first.
 void touch_pages(void* begin, std::size_t bytes, unsigned jobs);
 
+// Gives the whole pages of `bytes` at `begin` back to the system on
+// batch_threads(jobs) threads (platform::discard_pages), for an array that
+// nothing reads any more before the process ends: exit frees a process's pages
+// on one thread, about 12 ms for the ordinary pages of a million results.
+void discard_pages(void* begin, std::size_t bytes, unsigned jobs);
+
 // Runs `work` on the calling thread inside an arena of batch_threads(jobs)
 // threads (the one it is in, if that has as many), so that what it runs in
 // parallel, such as the report's statistics, keeps to --jobs; without oneTBB
