@@ -268,7 +268,7 @@ void discard_pages(void* begin, std::size_t bytes) noexcept {
     const auto start = reinterpret_cast<std::uintptr_t>(begin);
     const std::uintptr_t first = (start + page - 1) / page * page;
     const std::uintptr_t end = (start + bytes) / page * page;
-    if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    if (end > first) (void)::madvise(static_cast<char*>(begin) + (first - start), end - first, MADV_DONTNEED);
 }
 
 void return_large_blocks_at_once() noexcept {

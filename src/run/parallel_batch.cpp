@@ -59,7 +59,7 @@ void discard_pages(void* begin, std::size_t bytes, unsigned jobs) {
     const std::uintptr_t aligned = (start + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES;
     if (start + bytes <= aligned) return;
     const std::size_t pages = (start + bytes - aligned) / PAGE_BYTES;
-    auto* const first = reinterpret_cast<char*>(aligned);
+    char* const first = static_cast<char*>(begin) + (aligned - start);
     threads::in_arena(batch_threads(jobs), [&] {
         threads::for_each_piece(pages, TOUCH_GRAIN / PAGE_BYTES, [first](std::size_t from, std::size_t to) {
             platform::discard_pages(first + from * PAGE_BYTES, (to - from) * PAGE_BYTES);
