@@ -152,11 +152,18 @@ inline double transmission_index(double m) {
     return needs_log ? transmission_index_of_log_ratio(std::log10(ratio)) : clamped;
 }
 
+// MTI_unw of a band from its m_oct at each modulation frequency (m_oct_at(f)
+// for f in the order of MODULATION_OMEGA) and its corr: m_corr is m_oct * corr.
+template <class MOctAt>
+double band_mti_of(const MOctAt& m_oct_at, double corr) {
+    double sum = 0.0;
+    for (std::size_t f = 0; f < MODULATION_OMEGA.size(); ++f) sum += transmission_index(m_oct_at(f) * corr);
+    return mean_over_modulation_frequencies(sum);
+}
+
 // MTI_unw of a band from its decay time (transform_mti) and its corr.
 inline double band_mti(double base_s, double corr) {
-    double sum = 0.0;
-    for (double omega : MODULATION_OMEGA) sum += transmission_index(m_corr(omega, base_s, corr));
-    return mean_over_modulation_frequencies(sum);
+    return band_mti_of([base_s](std::size_t f) { return m_oct(MODULATION_OMEGA[f], base_s); }, corr);
 }
 
 // STIr from the seven band MTIs: male weights less the redundancy of neighbours.

@@ -132,15 +132,15 @@ Memos& thread_memos() {
 #endif
 }
 
-// Both paths: they differ only in how the band MTIs come from the decay times
-// and the correction factors (lanes 0..6), and in how several log10 are taken
-// at once (Log10Many: values[i] = log10(values[i]) for i < count).
 // The modulation rows of a test point's bands, as lanes per modulation
 // frequency; the padding lane is the row of a decay time of 0 (all 1).
 struct alignas(32) ModulationLanes {
     std::array<Lanes, MODULATIONS> at;
 };
 
+// Both paths: they differ only in how the band MTIs come from the modulation
+// rows and the correction factors (lanes 0..6), and in how several log10 are
+// taken at once (Log10Many: values[i] = log10(values[i]) for i < count).
 template <void (*BandMtis)(const ModulationLanes& m_oct, const Lanes& corr, Lanes& mti),
           void (*Log10Many)(double* values, std::size_t count)>
 TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTerms& terms) {
@@ -187,13 +187,9 @@ void log10_each(double* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) values[i] = std::log10(values[i]);
 }
 
-// band_mti of each band, from its remembered m_oct: m_corr is m_oct * corr.
 void band_mtis_generic(const ModulationLanes& m_oct, const Lanes& corr, Lanes& mti) {
-    for (std::size_t k = 0; k < BAND_COUNT; ++k) {
-        double sum = 0.0;
-        for (std::size_t f = 0; f < MODULATIONS; ++f) sum += transmission_index(m_oct.at[f][k] * corr[k]);
-        mti[k] = mean_over_modulation_frequencies(sum);
-    }
+    for (std::size_t k = 0; k < BAND_COUNT; ++k)
+        mti[k] = band_mti_of([&m_oct, k](std::size_t f) { return m_oct.at[f][k]; }, corr[k]);
 }
 
 #ifdef KORAX_AVX2_KERNEL
