@@ -91,10 +91,11 @@ MeasurementFileError::MeasurementFileError(std::string path, std::size_t line, s
 
 namespace {
 
-// Runs `read` on an arena of the requested threads, or where it is called.
+// Runs `read` on an arena of the requested threads, or where it is called (0).
+// One thread is an arena of one, so that what the sink hands on runs on it too.
 template <typename Read>
 FileTestPoints with_threads(const ReadOptions& options, const Read& read) {
-    if (options.threads <= 1) return read();  // 1 parses on the calling thread alone
+    if (options.threads == 0) return read();
     FileTestPoints points;
     threads::in_arena(options.threads, [&] { points = read(); });
     return points;

@@ -87,7 +87,7 @@ struct ReadOptions {
     // When set, a read that waits for a pipe or a device gives up with
     // ReadCancelled soon after it becomes true.
     const std::atomic<bool>* cancel = nullptr;
-    // Threads for parsing: 1 parses on the calling thread alone, N on an arena of
+    // Threads for parsing: 1 on the calling thread alone, the sink too, N on an arena of
     // N oneTBB threads, 0 on the current arena (all cores unless the caller chose).
     unsigned threads = 0;
     // The text is taken in pieces of about this many bytes (whole lines), so that

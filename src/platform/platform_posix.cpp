@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -269,6 +270,38 @@ void discard_pages(void* begin, std::size_t bytes) noexcept {
     const std::uintptr_t first = (start + page - 1) / page * page;
     const std::uintptr_t end = (start + bytes) / page * page;
     if (end > first) (void)::madvise(static_cast<char*>(begin) + (first - start), end - first, MADV_DONTNEED);
+}
+
+int cpu_place() noexcept {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    const int cpu = ::sched_getcpu();
+    if (cpu < 0 || cpu >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+    int place = 0;
+    for (int c = 0; c < cpu; ++c) place += CPU_ISSET(c, &allowed) ? 1 : 0;
+    return place;
+#else
+    return -1;
+#endif
+}
+
+void move_thread_to(unsigned place) noexcept {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    const int count = CPU_COUNT(&allowed);
+    if (count < 2) return;
+    int wanted = static_cast<int>(place % static_cast<unsigned>(count));
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &allowed) || wanted-- != 0) ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    // The thread has moved when the first call returns.
+    if (::sched_setaffinity(0, sizeof one, &one) == 0) (void)::sched_setaffinity(0, sizeof allowed, &allowed);
+#else
+    (void)place;
+#endif
 }
 
 void return_large_blocks_at_once() noexcept {

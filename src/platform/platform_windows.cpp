@@ -186,6 +186,10 @@ void return_large_blocks_at_once() noexcept {}
 
 void discard_pages(void*, std::size_t) noexcept {}
 
+int cpu_place() noexcept { return -1; }
+
+void move_thread_to(unsigned) noexcept {}
+
 bool standard_error_is_terminal() noexcept { return ::_isatty(::_fileno(stderr)) != 0; }
 
 std::filesystem::path own_executable() {

@@ -2,8 +2,11 @@
 #include "threads/thread_policy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <utility>
+
+#include "platform/platform.h"
 
 #ifdef KORAX_THREADS_TBB
 #include <tbb/blocked_range.h>
@@ -45,6 +48,20 @@ void release(const void*) {}
 
 #ifdef KORAX_THREADS_TBB
 
+// Each thread that takes part in parallel work is placed once on a CPU of its
+// own (platform::move_thread_to): the first one stays where it runs, the next
+// one goes to the CPU after it, and so on round. The caller of a parallel call
+// takes part before any worker does, so the workers are placed away from it.
+void place_once() {
+    thread_local bool placed = false;
+    if (placed) return;
+    placed = true;
+    static std::atomic<unsigned> next{0};
+    static const int first = platform::cpu_place();
+    const unsigned later = next.fetch_add(1, std::memory_order_relaxed);
+    if (later != 0 && first >= 0) platform::move_thread_to(static_cast<unsigned>(first) + later);
+}
+
 // A piece of work as oneTBB copies it between threads. Each copy is its own
 // mark, as its address is all a thread knows of it before the mark is taken;
 // oneTBB keeps its tasks in memory it hands on between threads, so a copy first
@@ -61,6 +78,7 @@ public:
 
     template <typename... Args>
     void operator()(const Args&... args) const {
+        place_once();
         acquire(this);
         (*work_)(args...);
         release(done_);
@@ -113,6 +131,7 @@ void in_arena(unsigned threads, const std::function<void()>& work) {
         if (capped > static_cast<unsigned>(tbb::info::default_concurrency()))
             limit.emplace(tbb::global_control::max_allowed_parallelism, capped);
         tbb::task_arena arena(static_cast<int>(capped));
+        if (capped > 1) place_once();
         arena.execute(work);
         return;
     }
@@ -125,6 +144,7 @@ void in_arena(unsigned threads, const std::function<void()>& work) {
 void for_each_index(std::size_t count, const std::function<void(std::size_t)>& body) {
 #ifdef KORAX_THREADS_TBB
     if (available() > 1 && count > 1) {
+        place_once();
         char done = 0;
         tbb::parallel_for(std::size_t{0}, count, Handed<std::function<void(std::size_t)>>(body, done));
         returned(done);
@@ -138,6 +158,7 @@ void for_each_piece(std::size_t n, std::size_t grain,
                     const std::function<void(std::size_t, std::size_t)>& body) {
 #ifdef KORAX_THREADS_TBB
     if (available() > 1 && n > grain) {
+        place_once();
         const auto piece = [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); };
         char done = 0;
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain), Handed<decltype(piece)>(piece, done));
@@ -153,6 +174,7 @@ void for_each_piece(std::size_t n, std::size_t grain,
 void side_by_side(std::span<const std::function<void()>> work) {
 #ifdef KORAX_THREADS_TBB
     if (available() > 1 && work.size() > 1) {
+        place_once();
         using Work = Handed<std::function<void()>>;
         char done = 0;
         // Two or three, as the reader and the report hand out, the way oneTBB invokes them.
@@ -202,10 +224,17 @@ void Background::run(std::function<void()> work) {
     };
     release(this);
 #ifdef KORAX_THREADS_TBB
-    group_->tasks.run([piece] { tbb::this_task_arena::isolate(piece); });
-#else
-    piece();
+    // An arena of one thread keeps the whole run on it: the piece runs at once.
+    if (available() > 1) {
+        place_once();
+        group_->tasks.run([piece] {
+            place_once();
+            tbb::this_task_arena::isolate(piece);
+        });
+        return;
+    }
 #endif
+    piece();
 }
 
 void Background::wait() {

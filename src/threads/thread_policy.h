@@ -67,8 +67,8 @@ void side_by_side(const Work&... work) {
 // on to a thread of the calling arena, `wait` returns once it has run and
 // rethrows what it threw. A piece runs isolated: while it waits for parallel
 // work of its own, its thread takes no other work of the caller's, which might
-// be waiting for this very piece. Without oneTBB `run` runs the piece at once,
-// and `wait` rethrows.
+// be waiting for this very piece. In an arena of one thread, and without
+// oneTBB, `run` runs the piece at once, and `wait` rethrows.
 class Background {
 public:
     Background();

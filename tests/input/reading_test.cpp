@@ -264,6 +264,22 @@ TEST(ChunkedReading, TestPointsHandedOnAsReadAreThoseReturnedOtherwise) {
     }
 }
 
+// A reader on one thread hands its test points on in an arena of one, so that
+// what the sink starts in the background (the batch's report) stays on it too.
+TEST(ChunkedReading, OneThreadHandsOnInAnArenaOfOne) {
+    struct ArenaSink final : TestPointSink {
+        void expect(std::size_t) override {}
+        void take(std::span<const TestPointBlock>) override { arenas.push_back(threads::available()); }
+        std::vector<std::size_t> arenas;
+    } sink;
+    const std::string text = rows(1, 7 * 300);
+    test::in_arena(4, [&] {
+        (void)parse_file_test_points(text, "t.csv", {.threads = 1, .piece_bytes = 4096, .sink = &sink});
+    });
+    ASSERT_GT(sink.arenas.size(), 1u);
+    for (std::size_t threads : sink.arenas) EXPECT_EQ(threads, 1u);
+}
+
 // The room for a file's test points is guessed from the rows of its first piece,
 // not its lines: a million blank lines before one test point once made a reader
 // on one thread expect 145,000 test points, and a file of 2^31 blank lines was

@@ -15,6 +15,9 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace korax::platform {
 namespace {
@@ -162,6 +165,30 @@ TEST_F(Platform, RunProcessHandsOverEveryArgumentAndKeepsTheStreamsApart) {
 TEST_F(Platform, RunProcessTellsWhenNothingCouldBeStarted) {
     EXPECT_EQ(run_process(dir / "no such program", {}, dir / "out", dir / "err"), -1);
 }
+
+#ifdef __linux__
+// A thread moved to a CPU is there when the call returns and may run on all
+// its CPUs again afterwards; places count round.
+TEST(ThreadPlacement, AThreadMovesToTheCpuAtThePlaceAndKeepsItsCpus) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    const int count = CPU_COUNT(&before);
+    if (count < 2) GTEST_SKIP() << "one CPU only";
+    for (const unsigned place : {1u, 0u, static_cast<unsigned>(count) + 1}) {
+        SCOPED_TRACE(place);
+        // The system may move the thread again at any time; once of three tries shows the move.
+        bool there = false;
+        for (int attempt = 0; attempt < 3 && !there; ++attempt) {
+            move_thread_to(place);
+            there = cpu_place() == static_cast<int>(place % static_cast<unsigned>(count));
+        }
+        EXPECT_TRUE(there);
+        cpu_set_t after;
+        ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
+        EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace korax::platform

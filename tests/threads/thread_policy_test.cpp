@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "threads/thread_policy.h"
@@ -142,6 +143,19 @@ TEST(ThreadPolicy, BackgroundWorkIsDoneOnWaitAndItsErrorComesOnce) {
             dropped.run([] { throw std::runtime_error("dropped"); });
         });
     }
+}
+
+// --jobs 1 is one thread: the report's share of the analysis, handed to the
+// background, ran on a second core before.
+TEST(ThreadPolicy, AnArenaOfOneThreadRunsBackgroundWorkAtOnceOnTheCaller) {
+    in_arena(1, [] {
+        Background background;
+        std::thread::id ran_on;
+        background.run([&] { ran_on = std::this_thread::get_id(); });
+        EXPECT_EQ(ran_on, std::this_thread::get_id());  // before any wait
+        background.run([] { throw std::runtime_error("at once"); });
+        EXPECT_THROW(background.wait(), std::runtime_error);
+    });
 }
 
 }  // namespace
