@@ -2,7 +2,8 @@
 #pragma once
 // The one place that decides how many threads a run uses (korax-cli --jobs) and
 // that runs work on them, in oneTBB arenas. The reader, the batch analysis and
-// the report ask it; none of them sees oneTBB.
+// the report ask it; none of them sees oneTBB. Each thread that takes part in
+// parallel work is placed once on a CPU of its own where the system allows it.
 //
 // Without oneTBB every function here runs its work on the calling thread, in
 // order, and a run uses one thread whatever was asked.
