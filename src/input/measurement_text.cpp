@@ -45,11 +45,6 @@ std::vector<std::size_t> chunk_bounds(std::string_view piece, std::size_t chunk_
     return bounds;
 }
 
-// The reader runs inside an arena of options.threads (read_file_test_points), or in the caller's for 0.
-std::size_t parallel_threads(const ReadOptions& options) {
-    return options.threads == 1 ? 1 : threads::available();
-}
-
 std::size_t blocks_for_rows(std::size_t rows) { return (rows + BAND_COUNT - 1) / BAND_COUNT; }
 
 // A page is at least this large wherever we build; a smaller step only touches some twice.
@@ -70,13 +65,14 @@ MeasurementText::~MeasurementText() {
 }
 
 std::size_t MeasurementText::piece_bytes() const {
-    const std::size_t threads = parallel_threads(options_);
+    const std::size_t thread_count = threads::available();
     const std::size_t least = std::max<std::size_t>(options_.piece_bytes, 1);
-    if (threads < 2 || options_.chunk_bytes == 0) return least;
-    return std::max(least, threads * 2 * options_.chunk_bytes);
+    if (thread_count < 2 || options_.chunk_bytes == 0) return least;
+    return std::max(least, thread_count * 2 * options_.chunk_bytes);
 }
 
-bool MeasurementText::takes_in_parallel() const { return parallel_threads(options_) >= 2; }
+// The reader runs in an arena of options.threads, or in the caller's for 0 (read_file_test_points).
+bool MeasurementText::takes_in_parallel() const { return threads::available() >= 2; }
 
 void MeasurementText::look_ahead(std::string_view unfinished) {
     if (unfinished.find('\0') != std::string_view::npos ||

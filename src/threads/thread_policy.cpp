@@ -48,10 +48,10 @@ void release(const void*) {}
 
 #ifdef KORAX_THREADS_TBB
 
-// Each thread that takes part in parallel work is placed once on a CPU of its
-// own (platform::move_thread_to): the first one stays where it runs, the next
-// one goes to the CPU after it, and so on round. The caller of a parallel call
-// takes part before any worker does, so the workers are placed away from it.
+// Each thread is placed once on a CPU of its own (platform::move_thread_to)
+// when it first runs a piece of handed-out work: the first one stays where it
+// runs, the next one goes to the CPU after it, and so on round. The caller of a
+// parallel call runs pieces of it too, so it is placed like the workers.
 void place_once() {
     thread_local bool placed = false;
     if (placed) return;
@@ -131,7 +131,6 @@ void in_arena(unsigned threads, const std::function<void()>& work) {
         if (capped > static_cast<unsigned>(tbb::info::default_concurrency()))
             limit.emplace(tbb::global_control::max_allowed_parallelism, capped);
         tbb::task_arena arena(static_cast<int>(capped));
-        if (capped > 1) place_once();
         arena.execute(work);
         return;
     }
@@ -144,7 +143,6 @@ void in_arena(unsigned threads, const std::function<void()>& work) {
 void for_each_index(std::size_t count, const std::function<void(std::size_t)>& body) {
 #ifdef KORAX_THREADS_TBB
     if (available() > 1 && count > 1) {
-        place_once();
         char done = 0;
         tbb::parallel_for(std::size_t{0}, count, Handed<std::function<void(std::size_t)>>(body, done));
         returned(done);
@@ -158,7 +156,6 @@ void for_each_piece(std::size_t n, std::size_t grain,
                     const std::function<void(std::size_t, std::size_t)>& body) {
 #ifdef KORAX_THREADS_TBB
     if (available() > 1 && n > grain) {
-        place_once();
         const auto piece = [&body](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); };
         char done = 0;
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, grain), Handed<decltype(piece)>(piece, done));
@@ -174,7 +171,6 @@ void for_each_piece(std::size_t n, std::size_t grain,
 void side_by_side(std::span<const std::function<void()>> work) {
 #ifdef KORAX_THREADS_TBB
     if (available() > 1 && work.size() > 1) {
-        place_once();
         using Work = Handed<std::function<void()>>;
         char done = 0;
         // Two or three, as the reader and the report hand out, the way oneTBB invokes them.
@@ -226,7 +222,6 @@ void Background::run(std::function<void()> work) {
 #ifdef KORAX_THREADS_TBB
     // An arena of one thread keeps the whole run on it: the piece runs at once.
     if (available() > 1) {
-        place_once();
         group_->tasks.run([piece] {
             place_once();
             tbb::this_task_arena::isolate(piece);
