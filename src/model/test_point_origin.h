@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,5 +78,10 @@ struct AnalysedRun {
     std::vector<std::string> read_notes;
     std::vector<EmptyFieldOrigin> empty_fields = {};  // in run order; filled by the window's runs
 };
+
+// The value fields that test point `test_point` (run order) left empty. A test
+// point is marked as incomplete exactly when this is not empty: a result that
+// is no number for another reason (the CIS of an STIr of 0) is no gap in the input.
+std::span<const EmptyFieldOrigin> empty_fields_of(const AnalysedRun& run, std::size_t test_point);
 
 }  // namespace korax

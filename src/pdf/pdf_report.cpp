@@ -274,15 +274,10 @@ void test_point_table(PdfPages& pages, const AnalysedRun& run, std::size_t limit
                                  right(QStringLiteral("A in dB"), 44)},
                                 POINT_TABLE_PT);
         t.rows.reserve(n);
-        auto empty = run.empty_fields.begin();
         for (std::size_t i = 0; i < n; ++i) {
             const TestPointResult& r = run.results[i];
             const TestPointOrigin origin = run.origins.at(i);
-            bool marked = false;
-            while (empty != run.empty_fields.end() && empty->test_point <= i) {
-                marked = marked || empty->test_point == i;
-                ++empty;
-            }
+            const bool marked = !empty_fields_of(run, i).empty();
             t.rows.push_back({QString::fromStdString(run.files[origin.file_index]),
                               QString::number(origin.index_in_file), QString::number(origin.first_line),
                               marked ? QStringLiteral("!") : QString(), fixed(r.STIr, 3),

@@ -140,23 +140,13 @@ QVariant TestPointTable::headerData(int section, Qt::Orientation orientation, in
         return {};
     const std::size_t i = rows_[static_cast<std::size_t>(section)];
     // The value fields the reader found empty, each with its band and line.
-    const auto [first, last] = std::equal_range(
-        run_->empty_fields.begin(), run_->empty_fields.end(), EmptyFieldOrigin{.test_point = i},
-        [](const EmptyFieldOrigin& a, const EmptyFieldOrigin& b) { return a.test_point < b.test_point; });
     QStringList empty;
-    for (auto e = first; e != last; ++e) {
+    for (const EmptyFieldOrigin& e : empty_fields_of(*run_, i)) {
         empty << QStringLiteral("%1 of %2 at line %3")
-                     .arg(QString::fromUtf8(e->field.data(), static_cast<qsizetype>(e->field.size())))
-                     .arg(QString::fromUtf8(FREQ_BANDS[e->band].data(),
-                                            static_cast<qsizetype>(FREQ_BANDS[e->band].size())))
-                     .arg(e->line);
-    }
-    if (empty.isEmpty()) {
-        // Results that are no number without an empty field noted (a run made elsewhere).
-        for (int column = STIr; column < COLUMN_COUNT; ++column) {
-            if (column != Band && std::isnan(number(i, column)))
-                empty << column_names()[static_cast<std::size_t>(column)];
-        }
+                     .arg(QString::fromUtf8(e.field.data(), static_cast<qsizetype>(e.field.size())))
+                     .arg(QString::fromUtf8(FREQ_BANDS[e.band].data(),
+                                            static_cast<qsizetype>(FREQ_BANDS[e.band].size())))
+                     .arg(e.line);
     }
     if (empty.isEmpty()) return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     if (role == Qt::DisplayRole) return QStringLiteral("!");

@@ -27,6 +27,9 @@ const std::string DATA = std::string(KORAX_TEST_DATA_DIR) + "/export/";
 // room_b.csv: its second test point (lines 8-14) has an empty SPL field at line 10.
 const QString ROOM_A = QString::fromStdString(DATA + "room_a.csv");
 const QString ROOM_B = QString::fromStdString(DATA + "room_b.csv");
+// zero_stir.csv: test point 1 is complete with STIr 0 (so no CIS), test point 2
+// has an empty SPL field at line 9.
+const QString ZERO_STIR = QString::fromStdString(DATA + "zero_stir.csv");
 
 class TestPointsWindow : public AppTest {
 protected:
@@ -175,6 +178,24 @@ TEST_F(TestPointsWindow, ShowsTheRunAsTheCsvExportWithMarksAndNotes) {
     std::erase(err, '\r');  // standard error is text on Windows: CR LF line ends
     EXPECT_EQ("korax-cli: " + notes->toPlainText().toStdString() + "\n", err);
     EXPECT_EQ(notes->toPlainText(), ROOM_B + ": 1 empty field, at line 10 (SPL), analysed as no value (NaN)");
+    window->close();
+}
+
+// A result that is no number is no gap in the input: only an empty field marks.
+TEST_F(TestPointsWindow, MarksOnlyTestPointsWithAnEmptyField) {
+    run_and_wait({ZERO_STIR});
+    QWidget* window = open_from_menu();
+    ASSERT_NE(window, nullptr);
+    auto* table = window->findChild<QTableView*>("test_points_table");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(cell(table, 0, 4), "0.000");
+    EXPECT_EQ(cell(table, 0, 6), "") << "an STIr of 0 has no CIS";
+    EXPECT_EQ(mark(table, 0), "");
+    EXPECT_EQ(mark(table, 0, Qt::ToolTipRole), "");
+    EXPECT_EQ(mark(table, 1), "!");
+    EXPECT_EQ(mark(table, 1, Qt::ToolTipRole),
+              "Empty fields, analysed as no value: SPL of 250Hz at line 9 (" + ZERO_STIR + ")");
     window->close();
 }
 
