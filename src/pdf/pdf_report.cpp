@@ -53,9 +53,15 @@ QString fixed(double v, int decimals) {
     return QString::fromStdString(format_fixed(v, 0, decimals));
 }
 
+// A figure of the summary as the text report prints it, "nan" for a level
+// that a test point without one leaves undefined.
+QString report_figure(double v, int decimals) { return QString::fromStdString(format_fixed(v, 0, decimals)); }
+
 QString version_text() { return QStringLiteral("KORAX ") + q(KORAX_VERSION); }
 
-QString z_a(double z, double a) { return fixed(z, 1) + QStringLiteral(" dB(Z) / ") + fixed(a, 1) + " dB(A)"; }
+QString z_a(double z, double a) {
+    return report_figure(z, 1) + QStringLiteral(" dB(Z) / ") + report_figure(a, 1) + " dB(A)";
+}
 
 QString share_label(double threshold) {
     return QStringLiteral("STIr \u2265 ") + QString::fromStdString(format_fixed(threshold, 0, 2));
@@ -164,7 +170,7 @@ void summary_tables(PdfPages& pages, const SummaryStats& stats, const BandValues
         PdfTable bands = make_table(std::move(columns));
         const auto row = [&](QString label, const BandValues& values, int decimals) {
             std::vector<QString> cells = {std::move(label)};
-            for (const double v : values) cells.push_back(fixed(v, decimals));
+            for (const double v : values) cells.push_back(report_figure(v, decimals));
             bands.rows.push_back(std::move(cells));
         };
         row(QStringLiteral("Signal level in dB (mean)"), s.level_mean, 1);

@@ -139,6 +139,15 @@ TEST_F(CliPdf, TestPointsWithAnEmptyFieldAreMarkedAndTheReadersNotesFollow) {
     EXPECT_TRUE(contains(*text, "Notes of the reader"));
     EXPECT_TRUE(contains(*text, "1 empty field, at line 3 (SPL), analysed as no value (NaN)")) << *text;
     EXPECT_TRUE(contains(*text, "empty_spl_row_3.csv: line 3, test point 1: SPL of 500Hz empty"));
+
+    // The summary prints a level without a value as the text report does: nan.
+    const std::string summary = squeezed(*text);
+    for (const char* row : {"Signal level, min nan dB(Z) / nan dB(A) nan dB(Z) / nan dB(A)",
+                            "Signal level, max nan dB(Z) / nan dB(A) nan dB(Z) / nan dB(A)",
+                            "Signal level, mean nan dB(Z) / nan dB(A) nan dB(Z) / nan dB(A)",
+                            "Signal level in dB (mean) 39.5 43.5 nan 39.0 34.0 29.0 24.0",
+                            "Signal-to-noise ratio in dB -20.5 -18.5 nan -21.0 -21.0 -21.0 -18.0"})
+        EXPECT_TRUE(contains(summary, row)) << row << "\n" << summary;
 }
 
 TEST_F(CliPdf, FailuresLeaveNoFile) {
