@@ -24,6 +24,10 @@ constexpr double NOISE_STEP_DB = 1.0;
 // What a step writes into an entry that holds no number, in both directions.
 constexpr double NOISE_FALLBACK_DB = 65.0;
 constexpr int NOISE_ENTRY_CHARS = 8;
+// The frame of an entry that holds no number; border and padding take the room
+// of the style's own frame, so that the entry keeps its size.
+constexpr const char* NO_NUMBER_STYLE =
+    "QLineEdit { border: 2px solid #d00000; border-radius: 2px; padding: 1px; }";
 
 std::optional<double> entry_value(const QLineEdit* entry) {
     return decimal_value(entry->text().toStdString());
@@ -106,13 +110,50 @@ void VOVIzurororApp::_build_noise_ui() {
 
 void VOVIzurororApp::_update_noise_ZA() {
     const std::optional<BandValues> levels = entry_values(noise_vars);
-    if (!levels) return;
+    if (!levels) {
+        _mark_noise_entries();
+        return;
+    }
     shared->change_settings([&levels](RunSettings& s) { s.analysis.noise_levels = *levels; });
 
     const double z = total_level(*levels);
     const double a = total_level(*levels, A_WEIGHTING);
     noise_z_label->setText(QString::fromStdString("Noise Z-level: " + format_fixed(z, 5, 1) + " dB"));
     noise_a_label->setText(QString::fromStdString("Noise A-level: " + format_fixed(a, 5, 1) + " dB"));
+    _mark_noise_entries();
+}
+
+// An entry without a number leaves every level at the last values that were all
+// numbers: the entry then shows what is not used, so it says what is.
+void VOVIzurororApp::_mark_noise_entries() {
+    const BandValues used = run_settings().analysis.noise_levels;
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+        QLineEdit* entry = noise_vars[k];
+        const bool number = entry_value(entry).has_value();
+        const QString style = number ? QString() : QString::fromLatin1(NO_NUMBER_STYLE);
+        if (entry->styleSheet() != style) entry->setStyleSheet(style);
+        entry->setToolTip(number ? QString()
+                                 : QStringLiteral("Not a number: until all seven entries hold numbers, the "
+                                                  "analysis uses the last levels that did, %1 dB here.")
+                                       .arg(start_text(used[k])));
+    }
+}
+
+QString VOVIzurororApp::_noise_entries_note() const {
+    const BandValues used = run_settings().analysis.noise_levels;
+    QStringList entries;
+    for (std::size_t k = 0; k < BAND_COUNT; ++k) {
+        if (entry_value(noise_vars[k])) continue;
+        entries << QStringLiteral("%1 \"%2\" (%3 dB used)")
+                       .arg(QString::fromLatin1(FREQ_BANDS[k].data(),
+                                                static_cast<qsizetype>(FREQ_BANDS[k].size())),
+                            noise_vars[k]->text(), start_text(used[k]));
+    }
+    if (entries.isEmpty()) return {};
+    return QStringLiteral(
+               "Noise entries that hold no number: %1. The report uses the last levels that "
+               "were all numbers, as its noise line shows.")
+        .arg(entries.join(QStringLiteral(", ")));
 }
 
 void VOVIzurororApp::_update_noise_buttons() {

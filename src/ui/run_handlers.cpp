@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -87,6 +88,9 @@ void VOVIzurororApp::display_results(PreparedSummary summary) {
     cursor.endEditBlock();
     document->setUndoRedoEnabled(true);
     result_box->moveCursor(QTextCursor::Start);
+    const QString note = _noise_entries_note();
+    report_note->setText(note);
+    report_note->setVisible(!note.isEmpty());
 
     histograms_all = std::move(report.all);
     histograms_best90 = std::move(report.best90);

@@ -99,7 +99,7 @@ void VOVIzurororApp::_build_analyze_ui() {
 }
 
 void VOVIzurororApp::_build_results_ui() {
-    auto* area = add_row<QHBoxLayout>(root, "results_area", 8, 4, 8, 4, /*grows=*/true);
+    auto* area = add_row<QVBoxLayout>(root, "results_area", 8, 4, 8, 4, /*grows=*/true);
     result_box = new QTextEdit(area->parentWidget());
     result_box->setObjectName("result_box");
     result_box->setAccessibleName("Report");
@@ -109,7 +109,14 @@ void VOVIzurororApp::_build_results_ui() {
     result_box->setAcceptRichText(false);
     result_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     result_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    area->addWidget(result_box);
+    area->addWidget(result_box, 1);
+    report_note = new QLabel(area->parentWidget());
+    report_note->setObjectName("report_note");
+    report_note->setWordWrap(true);
+    report_note->setTextFormat(Qt::PlainText);
+    report_note->setContentsMargins(0, 4, 0, 0);
+    report_note->hide();
+    area->addWidget(report_note);
     _build_results_menu();
 }
 
@@ -133,6 +140,7 @@ bool VOVIzurororApp::on_close() {
     progress = nullptr;
     progress_label = nullptr;
     result_box = nullptr;
+    report_note = nullptr;
     // A running analysis is neither told nor waited for: it writes no file.
     end_process(0);
     return true;

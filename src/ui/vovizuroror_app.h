@@ -137,6 +137,9 @@ public:
     QLabel* progress_label = nullptr;
     QPushButton* hist_btn = nullptr;
     QTextEdit* result_box = nullptr;
+    // Under the report, shown only when the report used noise levels that its
+    // entries no longer show (an entry that held no number).
+    QLabel* report_note = nullptr;
 
 private:
     friend class WindowRunView;
@@ -151,6 +154,12 @@ private:
     bool _may_export() const;
 
     void _step_noise(double step_db);
+    // A red frame and a tooltip on each entry that holds no number, naming the
+    // level the run uses instead; none on the others.
+    void _mark_noise_entries();
+    // The entries that hold no number with the levels used instead, for the
+    // note under the report; empty when all hold numbers.
+    QString _noise_entries_note() const;
     void _write_noise_entries(const BandValues& levels_db);
 
     void _stop_posting();

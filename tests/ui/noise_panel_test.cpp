@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <variant>
@@ -38,6 +39,9 @@ struct NoiseCase {
     const char* z_label;
     const char* a_label;
     bool buttons_enabled = true;
+    // The entries framed in red as holding no number, each with the level that
+    // its tooltip says the analysis uses instead; no other entry is marked.
+    std::vector<std::pair<int, const char*>> marks = {};
 };
 
 const BandValues DEFAULTS = DEFAULT_NOISE_LEVELS;
@@ -77,7 +81,9 @@ std::vector<NoiseCase> noise_cases() {
          with(DEFAULT_TEXTS, 2, ""),
          DEFAULTS,
          "Noise Z-level:  68.6 dB",
-         "Noise A-level:  65.2 dB"},
+         "Noise A-level:  65.2 dB",
+         true,
+         {{2, "65.0"}}},
         {"cleared entry stepped up becomes 65.0",
          {Type{2, ""}, Press{+1}},
          {"61.0", "63.0", "65.0", "61.0", "56.0", "51.0", "43.0"},
@@ -125,25 +131,62 @@ std::vector<NoiseCase> noise_cases() {
          with(DEFAULT_TEXTS, 0, "60,5"),
          with(DEFAULTS, 0, 70.0),
          "Noise Z-level:  72.1 dB",
-         "Noise A-level:  65.5 dB"},
+         "Noise A-level:  65.5 dB",
+         true,
+         {{0, "70.0"}}},
+        {"two entries without a number, another one changed meanwhile",
+         {SetText{1, "60.25"}, SetText{1, "abc"}, SetText{4, "52,5"}, SetText{6, "40"}},
+         {"60.0", "abc", "65.0", "60.0", "52,5", "50.0", "40"},
+         with(DEFAULTS, 1, 60.25),
+         "Noise Z-level:  68.2 dB",
+         "Noise A-level:  65.1 dB",
+         true,
+         {{1, "60.25"}, {4, "55.0"}}},
+        {"the mark goes as soon as the entry holds a number",
+         {SetText{3, "abc"}, SetText{3, "58"}},
+         with(DEFAULT_TEXTS, 3, "58"),
+         with(DEFAULTS, 3, 58.0),
+         "Noise Z-level:  68.3 dB",
+         "Noise A-level:  64.7 dB"},
+        {"switching noise off takes the mark away",
+         {SetText{3, "abc"}, Include{false}},
+         EXCLUDED_TEXTS,
+         EXCLUDED,
+         "Noise Z-level: -11.5 dB",
+         "Noise A-level: -13.0 dB",
+         false},
+        {"no number typed while excluded is marked too",
+         {Include{false}, Type{5, "x"}},
+         with(EXCLUDED_TEXTS, 5, "x"),
+         EXCLUDED,
+         "Noise Z-level: -11.5 dB",
+         "Noise A-level: -13.0 dB",
+         false,
+         {{5, "-20.0"}}},
         {"nan is no number",
          {SetText{0, "nan"}},
          with(DEFAULT_TEXTS, 0, "nan"),
          DEFAULTS,
          "Noise Z-level:  68.6 dB",
-         "Noise A-level:  65.2 dB"},
+         "Noise A-level:  65.2 dB",
+         true,
+         {{0, "60.0"}}},
         {"inf is no number",
          {SetText{0, "-inf"}},
          with(DEFAULT_TEXTS, 0, "-inf"),
          DEFAULTS,
          "Noise Z-level:  68.6 dB",
-         "Noise A-level:  65.2 dB"},
+         "Noise A-level:  65.2 dB",
+         true,
+         {{0, "60.0"}}},
         {"overflow is no number",
          {SetText{0, "1e400"}},
          with(DEFAULT_TEXTS, 0, "1e400"),
          DEFAULTS,
          "Noise Z-level:  68.6 dB",
-         "Noise A-level:  65.2 dB"},
+         "Noise A-level:  65.2 dB",
+         true,
+         {{0, "60.0"}}},
         {"finer part lost at a step",
          {SetText{0, "60.25"}, Press{+1}},
          {"61.2", "63.0", "66.0", "61.0", "56.0", "51.0", "43.0"},
@@ -194,6 +237,12 @@ std::vector<NoiseCase> noise_cases() {
 
 using NoisePanel = AppTest;
 
+bool is_framed_red(QLineEdit* entry) {
+    const QImage image = entry->grab().toImage();
+    const QColor left = image.pixelColor(0, image.height() / 2);
+    return left.red() > 180 && left.green() < 60 && left.blue() < 60;
+}
+
 TEST_F(NoisePanel, EditsStepsAndSwitchKeepEntriesLevelsSettingsAndLabelsInStep) {
     for (const NoiseCase& c : noise_cases()) {
         SCOPED_TRACE(c.name);
@@ -223,7 +272,32 @@ TEST_F(NoisePanel, EditsStepsAndSwitchKeepEntriesLevelsSettingsAndLabelsInStep) 
         EXPECT_EQ(app->noise_inc_btn->isEnabled(), c.buttons_enabled);
         EXPECT_EQ(app->noise_dec_btn->isEnabled(), c.buttons_enabled);
         for (QLineEdit* entry : app->noise_vars) EXPECT_FALSE(entry->isReadOnly());
+        for (int band = 0; band < 7; ++band) {
+            SCOPED_TRACE(band);
+            QLineEdit* entry = app->noise_vars[band];
+            const auto mark = std::find_if(c.marks.begin(), c.marks.end(),
+                                           [band](const auto& m) { return m.first == band; });
+            EXPECT_EQ(is_framed_red(entry), mark != c.marks.end());
+            EXPECT_EQ(entry->toolTip().toStdString(),
+                      mark == c.marks.end()
+                          ? std::string()
+                          : std::string("Not a number: until all seven entries hold numbers, the "
+                                        "analysis uses the last levels that did, ") +
+                                mark->second + " dB here.");
+        }
     }
+}
+
+// A red frame drawn around the entry, and a marked entry keeps its size.
+TEST_F(NoisePanel, TheMarkIsARedFrameOfTheEntrysOwnSize) {
+    show();
+    QLineEdit* entry = app->noise_vars[2];
+    const QSize before = entry->size();
+    EXPECT_FALSE(is_framed_red(entry));
+    entry->setText("52,5");
+    EXPECT_TRUE(is_framed_red(entry));
+    EXPECT_EQ(entry->size(), before);
+    EXPECT_EQ(entry->sizeHint().height(), app->noise_vars[1]->sizeHint().height());
 }
 
 TEST_F(NoisePanel, StepButtonsAreWiredToTheSteps) {

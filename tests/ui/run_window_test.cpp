@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -66,6 +67,35 @@ TEST_F(RunInWindow, FinishedRunShowsTheReportWithUnderlinedHeadings) {
     EXPECT_EQ(app->histograms_all.STIr.size(), 16u);
     EXPECT_EQ(app->histograms_best90.STIr.size(), 15u);
     EXPECT_TRUE(dialogs.warnings.empty());
+}
+
+// A noise entry without a number leaves the run at the last levels that were all
+// numbers: the note under the report names the entry and the level used.
+TEST_F(RunInWindow, NoteUnderTheReportNamesNoiseEntriesWithoutANumber) {
+    auto* note = find<QLabel>("report_note");
+    EXPECT_TRUE(note->isHidden());
+    choose({QString::fromStdString(UI_DATA + "room.csv")});
+    app->noise_vars[1]->setText("52,5");
+    app->noise_vars[3]->setText("abc");
+    press_and_wait();
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(),
+              "Noise entries that hold no number: 250Hz \"52,5\" (62.0 dB used), 1kHz \"abc\" "
+              "(60.0 dB used). The report uses the last levels that were all numbers, as its "
+              "noise line shows.");
+    const QString report = app->result_box->toPlainText();
+    EXPECT_TRUE(
+        report.contains("Noise level in dB:              60.0   62.0   65.0   60.0   55.0   50.0   42.0"))
+        << report.toStdString();
+    EXPECT_FALSE(report.contains("Noise entries")) << "the note is not part of the report's text";
+
+    // The note belongs to the report: it stays until the next one.
+    app->noise_vars[1]->setText("52.5");
+    app->noise_vars[3]->setText("61");
+    EXPECT_FALSE(note->isHidden());
+    press_and_wait();
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_EQ(note->text(), "");
 }
 
 // Writing a report leaves nothing to undo; what the user types afterwards can be undone.
