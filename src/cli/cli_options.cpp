@@ -9,6 +9,7 @@
 #include "input/decimal_number.h"
 #include "korax_version.h"
 #include "output/output_file.h"
+#include "text/message_text.h"
 #include "threads/thread_policy.h"
 
 namespace korax {
@@ -48,7 +49,7 @@ int parse_crest(const std::string& text) {
     const std::optional<double> db = decimal_value(text);
     if (db)
         if (const std::optional<int> crest = crest_setting_for_db(*db)) return *crest;
-    throw UsageError("--crest-factor must be 3, 9 or 12, not \"" + text + "\"");
+    throw UsageError("--crest-factor must be 3, 9 or 12, not \"" + message_text(text) + "\"");
 }
 
 BandValues parse_noise_list(const std::string& text) {
@@ -60,16 +61,18 @@ BandValues parse_noise_list(const std::string& text) {
         const std::string_view field = rest.substr(0, comma);
         const std::optional<double> level = decimal_value(field);
         if (!level)
-            throw UsageError("--noise: \"" + std::string(field) + "\" is not a number (in \"" + text + "\")");
+            throw UsageError("--noise: \"" + message_text(field) + "\" is not a number (in \"" +
+                             message_text(text) + "\")");
         if (count == levels.size())
-            throw UsageError("--noise needs seven levels, 125 Hz to 8 kHz, not more (\"" + text + "\")");
+            throw UsageError("--noise needs seven levels, 125 Hz to 8 kHz, not more (\"" +
+                             message_text(text) + "\")");
         levels[count++] = *level;
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
     if (count != levels.size())
         throw UsageError("--noise needs seven levels, 125 Hz to 8 kHz; got " + std::to_string(count) +
-                         " (\"" + text + "\")");
+                         " (\"" + message_text(text) + "\")");
     return levels;
 }
 
@@ -78,7 +81,7 @@ OutputFormat parse_format(const std::string& text) {
     if (text == "csv") return OutputFormat::csv;
     if (text == "json") return OutputFormat::json;
     if (text == "pdf") return OutputFormat::pdf;
-    throw UsageError("--format must be text, csv, json or pdf, not \"" + text + "\"");
+    throw UsageError("--format must be text, csv, json or pdf, not \"" + message_text(text) + "\"");
 }
 
 std::string detail_keys() {
@@ -91,12 +94,13 @@ std::string detail_keys() {
 void parse_detail(ReportDetails& details, const std::string& text) {
     const std::size_t eq = text.find('=');
     if (eq == std::string::npos)
-        throw UsageError("--meta needs KEY=VALUE, not \"" + text + "\" (keys: " + detail_keys() + ")");
+        throw UsageError("--meta needs KEY=VALUE, not \"" + message_text(text) +
+                         "\" (keys: " + detail_keys() + ")");
     const std::string key = text.substr(0, eq);
     const std::optional<std::size_t> index = report_detail_index(key);
     if (!index)
-        throw UsageError("--meta: unknown key \"" + key + "\" in \"" + text + "\" (keys: " + detail_keys() +
-                         ")");
+        throw UsageError("--meta: unknown key \"" + message_text(key) + "\" in \"" + message_text(text) +
+                         "\" (keys: " + detail_keys() + ")");
     details.values[*index] = text.substr(eq + 1);
 }
 
@@ -107,10 +111,10 @@ unsigned parse_jobs(const std::string& text) {
     const bool whole =
         !text.empty() && stop == end && (error == std::errc() || error == std::errc::result_out_of_range);
     if (!whole || (error == std::errc() && jobs == 0))
-        throw UsageError("--jobs must be a whole number of 1 or more, not \"" + text + "\"");
+        throw UsageError("--jobs must be a whole number of 1 or more, not \"" + message_text(text) + "\"");
     if (error != std::errc() || jobs > threads::MAX_JOBS)
         throw UsageError("--jobs allows at most " + std::to_string(threads::MAX_JOBS) + " threads, not \"" +
-                         text + "\"");
+                         message_text(text) + "\"");
     return jobs;
 }
 
@@ -198,7 +202,8 @@ constexpr CliOption CLI_OPTIONS[] = {
      .handle =
          [](Parse& p, const std::string& format) {
              if (format != "png" && format != "pdf")
-                 throw UsageError("--histogram-format must be png or pdf, not \"" + format + "\"");
+                 throw UsageError("--histogram-format must be png or pdf, not \"" + message_text(format) +
+                                  "\"");
              p.histogram_format_given = true;
              p.options.histograms_as_pdf = format == "pdf";
          }},
@@ -359,9 +364,15 @@ WrittenOption split_option(const std::string& arg) {
     // "-o=r.txt" would write a file named "=r.txt".
     if (written.value[0] == '=') {
         const std::string file = written.value.substr(1);
-        std::string message = "\"" + arg + "\": a short option takes its value without \"=\" (";
-        message.append(written.name).append(file).append(", ").append(written.name).append(" ").append(file);
-        message.append(" or ").append(short_option->name).append(written.value).append(")");
+        const std::string shown = message_text(file);
+        std::string message = "\"" + message_text(arg) + "\": a short option takes its value without \"=\" (";
+        message.append(written.name)
+            .append(shown)
+            .append(", ")
+            .append(written.name)
+            .append(" ")
+            .append(shown);
+        message.append(" or ").append(short_option->name).append("=").append(shown).append(")");
         throw UsageError(message);
     }
     return written;
@@ -421,7 +432,7 @@ CliOptions parse_cli_options(const std::vector<std::string>& args) {
             continue;
         }
         const CliOption* const option = find_option(written.name);
-        if (!option) throw UsageError("unknown option \"" + arg + "\"");
+        if (!option) throw UsageError("unknown option \"" + message_text(arg) + "\"");
         if (option->value.empty()) {
             no_value();
         } else if (!written.inline_value) {
@@ -447,13 +458,16 @@ void check_outputs_are_not_inputs(const CliOptions& options) {
         std::string path;
     };
     std::vector<Output> outputs;
-    if (options.output)
-        outputs.push_back({"-o " + *options.output, "-o " + *options.output, *options.output});
+    if (options.output) {
+        const std::string named = "-o " + message_text(*options.output);
+        outputs.push_back({named, named, *options.output});
+    }
     if (options.histogram_prefix) {
         for (const std::string_view set : HISTOGRAM_IMAGE_SETS) {
             const std::string image = histogram_image_path(options, set);
+            const std::string shown = message_text(image);
             outputs.push_back(
-                {"--histograms would write " + image + ", which", "--histograms (" + image + ")", image});
+                {"--histograms would write " + shown + ", which", "--histograms (" + shown + ")", image});
         }
     }
     constexpr std::string_view NOTHING_DONE = "; nothing was read or written";
@@ -463,7 +477,7 @@ void check_outputs_are_not_inputs(const CliOptions& options) {
                                   ? is_standard_stream(StandardStream::input, output.path)
                                   : is_same_file(output.path, input);
             if (same) {
-                std::string message = output.named + " is the input file " + input;
+                std::string message = output.named + " is the input file " + message_text(input);
                 if (input == STANDARD_STREAM) message += " (standard input)";
                 throw UsageError(message.append(NOTHING_DONE));
             }
@@ -475,7 +489,7 @@ void check_outputs_are_not_inputs(const CliOptions& options) {
         for (const std::string& input : options.files) {
             const std::string path = input == STANDARD_STREAM ? "/dev/stdin" : input;
             if (is_standard_stream(StandardStream::output, path)) {
-                std::string message = "standard output is the input file " + input;
+                std::string message = "standard output is the input file " + message_text(input);
                 if (input == STANDARD_STREAM) message += " (standard input)";
                 throw UsageError(message.append(NOTHING_DONE));
             }

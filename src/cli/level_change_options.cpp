@@ -7,6 +7,7 @@
 
 #include "cli/cli_options.h"
 #include "input/decimal_number.h"
+#include "text/message_text.h"
 
 namespace korax {
 namespace {
@@ -19,7 +20,7 @@ constexpr int MAX_SWEEP_DECIMALS = 6;
 
 LevelChangeKind parse_change(const std::string& text, const std::string& option) {
     if (const std::optional<LevelChangeKind> kind = level_change_kind(text)) return *kind;
-    throw UsageError(option + " must be signal or noise, not \"" + text + "\"");
+    throw UsageError(option + " must be signal or noise, not \"" + message_text(text) + "\"");
 }
 
 std::vector<std::string> split_colons(const std::string& text) {
@@ -43,17 +44,18 @@ struct GridValue {
 GridValue grid_value(const std::string& field, const std::string& range) {
     const std::optional<double> value = decimal_value(field);
     if (!value)
-        throw UsageError("--sweep: \"" + field + "\" is not a number (in FROM:TO:STEP \"" + range + "\")");
+        throw UsageError("--sweep: \"" + message_text(field) + "\" is not a number (in FROM:TO:STEP \"" +
+                         message_text(range) + "\")");
     if (std::fabs(*value) > MAX_SWEEP_DB)
-        throw UsageError("--sweep: " + field + " dB is beyond the " + std::to_string(int(MAX_SWEEP_DB)) +
-                         " dB an offset may have");
+        throw UsageError("--sweep: " + message_text(field) + " dB is beyond the " +
+                         std::to_string(int(MAX_SWEEP_DB)) + " dB an offset may have");
     double scale = 1.0;
     for (int decimals = 0; decimals <= MAX_SWEEP_DECIMALS; ++decimals, scale *= 10.0) {
         const auto units = static_cast<std::int64_t>(std::llround(*value * scale));
         if (static_cast<double>(units) / scale == *value) return {units, decimals};
     }
-    throw UsageError("--sweep: " + field + " has more than " + std::to_string(MAX_SWEEP_DECIMALS) +
-                     " decimals");
+    throw UsageError("--sweep: " + message_text(field) + " has more than " +
+                     std::to_string(MAX_SWEEP_DECIMALS) + " decimals");
 }
 
 std::int64_t power_of_ten(int exponent) {
@@ -66,9 +68,9 @@ double parse_fraction(const std::string& field, const std::string& what, double 
                       const std::string& target) {
     const std::optional<double> value = decimal_value(field);
     if (!value || *value < low || *value > high)
-        throw UsageError("--target: " + what + " \"" + field + "\" is not a number from " +
+        throw UsageError("--target: " + what + " \"" + message_text(field) + "\" is not a number from " +
                          std::to_string(int(low)) + " to " + std::to_string(int(high)) +
-                         " (in STIR:PERCENT \"" + target + "\")");
+                         " (in STIR:PERCENT \"" + message_text(target) + "\")");
     return *value;
 }
 
@@ -79,17 +81,19 @@ SweepRequest parse_sweep_request(const std::string& change, const std::string& r
     request.change = parse_change(change, "--sweep");
     const std::vector<std::string> fields = split_colons(range);
     if (fields.size() != 3)
-        throw UsageError("--sweep needs a range FROM:TO:STEP in dB, not \"" + range + "\"");
+        throw UsageError("--sweep needs a range FROM:TO:STEP in dB, not \"" + message_text(range) + "\"");
     GridValue from = grid_value(fields[0], range), to = grid_value(fields[1], range),
               step = grid_value(fields[2], range);
     const int decimals = std::max({from.decimals, to.decimals, step.decimals});
     for (GridValue* v : {&from, &to, &step}) v->units *= power_of_ten(decimals - v->decimals);
-    if (step.units <= 0) throw UsageError("--sweep: STEP must be above 0 dB (in \"" + range + "\")");
-    if (from.units > to.units) throw UsageError("--sweep: FROM must not be above TO (in \"" + range + "\")");
+    if (step.units <= 0)
+        throw UsageError("--sweep: STEP must be above 0 dB (in \"" + message_text(range) + "\")");
+    if (from.units > to.units)
+        throw UsageError("--sweep: FROM must not be above TO (in \"" + message_text(range) + "\")");
     const std::int64_t count = (to.units - from.units) / step.units + 1;
     if (count > static_cast<std::int64_t>(MAX_SWEEP_OFFSETS))
-        throw UsageError("--sweep: \"" + range + "\" gives " + std::to_string(count) + " offsets; at most " +
-                         std::to_string(MAX_SWEEP_OFFSETS));
+        throw UsageError("--sweep: \"" + message_text(range) + "\" gives " + std::to_string(count) +
+                         " offsets; at most " + std::to_string(MAX_SWEEP_OFFSETS));
     // Each offset is the double nearest to its decimal value, never a sum of
     // steps that drifts off the grid.
     const auto scale = static_cast<double>(power_of_ten(decimals));
@@ -105,7 +109,8 @@ TargetRequest parse_target_request(const std::string& target, const std::optiona
     request.change = parse_change(*change, "--change");
     const std::vector<std::string> fields = split_colons(target);
     if (fields.size() != 2)
-        throw UsageError("--target needs STIR:PERCENT, such as 0.50:90, not \"" + target + "\"");
+        throw UsageError("--target needs STIR:PERCENT, such as 0.50:90, not \"" + message_text(target) +
+                         "\"");
     request.target.stir = parse_fraction(fields[0], "STIR", 0.0, 1.0, target);
     request.target.percent = parse_fraction(fields[1], "PERCENT", 0.0, 100.0, target);
     return request;

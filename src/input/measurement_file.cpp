@@ -10,6 +10,7 @@
 #include "input/measurement_text.h"
 #include "input/text_checks.h"
 #include "platform/platform.h"
+#include "text/message_text.h"
 #include "threads/thread_policy.h"
 
 namespace korax {
@@ -17,7 +18,7 @@ namespace korax {
 namespace {
 
 std::string what_text(const std::string& path, std::size_t line, const std::string& reason) {
-    std::string text = path;
+    std::string text = message_text(path);
     if (line != 0) {
         text += ':';
         text += std::to_string(line);

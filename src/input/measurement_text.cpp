@@ -13,6 +13,7 @@
 
 #include "input/chunk_count.h"
 #include "input/text_checks.h"
+#include "text/message_text.h"
 
 namespace korax::reading {
 
@@ -257,7 +258,8 @@ void MeasurementText::reserve_for(std::size_t rows, std::uint64_t bytes) {
 void MeasurementText::fail_utf8(std::uint64_t line, bool first_row) const {
     std::string reason = "not valid UTF-8 text";
     if (gzip_ && line == 1) {
-        reason += " (gzip-compressed: unpack it first, or read it with `korax-cli <(zcat " + name_ + ")`)";
+        reason += " (gzip-compressed: unpack it first, or read it with `korax-cli <(zcat " +
+                  message_text(name_) + ")`)";
     } else if (utf16_ && line == 1) {
         reason += " (UTF-16: save the file as UTF-8)";
     } else if (first_row) {

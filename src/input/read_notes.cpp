@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "input/read_notes.h"
 
+#include "text/message_text.h"
+
 namespace korax {
 
 namespace {
@@ -15,7 +17,7 @@ std::string lines_text(std::uint64_t first, std::uint64_t last) {
 std::vector<std::string> read_note_lines(const Selection& selection) {
     std::vector<std::string> lines;
     for (std::size_t f = 0; f < selection.file_notes.size(); ++f) {
-        const std::string& file = selection.files[f];
+        const std::string file = message_text(selection.files[f]);
         const FileReadNotes& n = selection.file_notes[f];
         if (n.rows < BAND_COUNT) {
             lines.push_back(file + ": no complete test point (" +

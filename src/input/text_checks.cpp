@@ -9,6 +9,7 @@
 #endif
 
 #include "input/line_ends.h"
+#include "text/utf8_sequence.h"
 
 namespace korax::reading {
 
@@ -87,31 +88,8 @@ std::size_t detail::first_invalid_utf8(std::string_view text, CodePath path) {
             i += 8;
         }
         if (i >= size) break;
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;   // overlong
-            if (lead == 0xED) high = 0x9F;  // surrogates U+D800..U+DFFF
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;   // overlong
-            if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-        } else {
-            return i;  // continuation byte without lead, C0/C1 overlong, F5..FF
-        }
-        if (size - i < length) return i;
-        if (bytes[i + 1] < low || bytes[i + 1] > high) return i;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return i;
-        }
+        const std::size_t length = utf8_sequence_length(text, i);
+        if (length == 0) return i;
         i += length;
     }
     return std::string_view::npos;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "text/message_text.h"
 
 namespace korax {
 
@@ -76,7 +77,7 @@ void write_directly(const std::string& path_text, const fs::path& target, std::s
 }  // namespace
 
 OutputFileError::OutputFileError(std::string path, std::string reason)
-    : std::runtime_error("cannot write " + path + " (" + reason + ")"),
+    : std::runtime_error("cannot write " + message_text(path) + " (" + reason + ")"),
       path_(std::move(path)),
       reason_(std::move(reason)) {}
 

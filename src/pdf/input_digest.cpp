@@ -4,6 +4,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include "text/message_text.h"
+
 namespace korax {
 
 namespace {
@@ -14,7 +16,7 @@ constexpr std::size_t SHORT_DIGEST_DIGITS = 12;
 }  // namespace
 
 InputDigestError::InputDigestError(const std::string& path, const std::string& reason)
-    : std::runtime_error("cannot read " + path + " for its SHA-256 (" + reason + ")") {}
+    : std::runtime_error("cannot read " + message_text(path) + " for its SHA-256 (" + reason + ")") {}
 
 InputDigest digest_input_files(const std::vector<std::string>& paths) {
     InputDigest digest;

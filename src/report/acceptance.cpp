@@ -11,6 +11,7 @@
 
 #include "input/decimal_number.h"
 #include "report/number_text.h"
+#include "text/message_text.h"
 
 namespace korax {
 namespace {
@@ -22,7 +23,7 @@ constexpr std::string_view GRAMMAR =
     "OP one of >=, >, <= or <";
 
 [[noreturn]] void not_a_rule(std::string_view text, std::string_view reason) {
-    throw AcceptanceRuleError("\"" + std::string(text) + "\" is not a rule: " + std::string(reason));
+    throw AcceptanceRuleError("\"" + message_text(text) + "\" is not a rule: " + std::string(reason));
 }
 
 struct SetPrefix {

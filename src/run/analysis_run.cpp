@@ -8,6 +8,7 @@
 #include "input/measurement_file.h"
 #include "input/read_notes.h"
 #include "input/selection.h"
+#include "text/message_text.h"
 
 namespace korax {
 
@@ -99,7 +100,7 @@ void analyse(Selection& selection, const std::shared_ptr<SharedRunState>& shared
 }  // namespace
 
 std::string run_failure_message(const RunFailure& failure) {
-    std::string text = "Could not read " + failure.path;
+    std::string text = "Could not read " + message_text(failure.path);
     if (failure.line > 0) text += ", line " + std::to_string(failure.line);
     text += ": " + failure.reason;
     if (text.back() != '.') text += '.';

@@ -24,6 +24,7 @@
 #include "report/acceptance.h"
 #include "report/results_json.h"
 #include "report/testpoint_csv.h"
+#include "text/message_text.h"
 #include "ui/dialogs.h"
 #include "ui/vovizuroror_app.h"
 
@@ -59,7 +60,7 @@ void save_to_chosen_file(VOVIzurororApp& app, const SaveTarget& target,
 
 // The window's wording, as "Import failed" words its message.
 QString save_failure_message(const OutputFileError& error) {
-    std::string text = "Could not write " + error.path() + ": " + error.reason();
+    std::string text = "Could not write " + message_text(error.path()) + ": " + error.reason();
     if (!text.ends_with('.')) text += '.';
     return QString::fromStdString(text);
 }

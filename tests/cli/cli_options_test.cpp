@@ -128,6 +128,8 @@ TEST(CliOptions, UsageErrorMessages) {
         std::vector<std::string> args;
         std::string message;
     };
+    const std::string pdf_keys =
+        " (keys: project, site, client, system, measured, operator, instrument, comment)";
     const std::vector<Case> cases = {
         {{"--bogus", "x"}, "unknown option \"--bogus\""},
         {{"--bogus=1", "x"}, "unknown option \"--bogus=1\""},
@@ -216,6 +218,44 @@ TEST(CliOptions, UsageErrorMessages) {
          "--meta: unknown key \"Site\" in \"Site=Hall\" (keys: project, site, client, system, measured, "
          "operator, instrument, comment)"},
         {{"--meta", "site=Hall", "x"}, "--meta is for the PDF report (--format pdf)"},
+        // What the user typed is quoted with its control characters and the bytes
+        // that are not UTF-8 as \xHH, so that each message stays one line and no
+        // terminal escape gets through; other non-ASCII text stays as it is.
+        {{"--bo\x1b[2Jgus", "x"}, "unknown option \"--bo\\x1B[2Jgus\""},
+        {{"-o=r\n.txt", "x"},
+         "\"-o=r\\x0A.txt\": a short option takes its value without \"=\" (-or\\x0A.txt, -o r\\x0A.txt or "
+         "--output=r\\x0A.txt)"},
+        {{"--crest-factor", "9\r", "x"}, "--crest-factor must be 3, 9 or 12, not \"9\\x0D\""},
+        {{"--format", "csv\x7f", "x"}, "--format must be text, csv, json or pdf, not \"csv\\x7F\""},
+        {{"--noise", "1,2,\x1b,4,5,6,7", "x"},
+         "--noise: \"\\x1B\" is not a number (in \"1,2,\\x1B,4,5,6,7\")"},
+        {{"--noise", "1,2,3,4,5,6\n", "x"}, "--noise: \"6\\x0A\" is not a number (in \"1,2,3,4,5,6\\x0A\")"},
+        {{"--jobs", "\xe9", "x"}, "--jobs must be a whole number of 1 or more, not \"\\xE9\""},
+        {{"--histograms", "p", "--histogram-format", "p\xc2\x9bng", "x"},
+         "--histogram-format must be png or pdf, not \"p\\xC2\\x9Bng\""},
+        {{"--format", "pdf", "-o", "r.pdf", "--meta", "site\nHall", "x"},
+         "--meta needs KEY=VALUE, not \"site\\x0AHall\"" + pdf_keys},
+        {{"--format", "pdf", "-o", "r.pdf", "--meta", "s\x1bite=Hall\r", "x"},
+         "--meta: unknown key \"s\\x1Bite\" in \"s\\x1Bite=Hall\\x0D\"" + pdf_keys},
+        {{"--require", "mean>=0.5\r", "x"},
+         "--require: \"mean>=0.5\\x0D\" is not a rule: the value after the comparison must be a number"},
+        {{"--sweep", "sig\x1bnal", "0:1:1", "x"}, "--sweep must be signal or noise, not \"sig\\x1Bnal\""},
+        {{"--sweep", "signal", "0:1\n:1", "x"},
+         "--sweep: \"1\\x0A\" is not a number (in FROM:TO:STEP \"0:1\\x0A:1\")"},
+        {{"--sweep", "signal", "0:1\n", "x"}, "--sweep needs a range FROM:TO:STEP in dB, not \"0:1\\x0A\""},
+        {{"--target", "0.5\x1b:90", "--change", "signal", "x"},
+         "--target: STIR \"0.5\\x1B\" is not a number from 0 to 1 (in STIR:PERCENT \"0.5\\x1B:90\")"},
+        {{"--target", "0.5:90", "--change", "noise\n", "x"},
+         "--change must be signal or noise, not \"noise\\x0A\""},
+        // Non-ASCII text that is well-formed UTF-8 is shown as typed.
+        {{"--format", "\xc3\xa9t\xc3\xa9", "x"},
+         "--format must be text, csv, json or pdf, not \"\xc3\xa9t\xc3\xa9\""},
+        {{"--require",
+          "mean\xe2\x89\xa5"
+          "0.5",
+          "x"},
+         "--require: \"mean\xe2\x89\xa5"
+         "0.5\" is not a rule: the comparison must be >=, >, <= or <"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -280,6 +280,67 @@ TEST_F(CliProcess, OutputsThatCannotBeWritten) {
 #endif
 }
 
+// File names in the reader's errors and notes and in output errors are shown
+// with their control characters and the bytes that are not UTF-8 as \xHH: each
+// message one line, and no escape sequence reaches the terminal.
+TEST_F(CliProcess, FileNamesInMessagesAreShownEscaped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows allows no control characters in file names";
+#else
+    const std::string a = DATA + "point_a.csv";
+    const std::string shown_dir = dir.path().string() + "/";
+    const std::string red = write_file("red\x1b[31m.csv", "1,0.5,60\nBand,0.5,60\n");
+    const std::string latin1 = write_file("caf\xe9.csv", test::read_file(a) + "8,0.5,60\n");
+    const std::string two_lines = write_file("two\nlines\r.csv", test::read_file(a));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"missing input",
+         {a, shown_dir + "no\x1b]0;title\x07.csv"},
+         1,
+         "korax-cli: " + shown_dir +
+             "no\\x1B]0;title\\x07.csv: cannot be opened (No such file or directory)\n"},
+        {"bad row",
+         {red},
+         1,
+         "korax-cli: " + shown_dir + "red\\x1B[31m.csv:2: key \"Band\" is not a number\n"},
+        {"note",
+         {latin1},
+         0,
+         "korax-cli: " + shown_dir +
+             "caf\\xE9.csv: 1 row after the last complete test point was not used (line 8)\n"},
+        {"output in a missing folder",
+         {"-o", shown_dir + "no\nfolder/r\r.txt", a},
+         1,
+         "korax-cli: cannot write " + shown_dir + "no\\x0Afolder/r\\x0D.txt (No such file or directory)\n"},
+        {"output onto an input",
+         {"-o", two_lines, two_lines},
+         2,
+         "korax-cli: -o " + shown_dir + "two\\x0Alines\\x0D.csv is the input file " + shown_dir +
+             "two\\x0Alines\\x0D.csv; nothing was read or written (see korax-cli --help)\n"},
+#ifdef KORAX_CLI_HISTOGRAMS
+        {"histogram in a missing folder",
+         {"--histograms",
+          shown_dir + "no\x1b"
+                      "folder/h",
+          a},
+         1,
+         "korax-cli: cannot write " + shown_dir + "no\\x1Bfolder/h-all.png (No such file or directory)\n"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+#endif
+}
+
 TEST_F(CliProcess, WorkedTestPointsThroughRealFiles) {
     struct Case {
         const char* name;

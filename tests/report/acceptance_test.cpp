@@ -109,6 +109,34 @@ TEST(AcceptanceRule, BadRulesAreNamedWithTheReason) {
     }
 }
 
+// A rule is quoted with its control characters and bytes outside UTF-8 as
+// \xHH, wherever the message is shown; other non-ASCII text as typed.
+TEST(AcceptanceRule, BadRulesAreQuotedOnOneLine) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"mean>=0.5\r", "\"mean>=0.5\\x0D\" is not a rule: the value after the comparison must be a number"},
+        {"mean>=0.5\nmin>=0.4",
+         "\"mean>=0.5\\x0Amin>=0.4\" is not a rule: the value after the comparison must be a number"},
+        {"\x1b[31mmean>=0.5",
+         "\"\\x1B[31mmean>=0.5\" is not a rule: the statistic must be mean, min, max, sd, "
+         "mean-sd or share(X)"},
+        {"mean\xe2\x89\xa5"
+         "0.5",
+         "\"mean\xe2\x89\xa5"
+         "0.5\" is not a rule: the comparison must be >=, >, <= or <"},
+        {"mean>=0.5\xa0",
+         "\"mean>=0.5\\xA0\" is not a rule: the value after the comparison must be a number"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(message);
+        try {
+            parse_acceptance_rule(text);
+            ADD_FAILURE() << "taken as a rule";
+        } catch (const AcceptanceRuleError& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+    }
+}
+
 // Statistics of both sets as the report would hold them, of `n` test points.
 SetStats stats_of(std::size_t n, double mean, double sd = 0.05) {
     SetStats s;

@@ -381,6 +381,10 @@ TEST(RunFailureMessage, NamesFileLineAndReason) {
               "Could not read /data/room1.csv, line 15: key \"Band\" is not a number.");
     EXPECT_EQ(run_failure_message({"/data/x.csv", 0, "cannot be opened (No such file or directory)"}),
               "Could not read /data/x.csv: cannot be opened (No such file or directory).");
+    // A file name's control characters would break the dialog's line or reach a terminal.
+    EXPECT_EQ(
+        run_failure_message({"/data/x\n\x1b[2J.csv", 0, "cannot be opened (No such file or directory)"}),
+        "Could not read /data/x\\x0A\\x1B[2J.csv: cannot be opened (No such file or directory).");
 }
 
 // Real threads: the worker runs while this thread, as the GUI would, changes

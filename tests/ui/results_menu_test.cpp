@@ -203,6 +203,17 @@ TEST_F(ResultsMenu, CancelWritesNothingAndAFailureNamesTheFileAndTheReason) {
     EXPECT_EQ(dialogs.warnings[0].toStdString(),
               "Save failed: Could not write " + missing + ": No such file or directory.");
     EXPECT_FALSE(fs::exists(dir / "no such folder"));
+#ifndef _WIN32
+    // A folder name's line feed and escape are shown as such, on the message's one line.
+    const std::string odd = (dir / "no\nsuch\x1b[2Jfolder" / "points.json").string();
+    dialogs.save_answers.push_back(QString::fromStdString(odd));
+    export_and_wait(&VOVIzurororApp::export_testpoints_json);
+    ASSERT_EQ(dialogs.warnings.size(), 2u);
+    EXPECT_EQ(dialogs.warnings[1].toStdString(),
+              "Save failed: Could not write " + dir.path().string() +
+                  "/no\\x0Asuch\\x1B[2Jfolder/points.json: No such file or "
+                  "directory.");
+#endif
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     for (const auto& [text, enabled] : own_entries(*menu())) EXPECT_TRUE(enabled) << text.toStdString();
 }
