@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "ui/csv_files.h"
 #include "ui/dialogs.h"
 #include "ui/panel_layout.h"
 #include "ui/vovizuroror_app.h"
@@ -64,11 +65,25 @@ void VOVIzurororApp::_build_file_ui() {
 
 void VOVIzurororApp::select_files() {
     const QString directory = path && !path->isEmpty() ? *path : QDir::currentPath();
-    const QStringList chosen = dialogs.open_file_names(root, "Select CSV files", directory, "CSV (*.csv)");
-    if (chosen.isEmpty()) return;
-    path = QFileInfo(chosen.front()).path();
-    selected_files = chosen;
+    open_files(dialogs.open_file_names(root, "Select CSV files", directory, "CSV (*.csv)"));
+}
+
+void VOVIzurororApp::open_files(const QStringList& files) {
+    if (files.isEmpty()) return;
+    path = QFileInfo(files.front()).path();
+    selected_files = files;
     _refresh_listbox();
+}
+
+void VOVIzurororApp::open_dropped_files(const QStringList& files) {
+    const CsvSplit split = split_csv_files(files);
+    open_files(split.csv);
+    if (split.others.isEmpty()) return;
+    QStringList shown;
+    for (const QString& file : split.others) shown << QDir::toNativeSeparators(file);
+    dialogs.warning(root, "Not opened",
+                    QStringLiteral("Only CSV files can be opened; not opened: %1.")
+                        .arg(shown.join(QStringLiteral(", "))));
 }
 
 void VOVIzurororApp::reset_file_selection() {

@@ -7,6 +7,7 @@
 
 #include "korax_version.h"
 #include "platform/platform.h"
+#include "ui/csv_files.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/vovizuroror_app.h"
@@ -15,11 +16,11 @@
 namespace {
 
 constexpr const char* HELP_TEXT =
-    "Usage: korax\n"
+    "Usage: korax [FILE.csv]...\n"
     "KORAX, the window: speech intelligibility (STIr) reports and histograms of\n"
-    "ZELVANO measurement files. It takes no files or options on its command line:\n"
-    "choose the files in the window with \"Choose files\", then press \"Import and\n"
-    "analyze\".\n"
+    "ZELVANO measurement files. The CSV files named on its command line (or dropped\n"
+    "on the window) are listed as if chosen with \"Choose files\"; then press\n"
+    "\"Import and analyze\".\n"
     "\n"
     "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
@@ -35,16 +36,20 @@ int print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The program takes no command line, except that packaging tools and users
-    // may ask for help or the version, answered before Qt looks for a display.
+    // Help and the version are answered before Qt looks for a display.
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
         return print(HELP_TEXT);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
         return print("korax " + std::string(korax::KORAX_VERSION) + "\n");
-    if (argc > 1) {
-        std::string line = "korax: the window takes no arguments (ignored:";
-        for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
-        line += "); see korax --help\n";
+    // The CSV files named are opened as if chosen; anything else is named here.
+    QStringList named;
+    for (const std::string& arg : korax::platform::utf8_arguments(argc, argv))
+        named << QString::fromStdString(arg);
+    const korax::CsvSplit arguments = korax::split_csv_files(named);
+    if (!arguments.others.isEmpty()) {
+        const std::string line = "korax: not a CSV file to open (ignored: " +
+                                 arguments.others.join(QLatin1Char(' ')).toStdString() +
+                                 "); see korax --help\n";
         std::fputs(line.c_str(), stderr);
     }
 
@@ -61,6 +66,7 @@ int main(int argc, char** argv) {
     korax::QtDialogs dialogs;
     korax::VOVIzurororApp app(root, dialogs);
     root->on_close_request = [&app] { return app.on_close(); };
+    app.open_files(arguments.csv);
     root->show();
     return QApplication::exec();
 }

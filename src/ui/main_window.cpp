@@ -2,8 +2,16 @@
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 
 namespace korax {
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) { setAcceptDrops(true); }
+
+void MainWindow::take_file_drops_from(QWidget* child) { child->installEventFilter(this); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!on_close_request) {
@@ -14,6 +22,49 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // afterwards. The event belongs to the caller.
     const auto handler = on_close_request;
     event->setAccepted(handler());
+}
+
+namespace {
+
+QStringList local_files(const QMimeData* data) {
+    QStringList files;
+    if (data == nullptr) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+
+}  // namespace
+
+// Any local file is taken; which of them are opened is the handler's to say.
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (on_files_dropped && !local_files(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QStringList files = local_files(event->mimeData());
+    if (!on_files_dropped || files.isEmpty()) return;
+    event->acceptProposedAction();
+    on_files_dropped(files);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!on_files_dropped || local_files(drop->mimeData()).isEmpty()) break;
+        if (event->type() == QEvent::Drop)
+            dropEvent(drop);
+        else
+            drop->acceptProposedAction();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace korax

@@ -18,6 +18,7 @@
 #include "report/summary_report.h"
 #include "ui/dialogs.h"
 #include "ui/gui_poster.h"
+#include "ui/main_window.h"
 #include "ui/panel_layout.h"
 #include "ui/window_icon.h"
 #include "ui/window_run_view.h"
@@ -45,6 +46,10 @@ VOVIzurororApp::VOVIzurororApp(QWidget* root_window, Dialogs& dialog_seam)
     _build_options_ui();
     _build_analyze_ui();
     _build_results_ui();
+    if (auto* window = dynamic_cast<MainWindow*>(root)) {
+        window->on_files_dropped = [this](const QStringList& files) { open_dropped_files(files); };
+        window->take_file_drops_from(result_box->viewport());
+    }
 
     _update_noise_ZA();
     _update_noise_buttons();

@@ -66,6 +66,12 @@ public:
     void reset_file_selection();
     void reset_path_and_files();
     void _refresh_listbox();
+    // Files named on the command line, as if chosen in "Choose files": the list
+    // becomes `files` and the dialog's folder theirs. An empty list changes nothing.
+    void open_files(const QStringList& files);
+    // Files dropped on the window: the CSV files among them are opened, the
+    // others named in a message.
+    void open_dropped_files(const QStringList& files);
 
     // Noise-level panel.
     void _update_noise_ZA();

@@ -1,9 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QUrl>
+#include <filesystem>
 
 #include "app_fixture.h"
+#include "test_files.h"
+#include "ui/csv_files.h"
 
 namespace korax::test {
 namespace {
@@ -77,6 +86,84 @@ TEST_F(FilePanel, AnEmptyRememberedPathOpensInTheWorkingDirectory) {
     app->select_files();
     ASSERT_EQ(dialogs.open_calls.size(), 1u);
     EXPECT_EQ(dialogs.open_calls[0].directory, QDir::currentPath());
+}
+
+// Files named on the command line or dropped on the window: only existing
+// files named *.csv count, in the order given, as absolute paths.
+TEST(CsvFiles, SplitsExistingCsvFilesFromTheRest) {
+    ScratchDir dir("korax-csv-files");
+    write_file(dir / "a.csv", "");
+    write_file(dir / "B.CSV", "");
+    write_file(dir / "notes.txt", "");
+    write_file(dir / "csv", "");
+    std::filesystem::create_directory(dir / "folder.csv");
+    const auto p = [&dir](const char* name) { return QString::fromStdString((dir / name).string()); };
+
+    const QString here = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(p("")));
+    const CsvSplit split = split_csv_files(
+        {"a.csv", p("notes.txt"), p("B.CSV"), p("folder.csv"), "missing.csv", p("csv"), "--version", "-x"});
+    QDir::setCurrent(here);
+    EXPECT_EQ(split.csv, QStringList({QFileInfo(p("a.csv")).absoluteFilePath(), p("B.CSV")}));
+    EXPECT_EQ(split.others,
+              QStringList({p("notes.txt"), p("folder.csv"), "missing.csv", p("csv"), "--version", "-x"}));
+}
+
+class FileDrops : public AppTest {
+protected:
+    ScratchDir dir{"korax-ui-drops"};
+    QString file(const char* name) {
+        write_file(dir / name, "");
+        return QString::fromStdString((dir / name).string());
+    }
+    // A drag from a file manager over `target`, then the drop; whether each was taken.
+    static std::pair<bool, bool> drag_and_drop(QWidget* target, const QStringList& files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+        data.setUrls(urls);
+        data.setText(files.join('\n'));
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return {enter.isAccepted(), drop.isAccepted()};
+    }
+};
+
+TEST_F(FileDrops, CsvFilesDroppedAreOpenedAsIfChosenAndOthersNamed) {
+    const QString a = file("a.csv"), b = file("b.csv"), notes = file("notes.txt");
+    EXPECT_TRUE(app->root->acceptDrops());
+    EXPECT_EQ(drag_and_drop(app->root, {b, notes, a}), std::make_pair(true, true));
+    EXPECT_EQ(app->selected_files, QStringList({b, a}));
+    EXPECT_EQ(list_lines(app->file_listbox), QStringList({b, a}));
+    EXPECT_EQ(app->path, QString::fromStdString(dir.path().string()));
+    ASSERT_EQ(dialogs.warnings.size(), 1u);
+    EXPECT_EQ(dialogs.warnings[0], "Not opened: Only CSV files can be opened; not opened: " +
+                                       QDir::toNativeSeparators(notes) + ".");
+
+    // The next dialog opens in their folder.
+    app->select_files();
+    ASSERT_EQ(dialogs.open_calls.size(), 1u);
+    EXPECT_EQ(dialogs.open_calls[0].directory, QString::fromStdString(dir.path().string()));
+
+    // Nothing to open: the list stays, the message names them.
+    const QString c = file("c.csv");
+    dialogs.answers.push_back({c});
+    app->select_files();
+    EXPECT_EQ(drag_and_drop(app->root, {notes}).second, true);
+    EXPECT_EQ(app->selected_files, QStringList({c}));
+    EXPECT_EQ(dialogs.warnings.size(), 2u);
+}
+
+// The results area would take a dropped file as text; the window takes it.
+TEST_F(FileDrops, FilesDroppedOnTheResultsAreaAreOpenedNotPasted) {
+    const QString a = file("a.csv");
+    EXPECT_EQ(drag_and_drop(app->result_box->viewport(), {a}), std::make_pair(true, true));
+    EXPECT_EQ(app->selected_files, QStringList({a}));
+    EXPECT_EQ(app->result_box->toPlainText(), "");
+    EXPECT_TRUE(dialogs.warnings.empty());
 }
 
 }  // namespace

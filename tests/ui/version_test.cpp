@@ -25,11 +25,11 @@ int run_without_a_display(const std::vector<std::string>& args, const ScratchDir
 // `korax --version` and `korax --help` answer without a window.
 TEST(Program, VersionAndHelpAnswerWithoutAWindow) {
     const std::string help =
-        "Usage: korax\n"
+        "Usage: korax [FILE.csv]...\n"
         "KORAX, the window: speech intelligibility (STIr) reports and histograms of\n"
-        "ZELVANO measurement files. It takes no files or options on its command line:\n"
-        "choose the files in the window with \"Choose files\", then press \"Import and\n"
-        "analyze\".\n"
+        "ZELVANO measurement files. The CSV files named on its command line (or dropped\n"
+        "on the window) are listed as if chosen with \"Choose files\"; then press\n"
+        "\"Import and analyze\".\n"
         "\n"
         "  -h, --help  show this help and exit\n"
         "  --version   show the version and exit\n"
@@ -49,18 +49,23 @@ TEST(Program, VersionAndHelpAnswerWithoutAWindow) {
     }
 }
 
-// Any other command line is named on standard error, and the window starts
-// all the same (here it cannot: there is no platform to start it on).
-TEST(Program, OtherArgumentsAreNamedBeforeTheWindowStarts) {
+// Existing CSV files are opened; every other argument is named on standard
+// error, and the window starts all the same (here it cannot: there is no
+// platform to start it on).
+TEST(Program, ArgumentsThatAreNoCsvFileAreNamedBeforeTheWindowStarts) {
 #ifdef _WIN32
     GTEST_SKIP() << "Qt's abort without a platform plugin opens an error dialog on Windows";
 #else
     ScratchDir dir("korax-arguments");
-    EXPECT_NE(run_without_a_display({"hall.csv", "--version", "-x"}, dir), 0);
+    write_file(dir / "hall.csv", "");
+    write_file(dir / "notes.txt", "");
+    const std::string hall = (dir / "hall.csv").string(), notes = (dir / "notes.txt").string();
+    EXPECT_NE(run_without_a_display({hall, "missing.csv", "--version", notes, "-x"}, dir), 0);
     EXPECT_EQ(read_file(dir / "out"), "");
     const std::string err = read_file(dir / "err");
     EXPECT_EQ(err.substr(0, err.find('\n') + 1),
-              "korax: the window takes no arguments (ignored: hall.csv --version -x); see korax --help\n");
+              "korax: not a CSV file to open (ignored: missing.csv --version " + notes +
+                  " -x); see korax --help\n");
     EXPECT_NE(err.find("no-such-platform"), std::string::npos) << err;
 #endif
 }
