@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/batch_run.h"
 
-#include <iostream>
-
 #include "input/read_notes.h"
+#include "platform/platform.h"
 
 #include "report/results_json.h"
 #include "report/testpoint_csv.h"
@@ -17,7 +16,8 @@ namespace {
 void say_read_notes(const Selection& selection, const CliOptions& options, ProgressLine* progress) {
     if (progress) progress->erase();
     if (options.quiet) return;
-    for (const std::string& line : read_note_lines(selection)) std::cerr << "korax-cli: " << line << '\n';
+    for (const std::string& line : read_note_lines(selection))
+        platform::write_standard_text(platform::StandardText::error, "korax-cli: " + line + '\n');
 }
 
 ProgressCallback reading_progress(ProgressLine* progress) {

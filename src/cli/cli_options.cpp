@@ -33,7 +33,7 @@ constexpr std::string_view USAGE_TAIL =
     "  korax-cli --crest-factor 9 --no-noise -o hall.txt --histograms hall hall*.csv\n"
     "      crest factor 9 dB, noise excluded; the report into hall.txt and the\n"
     "      histograms into hall-all.png and hall-best90.png\n"
-    "  korax-cli --require 'mean>=0.50' --require 'min>=0.45' hall*.csv\n"
+    "  korax-cli --require \"mean>=0.50\" --require \"min>=0.45\" hall*.csv\n"
     "      the report, then whether the mean STIr is at least 0.50 and the\n"
     "      lowest at least 0.45, and the verdict PASS or FAIL\n";
 
@@ -234,7 +234,7 @@ constexpr CliOption CLI_OPTIONS[] = {
      .help = "judge the run by RULE, [all.|best90.]STAT OP VALUE with\n"
              "STAT mean, min, max, sd, mean-sd or share(X) (percent of\n"
              "test points with STIr >= X) and OP >=, >, <= or <, such as\n"
-             "'mean>=0.50'; repeatable. The verdict PASS or FAIL follows\n"
+             "\"mean>=0.50\"; repeatable. The verdict PASS or FAIL follows\n"
              "the report (in JSON: verdict); rules are judged on the\n"
              "values as the report prints them",
      .handle =

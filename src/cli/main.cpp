@@ -3,10 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/batch_run.h"
@@ -16,6 +17,7 @@
 #include "input/measurement_file.h"
 #include "output/output_file.h"
 #include "platform/platform.h"
+#include "text/message_text.h"
 #ifdef KORAX_CLI_HISTOGRAMS
 #include "cli/graphics_module.h"
 #endif
@@ -27,14 +29,13 @@ constexpr int EXIT_FILE_ERROR = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_VERDICT_FAIL = 3;  // only with --fail-on-verdict
 
-int fail(int status, const std::string& message) {
-    std::cerr << "korax-cli: " << message << '\n';
-    return status;
+void write_standard_error(std::string_view text) {
+    korax::platform::write_standard_text(korax::platform::StandardText::error, text);
 }
 
-void write_standard_error(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+int fail(int status, const std::string& message) {
+    write_standard_error("korax-cli: " + message + '\n');
+    return status;
 }
 
 void write_report(const korax::CliOptions& options, const std::string& text) {
@@ -55,13 +56,30 @@ void write_report(const korax::CliOptions& options, const std::string& text) {
     std::_Exit(status);
 }
 
+// The file arguments with their wildcards expanded where the shell leaves that
+// to the program; the first pattern that matches no file when there is one.
+std::optional<std::string> expand_file_patterns(std::vector<std::string>& files) {
+    std::vector<std::string> named;
+    for (const std::string& argument : files) {
+        std::vector<std::string> matches = korax::platform::files_named_by(argument);
+        if (matches.empty()) return argument;
+        named.insert(named.end(), matches.begin(), matches.end());
+    }
+    files = std::move(named);
+    return std::nullopt;
+}
+
 // The options, or the exit status when they are wrong or asked only for the
 // help or the version, which are then written.
 std::optional<int> read_options(int argc, char** argv, korax::CliOptions& options) {
     try {
         // File names arrive as UTF-8 on every platform.
         options = korax::parse_cli_options(korax::platform::utf8_arguments(argc, argv));
-        if (!options.help && !options.version) korax::check_outputs_are_not_inputs(options);
+        if (!options.help && !options.version) {
+            if (const std::optional<std::string> unmatched = expand_file_patterns(options.files))
+                return fail(EXIT_FILE_ERROR, "no file matches " + korax::message_text(*unmatched));
+            korax::check_outputs_are_not_inputs(options);
+        }
     } catch (const korax::UsageError& e) {
         return fail(EXIT_USAGE, std::string(e.what()) + " (see korax-cli --help)");
     }
@@ -117,7 +135,7 @@ std::optional<int> write_outputs(const korax::CliOptions& options, const BatchRe
 #ifdef KORAX_CLI_HISTOGRAMS
         if (options.histogram_prefix) {
             if (result.report.all.STIr.empty()) {
-                std::cerr << "korax-cli: no test point, so no histogram images were written\n";
+                write_standard_error("korax-cli: no test point, so no histogram images were written\n");
                 return std::nullopt;
             }
             drawn(korax::graphics_module().write_histogram_images(result.report, options));

@@ -113,8 +113,7 @@ void write_file_replacing(const std::string& path_text, std::string_view bytes) 
 void write_standard_output(std::string_view bytes) {
     platform::set_binary_standard_output();
     errno = 0;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-    if (std::fflush(stdout) == 0 && written) return;
+    if (platform::write_standard_text(platform::StandardText::output, bytes)) return;
     const int code = errno != 0 ? errno : EIO;
     std::clearerr(stdout);
     fail("standard output", std::error_code(code, std::generic_category()));

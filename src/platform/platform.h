@@ -203,6 +203,21 @@ Entry entry_at(const std::filesystem::path& path) noexcept;
 // platform (Windows hands `main` its arguments in the local code page).
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
+// The files that a file argument names. cmd and PowerShell hand a Windows
+// program its wildcards as typed: there an argument whose last part holds `*`
+// or `?` names the files it matches (folders left out), in the order of their
+// names regardless of case, and none when nothing matches. A POSIX shell has
+// expanded them already: elsewhere every argument names itself.
+std::vector<std::string> files_named_by(const std::string& argument);
+
+enum class StandardText { output, error };
+
+// Writes UTF-8 text to standard output or error, all of it, and flushes it;
+// false when that failed. A Windows console would show the bytes in its own
+// code page (`≥` as three wrong letters): a console is given the text as
+// UTF-16, and anything else, a redirection included, the bytes themselves.
+bool write_standard_text(StandardText stream, std::string_view utf8) noexcept;
+
 // Runs `program` with `args` (UTF-8) and waits for it. Its standard input is
 // empty; its standard output and error go to the two files, created or
 // truncated (a device such as /dev/full is opened as it is). Gives its exit

@@ -18,6 +18,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -369,6 +370,14 @@ Entry entry_at(const std::filesystem::path& path) noexcept {
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+std::vector<std::string> files_named_by(const std::string& argument) { return {argument}; }
+
+bool write_standard_text(StandardText stream, std::string_view utf8) noexcept {
+    std::FILE* const file = stream == StandardText::output ? stdout : stderr;
+    const bool written = std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
+    return std::fflush(file) == 0 && written;
 }
 
 int run_process(const std::filesystem::path& program, const std::vector<std::string>& args,

@@ -11,6 +11,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -267,6 +268,56 @@ std::vector<std::string> utf8_arguments(int, char**) {
     if (__wgetmainargs(&count, &wide, &environment, 0, &info) != 0 || wide == nullptr) return args;
     for (int i = 1; i < count; ++i) args.push_back(utf8_from_wide(wide[i]));
     return args;  // the runtime's arrays, not ours to free
+}
+
+std::vector<std::string> files_named_by(const std::string& argument) {
+    const std::size_t name_at = argument.find_last_of("\\/:") + 1;  // 0 when there is no folder part
+    if (argument.find_first_of("*?", name_at) == std::string::npos) return {argument};
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW(utf8_path(argument).c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    std::vector<std::wstring> names;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(found.cFileName);
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    // The order a folder listing shows; the case decides only between names equal without it.
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        const int folded = ::_wcsicmp(a.c_str(), b.c_str());
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    std::vector<std::string> files;
+    for (const std::wstring& name : names)
+        files.push_back(argument.substr(0, name_at) + utf8_from_wide(name.c_str()));
+    return files;
+}
+
+bool write_standard_text(StandardText stream, std::string_view utf8) noexcept {
+    std::FILE* const file = stream == StandardText::output ? stdout : stderr;
+    const HANDLE console =
+        ::GetStdHandle(stream == StandardText::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (utf8.empty() || !::GetConsoleMode(console, &mode)) {
+        const bool written = std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
+        return std::fflush(file) == 0 && written;
+    }
+    std::fflush(file);  // what went through the C runtime before comes first
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    for (std::size_t at = 0; at < wide.size();) {
+        DWORD written = 0;
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, 8192));
+        if (at + chunk < wide.size() && IS_HIGH_SURROGATE(wide[at + chunk - 1]))
+            --chunk;  // a pair stays whole
+        if (!::WriteConsoleW(console, wide.data() + at, chunk, &written, nullptr) || written == 0)
+            return false;
+        at += written;
+    }
+    return true;
 }
 
 int run_process(const std::filesystem::path& program, const std::vector<std::string>& args,

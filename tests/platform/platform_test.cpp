@@ -145,6 +145,33 @@ TEST_F(Platform, EntryAtSeesEveryKindOfEntryWithoutFollowingLinks) {
     EXPECT_EQ(entry_at(dir / "dangling"), Entry::present);
 }
 
+TEST_F(Platform, AFileArgumentNamesTheFilesItsWildcardsMatchWhereNoShellExpandedThem) {
+    for (const char* name : {"hall b.csv", "Hall a.csv", "hall c.txt", "Hörsaal.csv"})
+        write_file(dir / utf8_path(name), "x");
+    fs::create_directory(dir / "hall d.csv");  // a folder is no file to read
+    const std::string folder = utf8_text(dir.path()) + "/";
+    struct Case {
+        std::string argument;
+        std::vector<std::string>
+            windows;  // what a POSIX shell would have expanded: the argument itself elsewhere
+    };
+    const std::vector<Case> cases = {
+        {folder + "hall*.csv", {folder + "Hall a.csv", folder + "hall b.csv"}},
+        {folder + "H?rsaal.*", {folder + "Hörsaal.csv"}},
+        {folder + "*.pdf", {}},
+        {folder + "no such.csv", {folder + "no such.csv"}},  // told when it is opened
+        {"-", {"-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+#ifdef _WIN32
+        EXPECT_EQ(files_named_by(c.argument), c.windows);
+#else
+        EXPECT_EQ(files_named_by(c.argument), std::vector<std::string>{c.argument});
+#endif
+    }
+}
+
 TEST_F(Platform, RunProcessHandsOverEveryArgumentAndKeepsTheStreamsApart) {
     const std::vector<std::string> args = {
         "plain",  "two words",   "",   "quote \" inside", "back\\slash", "trailing\\",
