@@ -5,9 +5,12 @@
 #include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "plot/bundled_fonts.h"
 
@@ -36,6 +39,90 @@ int wrap_flag(const QFontMetricsF& metrics, const QString& text, double width) {
     return static_cast<int>(Qt::TextWordWrap);
 }
 
+// The text of a cell in lines no wider than `width`: broken after blanks
+// (dropped at the break) and after path separators, and anywhere inside a
+// piece that alone is wider. A text that fits is one line, as it is.
+std::vector<QString> cell_lines(const QFontMetricsF& metrics, const QString& text, double width) {
+    const auto fits = [&](const QString& s) { return metrics.horizontalAdvance(s) <= width; };
+    if (fits(text)) return {text};
+    std::vector<QString> pieces;
+    QString piece;
+    for (const QChar c : text) {
+        piece += c;
+        if (c == QChar(' ') || c == QChar('/') || c == QChar('\\'))
+            pieces.push_back(std::exchange(piece, {}));
+    }
+    if (!piece.isEmpty()) pieces.push_back(piece);
+
+    std::vector<QString> lines;
+    QString line;
+    const auto finish_line = [&] {
+        while (line.endsWith(QChar(' '))) line.chop(1);
+        if (!line.isEmpty()) lines.push_back(std::exchange(line, {}));
+        line.clear();
+    };
+    for (QString p : pieces) {
+        QString candidate = line + p;
+        while (candidate.endsWith(QChar(' '))) candidate.chop(1);
+        if (fits(candidate)) {
+            line += p;
+            continue;
+        }
+        finish_line();
+        // Too wide alone: as many characters a line as fit, at least one (a
+        // surrogate pair kept together).
+        for (QString rest = p.trimmed(); !rest.isEmpty();) {
+            qsizetype n = 0;
+            while (n < rest.size()) {
+                const qsizetype step = rest[n].isHighSurrogate() && n + 1 < rest.size() ? 2 : 1;
+                if (n > 0 && !fits(rest.first(n + step))) break;
+                n += step;
+            }
+            if (n == rest.size()) {
+                line = p.endsWith(QChar(' ')) ? rest + QChar(' ') : rest;
+                break;
+            }
+            lines.push_back(rest.first(n));
+            rest = rest.sliced(n);
+        }
+    }
+    finish_line();
+    return lines;
+}
+
+// A paragraph's lines as QPainter::drawText lays it out in a rectangle of
+// `width` device units with `flags`: each line's text and its top and height.
+struct LaidLine {
+    QString text;
+    double top = 0, height = 0;
+};
+
+std::vector<LaidLine> paragraph_lines(const QString& text, const QFont& font, QPaintDevice& device,
+                                      double width, int flags) {
+    QString laid = text;
+    laid.replace(QChar('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font, &device);
+    QTextOption option;
+    option.setWrapMode((flags & Qt::TextWrapAnywhere) != 0 ? QTextOption::WrapAnywhere
+                                                           : QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const double leading = QFontMetricsF(font, &device).leading();
+    std::vector<LaidLine> lines;
+    double height = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += leading;
+        QString part = laid.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
+            part.chop(1);
+        lines.push_back({part, height, line.height()});
+        height += line.height();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 const QColor HEAD_FILL(0xdd, 0xdd, 0xdd);
 const QColor SHADE_FILL(0xf2, 0xf2, 0xf2);
 
@@ -62,6 +149,7 @@ double PdfPages::content_width() const { return A4_WIDTH_PT - 2 * MARGIN_SIDE_PT
 double PdfPages::left() const { return MARGIN_SIDE_PT; }
 double PdfPages::bottom_line() const { return A4_HEIGHT_PT - FOOTER_BASE_PT; }
 double PdfPages::room() const { return A4_HEIGHT_PT - MARGIN_BOTTOM_PT - y_; }
+double PdfPages::page_body() const { return A4_HEIGHT_PT - MARGIN_BOTTOM_PT - MARGIN_TOP_PT; }
 
 double PdfPages::line_height(const QFont& font) const {
     return QFontMetricsF(font, &device_).height() / units_per_pt_;
@@ -107,6 +195,7 @@ void PdfPages::text(const QString& text, const QFont& f, QColor colour) {
     const double h =
         metrics.boundingRect(QRectF(0, 0, w, std::numeric_limits<int>::max()), flags, text).height() /
         units_per_pt_;
+    if (h > page_body()) return flow(text, f, colour, flags, left(), content_width());
     keep(h);
     const QRectF r = device_rect(left(), y_, content_width(), h);
     add([r, f, text, colour, flags](QPainter& p) {
@@ -115,6 +204,30 @@ void PdfPages::text(const QString& text, const QFont& f, QColor colour) {
         p.drawText(r, flags, text);
     });
     y_ += h;
+}
+
+void PdfPages::flow(const QString& text, const QFont& f, QColor colour, int flags, double x, double width,
+                    const QString& label) {
+    const std::vector<LaidLine> lines = paragraph_lines(text, f, device_, width * units_per_pt_, flags);
+    const double label_width = x - left();
+    double previous_bottom = 0;  // of the line before, in the layout's units
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LaidLine& line = lines[i];
+        y_ += (line.top - previous_bottom) / units_per_pt_;  // the leading
+        previous_bottom = line.top + line.height;
+        const double h = line.height / units_per_pt_;
+        if (room() < h) new_page();
+        const QRectF r = device_rect(x, y_, width, h);
+        const QRectF label_rect = device_rect(left(), y_, label_width, h);
+        const QString label_text = i == 0 ? label : QString();
+        add([r, f, colour, text = line.text, label_rect, label_text](QPainter& p) {
+            p.setFont(f);
+            p.setPen(colour);
+            if (!label_text.isEmpty()) p.drawText(label_rect, Qt::AlignLeft | Qt::AlignTop, label_text);
+            p.drawText(r, Qt::AlignLeft | Qt::AlignTop, text);
+        });
+        y_ += h;
+    }
 }
 
 void PdfPages::labelled(const std::vector<std::pair<QString, QString>>& rows, const QFont& f,
@@ -132,6 +245,11 @@ void PdfPages::labelled(const std::vector<std::pair<QString, QString>>& rows, co
                                  value_flags, value)
                     .height() /
                 units_per_pt_);
+        if (h > page_body()) {
+            flow(value, f, Qt::black, value_flags, left() + label_width, value_width, label);
+            y_ += 1.0;
+            continue;
+        }
         keep(h);
         const QRectF label_rect = device_rect(left(), y_, label_width, h);
         const QRectF value_rect = device_rect(left() + label_width, y_, value_width, h);
@@ -174,7 +292,8 @@ void PdfPages::cells(std::vector<PdfCell> cells, double height, const QFont& fon
 
 void PdfPages::table(const PdfTable& table) {
     const std::vector<double> widths = column_widths(table.columns);
-    const double row_h = line_height(table.font) + 2 * CELL_PAD_Y_PT;
+    const double line_h = line_height(table.font), span_line_h = line_height(table.span_font);
+    const double row_h = line_h + 2 * CELL_PAD_Y_PT;
     const double head_h = line_height(table.head_font) + 2 * CELL_PAD_Y_PT;
     const QFontMetricsF body_metrics(table.font, &device_), span_metrics(table.span_font, &device_);
     const bool has_head = std::any_of(table.columns.begin(), table.columns.end(),
@@ -195,6 +314,26 @@ void PdfPages::table(const PdfTable& table) {
             cells(row_cells(head_h, [&](std::size_t c) { return table.columns[c].head; }), head_h,
                   table.head_font, HEAD_FILL);
     };
+    // Lines [first, last) of a row whose cells wrapped, each cell's from its top.
+    const auto wrapped_band = [&](const std::vector<std::vector<QString>>& lines, std::size_t first,
+                                  std::size_t last, bool span, std::optional<QColor> fill) {
+        const double lh = span ? span_line_h : line_h;
+        std::vector<PdfCell> out;
+        double x = left();
+        for (std::size_t c = 0; c < lines.size(); ++c) {
+            const double w = span ? content_width() : widths[c];
+            const int flags =
+                static_cast<int>((span ? Qt::AlignLeft : table.columns[c].align) | Qt::AlignVCenter);
+            for (std::size_t k = first; k < std::min(last, lines[c].size()); ++k)
+                out.push_back(
+                    {device_rect(x + CELL_PAD_X_PT, y_ + CELL_PAD_Y_PT + lh * static_cast<double>(k - first),
+                                 w - 2 * CELL_PAD_X_PT, lh),
+                     lines[c][k], flags});
+            x += w;
+        }
+        cells(std::move(out), lh * static_cast<double>(last - first) + 2 * CELL_PAD_Y_PT,
+              span ? table.span_font : table.font, fill);
+    };
 
     keep(head_h + 2 * row_h);
     draw_head();
@@ -202,7 +341,23 @@ void PdfPages::table(const PdfTable& table) {
     bool after_span = false;
     for (const std::vector<QString>& row : table.rows) {
         const bool span = row.size() == 1 && table.columns.size() > 1;
-        if (room() < row_h * (span ? 2 : 1)) {
+        // Each cell's lines; one line each where every text fits its column.
+        std::vector<std::vector<QString>> lines;
+        std::size_t n = 1;
+        if (span) {
+            lines.push_back(
+                cell_lines(span_metrics, row[0], (content_width() - 2 * CELL_PAD_X_PT) * units_per_pt_));
+        } else {
+            for (std::size_t c = 0; c < table.columns.size(); ++c)
+                lines.push_back(c < row.size() ? cell_lines(body_metrics, row[c],
+                                                            (widths[c] - 2 * CELL_PAD_X_PT) * units_per_pt_)
+                                               : std::vector<QString>{QString()});
+        }
+        for (const std::vector<QString>& cell : lines) n = std::max(n, cell.size());
+        const double lh = span ? span_line_h : line_h;
+        const double h = n == 1 ? row_h : lh * static_cast<double>(n) + 2 * CELL_PAD_Y_PT;
+        const double fresh_room = page_body() - (has_head ? head_h : 0);
+        if (room() < std::min(h + (span ? row_h : 0), fresh_room)) {
             new_page();
             draw_head();
         }
@@ -210,21 +365,31 @@ void PdfPages::table(const PdfTable& table) {
         after_span = span;
         const std::optional<QColor> fill =
             table.shaded && group % 2 == 0 ? std::optional<QColor>(SHADE_FILL) : std::nullopt;
+        if (n > 1) {
+            // Taller than a page: as many lines as the page holds, the rest
+            // on the next pages below the head.
+            for (std::size_t first = 0; first < n;) {
+                const auto fit = static_cast<std::size_t>(std::max(0.0, (room() - 2 * CELL_PAD_Y_PT) / lh));
+                if (fit == 0) {
+                    new_page();
+                    draw_head();
+                    continue;
+                }
+                const std::size_t last = std::min(n, first + fit);
+                wrapped_band(lines, first, last, span, fill);
+                first = last;
+            }
+            continue;
+        }
         if (span) {
             const double w = content_width() - 2 * CELL_PAD_X_PT;
-            cells({{device_rect(left() + CELL_PAD_X_PT, y_, w, row_h),
-                    span_metrics.elidedText(row[0], Qt::ElideMiddle, w * units_per_pt_),
+            cells({{device_rect(left() + CELL_PAD_X_PT, y_, w, row_h), row[0],
                     static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter)}},
                   row_h, table.span_font, fill);
             continue;
         }
-        cells(row_cells(row_h,
-                        [&](std::size_t c) {
-                            const double w = (widths[c] - 2 * CELL_PAD_X_PT) * units_per_pt_;
-                            return c < row.size() ? body_metrics.elidedText(row[c], table.columns[c].elide, w)
-                                                  : QString();
-                        }),
-              row_h, table.font, fill);
+        cells(row_cells(row_h, [&](std::size_t c) { return c < row.size() ? row[c] : QString(); }), row_h,
+              table.font, fill);
     }
     const QRectF rule = device_rect(left(), y_, content_width(), RULE_PT);
     add([rule](QPainter& p) { p.fillRect(rule, Qt::black); });

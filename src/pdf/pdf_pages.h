@@ -4,6 +4,11 @@
 // is repeated on every page they run onto, and vector figures. Everything is
 // measured first and painted afterwards, so that every page can say how many
 // pages there are. Lengths are in points (1/72 inch).
+//
+// No text is shortened: a text wider than its place wraps (a table's cell at
+// its blanks and path separators, or anywhere when a piece alone is too wide,
+// and its row grows), and a paragraph or row taller than a page flows on over
+// the next pages, a table's below its repeated head.
 
 #include <QColor>
 #include <QFont>
@@ -26,12 +31,12 @@ struct PdfColumn {
     QString head;
     double width = 0;  // points; 0 takes what the other columns leave
     Qt::Alignment align = Qt::AlignLeft;
-    Qt::TextElideMode elide = Qt::ElideRight;  // a text wider than the column
 };
 
 struct PdfTable {
     std::vector<PdfColumn> columns;
-    // A row of one cell spans every column (a file's path above its figures).
+    // A row of one cell spans every column (a file's path above its figures),
+    // and is kept on a page with the row after it.
     std::vector<std::vector<QString>> rows;
     QFont font, head_font, span_font;
     bool shaded = true;  // every other row on grey, for the eye along long rows
@@ -88,6 +93,11 @@ private:
     std::vector<double> column_widths(const std::vector<PdfColumn>& columns) const;
     // A band of `height` at the current position holding `cells`, on `fill` if given.
     void cells(std::vector<PdfCell> cells, double height, const QFont& font, std::optional<QColor> fill);
+    // A paragraph laid out in lines of `width`, placed line by line from here
+    // over as many pages as it needs; `label` stands beside its first line.
+    void flow(const QString& text, const QFont& font, QColor colour, int flags, double x, double width,
+              const QString& label = {});
+    double page_body() const;  // the height a page holds
     QRectF device_rect(double x, double y, double w, double h) const;
     void add(Draw draw) { pages_.back().push_back(std::move(draw)); }
     double room() const;

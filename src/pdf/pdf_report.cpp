@@ -188,7 +188,7 @@ static_assert(THRESHOLDS.back() == 0.5, "the table of files shows the share at o
 void per_file_table(PdfPages& pages, const AnalysedRun& run, const BandValues& noise_levels,
                     const std::optional<Verdict>& verdict) {
     pages.heading(QStringLiteral("Per file"));
-    std::vector<PdfColumn> columns = {{QStringLiteral("File"), 0, Qt::AlignLeft, Qt::ElideMiddle},
+    std::vector<PdfColumn> columns = {{QStringLiteral("File"), 0, Qt::AlignLeft},
                                       right(QStringLiteral("Test points"), 58),
                                       right(QStringLiteral("Mean"), 42),
                                       right(QStringLiteral("Min"), 42),
@@ -269,7 +269,7 @@ void test_point_table(PdfPages& pages, const AnalysedRun& run, std::size_t limit
                        note, NOTE_GREY);
             pages.space(3);
         }
-        PdfTable t = make_table({{QStringLiteral("File"), 0, Qt::AlignLeft, Qt::ElideMiddle},
+        PdfTable t = make_table({{QStringLiteral("File"), 0, Qt::AlignLeft},
                                  right(QStringLiteral("Test point"), 50),
                                  right(QStringLiteral("First line"), 50),
                                  {QString(), 10, Qt::AlignCenter},

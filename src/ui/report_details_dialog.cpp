@@ -8,16 +8,28 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <limits>
+#include <string_view>
 
 namespace korax {
 
 namespace {
 
-constexpr int RULE_LINES = 4;    // the rules field's height, in lines
-constexpr int FIELD_CHARS = 48;  // the fields' least width, in average characters
+constexpr int RULE_LINES = 4;     // the rules field's height, in lines
+constexpr int COMMENT_LINES = 4;  // the comment's, which wraps and scrolls
+constexpr int FIELD_CHARS = 48;   // the fields' least width, in average characters
+// The one detail that may run to paragraphs.
+constexpr std::string_view LONG_DETAIL = "comment";
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A text field of `lines` lines: tab moves on, and a long text wraps and scrolls.
+void set_lines(QPlainTextEdit* edit, int lines) {
+    edit->setTabChangesFocus(true);
+    edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines +
+                         2 * (edit->frameWidth() + static_cast<int>(edit->document()->documentMargin())));
 }
 
 }  // namespace
@@ -27,19 +39,24 @@ ReportDetailsDialog::ReportDetailsDialog(QWidget* parent) : QDialog(parent) {
     auto* form = new QFormLayout;
     for (std::size_t i = 0; i < REPORT_DETAIL_FIELDS.size(); ++i) {
         const ReportDetailField& field = REPORT_DETAIL_FIELDS[i];
-        auto* edit = new QLineEdit(this);
+        QWidget* edit = nullptr;
+        if (field.key == LONG_DETAIL) {
+            comment_ = new QPlainTextEdit(this);
+            set_lines(comment_, COMMENT_LINES);
+            edit = comment_;
+        } else {
+            details_[i] = new QLineEdit(this);
+            details_[i]->setMaxLength(std::numeric_limits<int>::max());  // not the 32767 characters of Qt's
+            edit = details_[i];
+        }
         edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * FIELD_CHARS);
         edit->setObjectName(QStringLiteral("detail_") + q(field.key));
         form->addRow(q(field.label) + ':', edit);
-        details_[i] = edit;
     }
     rules_ = new QPlainTextEdit(this);
     rules_->setObjectName(QStringLiteral("rules_edit"));
-    rules_->setTabChangesFocus(true);
     rules_->setPlaceholderText(QStringLiteral("one per line, such as\nmean>=0.50\nmin>=0.45"));
-    rules_->setFixedHeight(
-        rules_->fontMetrics().lineSpacing() * RULE_LINES +
-        2 * (rules_->frameWidth() + static_cast<int>(rules_->document()->documentMargin())));
+    set_lines(rules_, RULE_LINES);
     form->addRow(QStringLiteral("Rules:"), rules_);
 
     rules_error_ = new QLabel(this);
@@ -61,7 +78,8 @@ ReportDetailsDialog::ReportDetailsDialog(QWidget* parent) : QDialog(parent) {
 void ReportDetailsDialog::accept() {
     PdfReportRequest request;
     for (std::size_t i = 0; i < details_.size(); ++i)
-        request.details.values[i] = details_[i]->text().trimmed().toStdString();
+        request.details.values[i] =
+            (details_[i] ? details_[i]->text() : comment_->toPlainText()).trimmed().toStdString();
     const QStringList lines = rules_->toPlainText().split('\n');
     for (const QString& line : lines) {
         if (line.trimmed().isEmpty()) continue;

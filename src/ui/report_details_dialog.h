@@ -25,8 +25,9 @@ struct PdfReportRequest {
 
 class ReportDetailsDialog : public QDialog {
 public:
-    // Fields named "detail_<key>" (REPORT_DETAIL_FIELDS), "rules_edit" and the
-    // message "rules_error".
+    // Fields named "detail_<key>" (REPORT_DETAIL_FIELDS; the comment's a
+    // QPlainTextEdit of several lines, the others QLineEdits), "rules_edit" and
+    // the message "rules_error".
     explicit ReportDetailsDialog(QWidget* parent);
 
     // What was entered; the rules parsed. Valid once the dialog was accepted.
@@ -35,7 +36,8 @@ public:
     void accept() override;
 
 private:
-    std::array<QLineEdit*, REPORT_DETAIL_FIELDS.size()> details_{};
+    std::array<QLineEdit*, REPORT_DETAIL_FIELDS.size()> details_{};  // none for the comment
+    QPlainTextEdit* comment_ = nullptr;
     QPlainTextEdit* rules_ = nullptr;
     QLabel* rules_error_ = nullptr;
     PdfReportRequest request_;

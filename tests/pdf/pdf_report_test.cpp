@@ -83,7 +83,7 @@ TEST_F(CliPdf, TheTextHoldsTheReportsFiguresTheVerdictTheDetailsAndTheDigests) {
     ASSERT_TRUE(layout);
     const std::optional<std::string> text = squeezed(*layout);
     // Every number of the text report, the verdict's block included, is printed;
-    // the paths' digits aside, which a long path's shortened middle may hide.
+    // the paths' digits aside, which a long path's lines may break apart.
     std::string report = test::read_file(dir / "report.txt");
     for (const std::string& file : files)
         for (std::size_t at; (at = report.find(file)) != std::string::npos;) report.erase(at, file.size());
@@ -133,8 +133,8 @@ TEST_F(CliPdf, TestPointsWithAnEmptyFieldAreMarkedAndTheReadersNotesFollow) {
     ASSERT_EQ(cli({"--format", "pdf", "-o", (dir / "r.pdf").string(), "-q", file}), 0) << err();
     const std::optional<std::string> text = test::pdf_text(dir / "r.pdf", dir.path(), true);
     ASSERT_TRUE(text);
-    // The file column shortens a long path in its middle, keeping the name.
-    const std::regex marked_row(R"(empty_spl_row_3\.csv\s+1\s+1\s+!\s+0\.\d{3})");
+    // The row's cells beside its path's last line, whole or wrapped after a separator.
+    const std::regex marked_row(R"((empty_spl_row_3\.csv|/)\s+1\s+1\s+!\s+0\.\d{3})");
     EXPECT_TRUE(std::regex_search(*text, marked_row)) << *text;
     EXPECT_TRUE(contains(*text, "Notes of the reader"));
     EXPECT_TRUE(contains(*text, "1 empty field, at line 3 (SPL), analysed as no value (NaN)")) << *text;

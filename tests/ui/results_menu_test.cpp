@@ -324,7 +324,14 @@ TEST_F(ResultsMenu, APdfReportCancelledInEitherDialogWritesNothingAndAnInputGone
 TEST_F(ResultsMenu, TheDetailsDialogStartsEmptyAndKeepsABadRuleForMending) {
     ReportDetailsDialog dialog(app->root);
     for (const ReportDetailField& field : REPORT_DETAIL_FIELDS) {
-        auto* edit = dialog.findChild<QLineEdit*>(QString("detail_") + QString::fromUtf8(field.key.data()));
+        const QString name = QString("detail_") + QString::fromUtf8(field.key.data());
+        if (field.key == "comment") {
+            auto* edit = dialog.findChild<QPlainTextEdit*>(name);
+            ASSERT_NE(edit, nullptr) << field.key;
+            EXPECT_TRUE(edit->toPlainText().isEmpty());
+            continue;
+        }
+        auto* edit = dialog.findChild<QLineEdit*>(name);
         ASSERT_NE(edit, nullptr) << field.key;
         EXPECT_TRUE(edit->text().isEmpty());
     }
@@ -348,6 +355,26 @@ TEST_F(ResultsMenu, TheDetailsDialogStartsEmptyAndKeepsABadRuleForMending) {
     EXPECT_EQ(dialog.request().details, expected);
     ASSERT_EQ(dialog.request().rules.size(), 2u);
     EXPECT_EQ(dialog.request().rules[1].set, AcceptanceSet::best90);
+}
+
+// A long comment wraps in its field, which shows several lines of it and
+// scrolls; the report gets every character of it, as it does of a long detail.
+TEST_F(ResultsMenu, TheDetailsDialogKeepsALongCommentWhole) {
+    ReportDetailsDialog dialog(app->root);
+    QString comment;
+    for (int i = 0; i < 5000; ++i) comment += QString("word%1 ").arg(i);  // 43,890 characters
+    comment += "\nA second paragraph.";
+    auto* edit = dialog.findChild<QPlainTextEdit*>("detail_comment");
+    ASSERT_NE(edit, nullptr) << "a field of several lines";
+    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_GE(edit->height(), 3 * edit->fontMetrics().lineSpacing());
+    edit->setPlainText(comment);
+    const QString project = QString("P").repeated(40000);
+    dialog.findChild<QLineEdit*>("detail_project")->setText(project);
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.request().details.values[7], comment.trimmed().toStdString());
+    EXPECT_EQ(dialog.request().details.values[0], project.toStdString());
 }
 
 // A report exists, so its test points can still be shown.
