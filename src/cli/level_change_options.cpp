@@ -71,7 +71,8 @@ double parse_fraction(const std::string& field, const std::string& what, double 
         throw UsageError("--target: " + what + " \"" + message_text(field) + "\" is not a number from " +
                          std::to_string(int(low)) + " to " + std::to_string(int(high)) +
                          " (in STIR:PERCENT \"" + message_text(target) + "\")");
-    return *value;
+    // -0 is the target 0, and is printed so: "STIr >= 0.00", not "-0.00".
+    return *value == 0.0 ? 0.0 : *value;
 }
 
 }  // namespace

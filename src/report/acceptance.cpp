@@ -21,6 +21,8 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::string_view GRAMMAR =
     "a rule is [all.|best90.]STAT OP VALUE, STAT one of mean, min, max, sd, mean-sd or share(X), "
     "OP one of >=, >, <= or <";
+constexpr std::string_view FORM = "a rule reads STAT OP VALUE, such as mean>=0.50";
+constexpr std::string_view STATISTICS = "mean, min, max, sd, mean-sd or share(X)";
 
 [[noreturn]] void not_a_rule(std::string_view text, std::string_view reason) {
     throw AcceptanceRuleError("\"" + message_text(text) + "\" is not a rule: " + std::string(reason));
@@ -60,17 +62,35 @@ constexpr std::array<OperatorName, 4> OPERATOR_NAMES = {{
 
 bool is_statistic_char(char c) { return (c >= 'a' && c <= 'z') || c == '-'; }
 
-bool is_set_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_word_char(char c) { return is_letter(c) || (c >= '0' && c <= '9'); }
+
+// What a misspelt statistic may be made of: "average", "Mean", "mean_sd".
+bool is_name_char(char c) { return is_word_char(c) || c == '-' || c == '_'; }
+
+std::size_t span_of(std::string_view text, bool (*in)(char)) {
+    return static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), in) - text.begin());
 }
 
-// "best.mean>=0.5" names a set that does not exist; "share(0.45)>=90" has its
-// first point inside the parentheses.
-bool names_a_set(std::string_view rest) {
-    const std::size_t dot = rest.find('.');
-    return dot != std::string_view::npos && dot > 0 &&
-           std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dot), is_set_name_char);
+// The statistic that `text` begins with, if any: "mean" of "mean>=0.5" and of
+// "mean.5>=0", "share" of "share(0.45)>=90" and of "share0.45)>=90".
+const StatisticName* leading_statistic(std::string_view text) {
+    const std::string_view name = text.substr(0, span_of(text, is_statistic_char));
+    const auto* const found = std::find_if(STATISTIC_NAMES.begin(), STATISTIC_NAMES.end(),
+                                           [&](const StatisticName& s) { return s.name == name; });
+    return found == STATISTIC_NAMES.end() ? nullptr : found;
 }
+
+// "best.mean>=0.5" names a set that does not exist: a word with a point after
+// it, which is no statistic ("mean.5>=0") and no number ("0.5<=mean").
+bool names_a_set(std::string_view rest) {
+    const std::size_t word = span_of(rest, is_word_char);
+    return word > 0 && word < rest.size() && rest[word] == '.' && is_letter(rest[0]) &&
+           leading_statistic(rest) == nullptr;
+}
+
+bool is_operator_char(char c) { return c == '<' || c == '>' || c == '=' || c == '!'; }
 
 bool holds(double value, RuleOperator op, double limit) {
     switch (op) {
@@ -174,16 +194,17 @@ AcceptanceRule parse_acceptance_rule(std::string_view text) {
     }
     if (names_a_set(rest)) not_a_rule(text, "the set must be all or best90");
 
-    const std::size_t name_end = static_cast<std::size_t>(
-        std::find_if_not(rest.begin(), rest.end(), is_statistic_char) - rest.begin());
-    const std::string_view name = rest.substr(0, name_end);
-    const auto* const statistic = std::find_if(STATISTIC_NAMES.begin(), STATISTIC_NAMES.end(),
-                                               [&](const StatisticName& s) { return s.name == name; });
-    if (statistic == STATISTIC_NAMES.end())
-        not_a_rule(text, "the statistic must be mean, min, max, sd, mean-sd or share(X)");
+    const StatisticName* const statistic = leading_statistic(rest);
+    if (statistic == nullptr) {
+        const std::string_view word = rest.substr(0, span_of(rest, is_name_char));
+        if (word.empty() || !is_letter(word[0]))
+            not_a_rule(text, std::string(FORM) + ", and begins with its statistic");
+        not_a_rule(text, "unknown statistic \"" + std::string(word) + "\": the statistic must be " +
+                             std::string(STATISTICS));
+    }
     rule.statistic = statistic->statistic;
-    rule.text = name;
-    rest = trim_blanks(rest.substr(name_end));
+    rule.text = statistic->name;
+    rest = trim_blanks(rest.substr(statistic->name.size()));
 
     if (rule.statistic == RuleStatistic::share) {
         const std::size_t close = rest.find(')');
@@ -201,15 +222,26 @@ AcceptanceRule parse_acceptance_rule(std::string_view text) {
     rest = trim_blanks(rest);
     const auto* const op = std::find_if(OPERATOR_NAMES.begin(), OPERATOR_NAMES.end(),
                                         [&](const OperatorName& o) { return rest.starts_with(o.name); });
-    if (op == OPERATOR_NAMES.end()) not_a_rule(text, "the comparison must be >=, >, <= or <");
+    if (op == OPERATOR_NAMES.end()) {
+        // "mean.5>=0": something stands where the comparison belongs, not a
+        // comparison misspelt ("mean=>0.5").
+        const std::size_t later = rest.find_first_of("<>=!");
+        if (later != std::string_view::npos && later > 0 && !is_operator_char(rest[0]))
+            not_a_rule(text, "\"" + message_text(trim_blanks(rest.substr(0, later))) + "\" stands between " +
+                                 rule.text + " and the comparison: " + std::string(FORM));
+        not_a_rule(text, "the comparison must be >=, >, <= or <");
+    }
     rule.op = op->op;
     rule.text += op->name;
     rest.remove_prefix(op->name.size());
 
     const std::string_view value = trim_blanks(rest);
-    const std::optional<double> limit = decimal_value(value);
-    if (!limit) not_a_rule(text, "the value after the comparison must be a number");
-    rule.value = *limit;
+    const DecimalParse limit = parse_decimal(value);
+    if (limit.status == DecimalStatus::out_of_range)
+        not_a_rule(text, "the value after the comparison is out of range (beyond about 1.8e308)");
+    if (limit.status != DecimalStatus::ok)
+        not_a_rule(text, "the value after the comparison must be a number");
+    rule.value = limit.value;
     rule.text += value;
     return rule;
 }

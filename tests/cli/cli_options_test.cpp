@@ -191,8 +191,9 @@ TEST(CliOptions, UsageErrorMessages) {
         {{"--require", "mean=>0.5", "x"},
          "--require: \"mean=>0.5\" is not a rule: the comparison must be >=, >, <= or <"},
         {{"--require", "mean>=0.5", "--require", "avg>=0.5", "x"},
-         "--require: \"avg>=0.5\" is not a rule: the statistic must be mean, min, max, sd, mean-sd or "
-         "share(X)"},
+         "--require: \"avg>=0.5\" is not a rule: unknown statistic \"avg\": the statistic must be mean, min, "
+         "max, "
+         "sd, mean-sd or share(X)"},
         {{"--require"}, "--require needs a value"},
         {{"--fail-on-verdict", "x"}, "--fail-on-verdict needs --require RULE"},
         {{"--fail-on-verdict=1", "x"}, "--fail-on-verdict takes no value"},

@@ -120,6 +120,22 @@ TEST(LevelChangeOutput, SweepAfterTheReportAndTargetAlone) {
         "signal: no increase of up to 60 dB brings 100 % of 1 test point to STIr >= 0.60 (now 0.0 %)\n");
 }
 
+// A target written -0 is the target 0, in the line and in JSON alike.
+TEST(LevelChangeOutput, ATargetOfMinusZeroIsZero) {
+    const LevelChangeOutput line =
+        level_change_output(parse_cli_options({"--target", "-0:-0", "--change", "signal", POINT_A}));
+    EXPECT_EQ(line.text, "signal 0.0 dB: 100.0 % of 1 test point reaches STIr >= 0.00 (now 100.0 %)\n");
+    for (const char* target : {"-0:-0", "-0.0:-0e5", "-.0:-0.000"}) {
+        SCOPED_TRACE(target);
+        const nlohmann::ordered_json json = nlohmann::ordered_json::parse(
+            level_change_output(
+                parse_cli_options({"--target", target, "--change", "noise", "--format", "json", POINT_A}))
+                .text);
+        EXPECT_EQ(json["target_stir"].dump(), "0.0");
+        EXPECT_EQ(json["target_percent"].dump(), "0.0");
+    }
+}
+
 // With --format csv or json the sweep is the table alone, and its line for
 // offset 0 carries the very figures of the JSON summary of the same run.
 TEST(LevelChangeOutput, CsvAndJsonOfTheSweepAndTheTarget) {

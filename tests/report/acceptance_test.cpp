@@ -63,6 +63,8 @@ TEST(AcceptanceRule, BadRulesAreNamedWithTheReason) {
         "a rule is [all.|best90.]STAT OP VALUE, STAT one of mean, min, max, sd, "
         "mean-sd or share(X), OP one of >=, >, <= or <";
     const std::string statistic = "the statistic must be mean, min, max, sd, mean-sd or share(X)";
+    const std::string form = "a rule reads STAT OP VALUE, such as mean>=0.50";
+    const std::string first = form + ", and begins with its statistic";
     const std::string comparison = "the comparison must be >=, >, <= or <";
     const std::string value = "the value after the comparison must be a number";
     const std::string set = "the set must be all or best90";
@@ -71,10 +73,21 @@ TEST(AcceptanceRule, BadRulesAreNamedWithTheReason) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", grammar},
         {"  ", grammar},
-        {"average>=0.5", statistic},
-        {"Mean>=0.5", statistic},
-        {">=0.5", statistic},
-        {"best90mean>=0.5", statistic},
+        {"average>=0.5", "unknown statistic \"average\": " + statistic},
+        {"Mean>=0.5", "unknown statistic \"Mean\": " + statistic},
+        {"best90mean>=0.5", "unknown statistic \"best90mean\": " + statistic},
+        {"mean-sdx>=0.5", "unknown statistic \"mean-sdx\": " + statistic},
+        {"all.avg>=0.5", "unknown statistic \"avg\": " + statistic},
+        {">=0.5", first},
+        {"0.5<=mean", first},
+        {"best90.0.5<=mean", first},
+        {"-mean>=0.5", first},
+        // A statistic followed by what is no comparison; a word with a point after
+        // it that begins with a statistic is no set.
+        {"mean.5>=0", "\".5\" stands between mean and the comparison: " + form},
+        {"mean x >= 0.5", "\"x\" stands between mean and the comparison: " + form},
+        {"share(0.45)90>=1", "\"90\" stands between share(0.45) and the comparison: " + form},
+        {"share0.45)>=1", parentheses},
         {"best10.mean>=0.5", set},
         {"ALL.mean>=0.5", set},
         {"best90.best90.mean>=0.5", set},
@@ -82,13 +95,16 @@ TEST(AcceptanceRule, BadRulesAreNamedWithTheReason) {
         {"mean=>0.5", comparison},
         {"mean==0.5", comparison},
         {"mean=0.5", comparison},
+        {"mean!=0.5", comparison},
         {"mean 0.5", comparison},
         {"mean>=", value},
         {"mean>=>0.5", value},
         {"mean>=0,5", value},
         {"mean>=nan", value},
         {"mean>=inf", value},
-        {"mean>=1e999", value},
+        {"mean>=1e999", "the value after the comparison is out of range (beyond about 1.8e308)"},
+        {"mean>=1e309", "the value after the comparison is out of range (beyond about 1.8e308)"},
+        {"share(0.45)<-1e309", "the value after the comparison is out of range (beyond about 1.8e308)"},
         {"mean>=0.5 and more", value},
         {"min>=0.45,max<1", value},
         {"share>=90", parentheses},
@@ -117,8 +133,8 @@ TEST(AcceptanceRule, BadRulesAreQuotedOnOneLine) {
         {"mean>=0.5\nmin>=0.4",
          "\"mean>=0.5\\x0Amin>=0.4\" is not a rule: the value after the comparison must be a number"},
         {"\x1b[31mmean>=0.5",
-         "\"\\x1B[31mmean>=0.5\" is not a rule: the statistic must be mean, min, max, sd, "
-         "mean-sd or share(X)"},
+         "\"\\x1B[31mmean>=0.5\" is not a rule: a rule reads STAT OP VALUE, such as mean>=0.50, and "
+         "begins with its statistic"},
         {"mean\xe2\x89\xa5"
          "0.5",
          "\"mean\xe2\x89\xa5"
