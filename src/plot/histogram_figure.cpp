@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -40,6 +41,7 @@ constexpr int TITLE_GAP = static_cast<int>(px_of_pt(6.0) + 0.5);  // NOLINT(bugp
 constexpr int TICK_LENGTH = 5;
 constexpr int TICK_LABEL_PADDING = 5;
 constexpr int LABEL_PADDING = 5;
+constexpr int LABEL_SIDE_SPACE = 10;         // between an x label and the figure's side
 constexpr int BAR_ALPHA = 204;               // 80 % opaque
 constexpr double BAR_TEXT_ROTATION = -30.0;  // degrees; negative turns counter-clockwise
 constexpr double BAR_TEXT_LIFT = 1.0;        // percentage points between bar top and text box
@@ -89,6 +91,18 @@ FigureLayout figure_layout(const QFont& tick_font) {
     return l;
 }
 
+// The x label is centred under its frame; a long note of test points not shown
+// would run off the figure, so its font shrinks until it fits.
+QFont label_font_within(const QFont& font, const QString& label, const QRect& frame) {
+    const double centre = frame.left() + frame.width() / 2.0;
+    const double room = 2.0 * (std::min(centre, HISTOGRAM_FIGURE_WIDTH - centre) - LABEL_SIDE_SPACE);
+    QFont fitted = font;
+    while (fitted.pixelSize() > 1 && QFontMetrics(fitted).horizontalAdvance(label) > room) {
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    }
+    return fitted;
+}
+
 void style_axis(QCPAxis* axis, const QFont& font) {
     axis->setTickLabelFont(font);
     axis->setLabelFont(font);
@@ -120,6 +134,7 @@ void draw_histogram(QCustomPlot* plot, QCPAxisRect* rect, const QRect& frame, co
         frame_side->setTickLabels(false);
     }
     x->setLabel(QString::fromStdString(h.x_label));
+    x->setLabelFont(label_font_within(font, x->label(), frame));
     y->setLabel(QString::fromUtf8(HISTOGRAM_Y_LABEL));
     y->setTicker(percent_ticker());
     y->setRange(0.0, h.y_max);

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "report/number_text.h"
 
@@ -20,6 +22,7 @@ constexpr double LEVEL_BELOW_MIN = 3.0;  // dB under trunc(smallest value)
 constexpr double LEVEL_ABOVE_MAX = 6.0;  // dB over trunc(largest value)
 // Far beyond any level a measurement can give; guards against values such as 1e300.
 constexpr double MAX_LEVEL_BINS = 100000.0;
+constexpr double INFINITE_LEVEL = std::numeric_limits<double>::infinity();
 constexpr double X_MARGIN = 0.05;    // of the span of the edges, on each side
 constexpr double Y_HEADROOM = 10.0;  // percentage points above the tallest bar
 
@@ -37,6 +40,23 @@ std::uint32_t stir_colour(double left_edge) {
     if (left_edge >= 0.36 && left_edge < 0.4) return STIR_ORANGE;
     if (left_edge >= 0.4 && left_edge < 0.45) return STIR_YELLOW;
     return STIR_DARK_GREEN;
+}
+
+// Adds "2 test points <what>" to a note, or "<joiner>2 <what>" after an earlier
+// count; nothing for a count of 0.
+void add_count(std::string& note, std::size_t count, std::string_view joiner, std::string_view what) {
+    if (count == 0) return;
+    if (note.empty()) {
+        note = std::to_string(count) + (count == 1 ? " test point " : " test points ");
+    } else {
+        note += std::string(joiner) + std::to_string(count) + " ";
+    }
+    note += what;
+}
+
+// "dB SPL (note)", or the label alone without a note.
+std::string with_note(std::string_view label, const std::string& note) {
+    return note.empty() ? std::string(label) : std::string(label) + " (" + note + ")";
 }
 
 Histogram make_histogram(const std::vector<double>& values, std::vector<double> edges) {
@@ -106,7 +126,17 @@ std::vector<double> level_edges(const std::vector<double>& values) {
 Histogram stir_histogram(const std::vector<double>& values) {
     Histogram h = make_histogram(values, stir_edges());
     for (std::size_t k = 0; k + 1 < h.edges.size(); ++k) h.colours.push_back(stir_colour(h.edges[k]));
-    h.x_label = "STIr";
+    const double first = h.edges.front(), last = h.edges.back();
+    h.below_axis = static_cast<std::size_t>(
+        std::count_if(values.begin(), values.end(), [&](double v) { return v < first; }));
+    h.above_axis = static_cast<std::size_t>(
+        std::count_if(values.begin(), values.end(), [&](double v) { return v > last; }));
+    // The last edge is the double just below 0.9, so whatever lies above it is at least 0.9.
+    std::string note;
+    add_count(note, h.below_axis, " and ", "below " + format_fixed(STIR_FIRST_EDGE, 0, 2));
+    add_count(note, h.above_axis, " and ", "at or above " + format_fixed(STIR_LAST_EDGE, 0, 2));
+    if (!note.empty()) note += " not shown";
+    h.x_label = with_note("STIr", note);
     return h;
 }
 
@@ -118,13 +148,21 @@ Histogram level_histogram(const std::vector<double>& values) {
     std::copy_if(values.begin(), values.end(), std::back_inserter(levels),
                  [](double v) { return !std::isnan(v); });
     const std::size_t left_out = values.size() - levels.size();
-    Histogram h = make_histogram(levels, level_edges(levels));
+    // An infinite level (from an SPL far beyond any sound) is a level, but no bin
+    // can hold it: the finite ones set the edges, and it lies outside them.
+    std::vector<double> finite;
+    std::copy_if(levels.begin(), levels.end(), std::back_inserter(finite),
+                 [](double v) { return std::isfinite(v); });
+    Histogram h = make_histogram(levels, level_edges(finite));
     h.colours.assign(h.heights.size(), LEVEL_BLUE);
-    h.x_label = "dB SPL";
-    if (left_out != 0) {
-        h.x_label += " (" + std::to_string(left_out) + (left_out == 1 ? " test point" : " test points") +
-                     " without a level left out)";
-    }
+    h.below_axis = static_cast<std::size_t>(std::count(levels.begin(), levels.end(), -INFINITE_LEVEL));
+    h.above_axis = static_cast<std::size_t>(std::count(levels.begin(), levels.end(), INFINITE_LEVEL));
+    // One count for both signs keeps the label within the figure's width.
+    const char* infinity = h.below_axis == 0 ? "inf" : h.above_axis == 0 ? "-inf" : "\u00b1inf";
+    std::string note;
+    add_count(note, left_out, ", ", "without a level left out");
+    add_count(note, h.below_axis + h.above_axis, ", ", std::string("at ") + infinity + " dB not shown");
+    h.x_label = with_note("dB SPL", note);
     return h;
 }
 

@@ -4,6 +4,7 @@
 // bin edges, bar heights in percent, bar colours, axis ranges and bar texts.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,8 +35,10 @@ inline constexpr double HISTOGRAM_Y_TICK_TOP = 100.0;  // ticks 0, 10, ... 100
 inline constexpr double HISTOGRAM_Y_TICK_STEP = 10.0;
 
 struct Histogram {
-    std::string title;    // plot title, e.g. "All STIr: Z-Level"
-    std::string x_label;  // "STIr" or "dB SPL", the latter with the levels left out
+    std::string title;  // plot title, e.g. "All STIr: Z-Level"
+    // "STIr" or "dB SPL", with a note of the test points that no bar shows: the
+    // levels left out, the values outside the bins.
+    std::string x_label;
     // Bin k is [edges[k], edges[k + 1]); the last bin also holds edges.back().
     std::vector<double> edges;
     std::vector<double> heights;         // per bin: count x 100 / n, n = all values given
@@ -43,8 +46,11 @@ struct Histogram {
     std::vector<std::string> labels;     // per bin: "33.3%", or "" for a bar of height 0
     double x_min = 0.0, x_max = 1.0;     // edges plus 5 % of their span on each side
     double y_max = 100.0;                // max(100, tallest bar + 10)
-    // False when the edges are undefined (a level set with an infinite value
-    // or no level at all): the plot then shows no bars.
+    // Values below the first edge and above the last (in a level plot the
+    // infinite levels, edges or none): counted in n, in no bar.
+    std::size_t below_axis = 0, above_axis = 0;
+    // False when the edges are undefined (a level set without a finite level):
+    // the plot then shows no bars.
     bool drawable = false;
 };
 
@@ -61,9 +67,12 @@ const std::vector<double>& stir_edges();
 // apart that the edges would not fit in memory.
 std::vector<double> level_edges(const std::vector<double>& values);
 
+// The x label says how many values lie below 0.3 or at or above 0.9, if any do.
 Histogram stir_histogram(const std::vector<double>& values);
 // The levels that are not NaN (a test point without a level) are binned, n
 // counts only them, and the x label says how many were left out when any were.
+// The finite levels set the edges; an infinite one counts in n, lies outside
+// them, and the x label says so.
 Histogram level_histogram(const std::vector<double>& values);
 
 // The three plots of one window or image, with their titles and axis labels.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QWidget>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -164,6 +165,33 @@ TEST(HistogramFigure, LevelSetWithNaNShowsTheOtherLevels) {
     const int r = over_white(0x1f), g = over_white(0x77), b = over_white(0xb4);
     EXPECT_FALSE(find_colour(image, QRect(0, 333, 600, 333), r, g, b).isEmpty());
     EXPECT_FALSE(find_colour(image, QRect(0, 666, 600, 334), r, g, b).isEmpty());
+}
+
+// The notes of the test points that no bar shows, at their longest, fit under
+// their plots: no ink of the x labels reaches the figure's sides.
+TEST(HistogramFigure, NotesOfTestPointsNotShownFitTheFigure) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    HistogramSet set{.STIr = {0.62}, .Z = {70.0}, .A = {70.0}};
+    for (const double level : {nan, inf, -inf}) {
+        for (int i = 0; i < 50000; ++i) {
+            set.STIr.push_back(std::isnan(level) ? 0.1 : 0.95);
+            set.Z.push_back(level);
+            set.A.push_back(level);
+        }
+    }
+    const HistogramFigureData data = histogram_figure_data(set, HISTOGRAM_TITLE_BEST);
+    ASSERT_EQ(data.stir.x_label, "STIr (50000 test points below 0.30 and 100000 at or above 0.90 not shown)");
+    ASSERT_EQ(data.z.x_label,
+              "dB SPL (50000 test points without a level left out, 100000 at \u00b1inf dB not shown)");
+    const QImage image = render_histogram_figure(data).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(600, 1000));
+    for (const QRect side : {QRect(0, 0, 8, 1000), QRect(592, 0, 8, 1000)}) {
+        for (int y = side.top(); y <= side.bottom(); ++y) {
+            for (int x = side.left(); x <= side.right(); ++x)
+                ASSERT_GT(qGray(image.pixel(x, y)), 200) << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace

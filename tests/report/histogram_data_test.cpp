@@ -175,7 +175,7 @@ TEST(HistogramData, LevelEdges) {
 // A level histogram bins the test points that have a level (not NaN), n counts
 // only them, and the x label says how many were left out.
 TEST(HistogramData, LevelHistogramLeavesOutTestPointsWithoutALevel) {
-    const double inf = std::numeric_limits<double>::infinity();
+    constexpr double inf = std::numeric_limits<double>::infinity();
     struct Case {
         std::vector<double> values;
         std::vector<double> edges;
@@ -191,7 +191,15 @@ TEST(HistogramData, LevelHistogramLeavesOutTestPointsWithoutALevel) {
         {{NaN, 70.0, NaN}, {67, 70, 73}, {0, 100}, "dB SPL (2 test points without a level left out)"},
         {{NaN}, {}, {}, "dB SPL (1 test point without a level left out)"},
         {{}, {}, {}, "dB SPL"},
-        {{70.0, inf}, {}, {}, "dB SPL"},  // not a missing level: the plot stays empty
+        // An infinite level (an SPL typed as 5000) is a level: it counts in n, the
+        // finite ones set the edges, and the label says it is not shown.
+        {{70.0, inf}, {67, 70, 73}, {0, 50}, "dB SPL (1 test point at inf dB not shown)"},
+        {{-inf, 70.0, NaN, inf, inf},
+         {67, 70, 73},
+         {0, 25},
+         "dB SPL (1 test point without a level left out, 3 at \u00b1inf dB not shown)"},
+        {{-inf, NaN, NaN}, {}, {}, "dB SPL (2 test points without a level left out, 1 at -inf dB not shown)"},
+        {{inf, -inf}, {}, {}, "dB SPL (2 test points at \u00b1inf dB not shown)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.values));
@@ -204,9 +212,40 @@ TEST(HistogramData, LevelHistogramLeavesOutTestPointsWithoutALevel) {
     }
     const Histogram some_left_out = level_histogram({70.0, NaN, 71.0, 80.5});
     EXPECT_EQ(some_left_out.labels, (std::vector<std::string>{"", "66.7%", "", "", "33.3%", ""}));
-    // The STIr plot keeps its label and its n: values outside the bins count.
+    // The STIr plot keeps its n: values outside the bins count.
     EXPECT_EQ(stir_histogram({0.62, NaN}).x_label, "STIr");
     EXPECT_EQ(stir_histogram({0.62, NaN}).heights[6], 50.0);
+}
+
+// The STIr plot keeps its bins and its n, and its x label says how many test
+// points lie outside them; the last edge is the double just below 0.9, so 0.9
+// itself is outside.
+TEST(HistogramData, StirLabelNamesTheTestPointsOutsideTheBins) {
+    struct Case {
+        std::vector<double> values;
+        double bin_6_height;
+        std::string x_label;
+    };
+    const std::vector<Case> cases = {
+        {{0.62, 0.3, 0.8999999999999999}, 100.0 / 3, "STIr"},
+        {{0.62, 0.29999, 0.137}, 100.0 / 3, "STIr (2 test points below 0.30 not shown)"},
+        {{0.9, 0.62}, 50.0, "STIr (1 test point at or above 0.90 not shown)"},
+        {{0.62, 0.1, 0.95, 0.9}, 25.0, "STIr (1 test point below 0.30 and 2 at or above 0.90 not shown)"},
+        {{0.62, -0.2, -0.1}, 100.0 / 3, "STIr (2 test points below 0.30 not shown)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.values));
+        const Histogram h = stir_histogram(c.values);
+        EXPECT_EQ(h.x_label, c.x_label);
+        ASSERT_EQ(h.heights.size(), 12u);
+        EXPECT_EQ(h.heights[6], c.bin_6_height);
+        EXPECT_EQ(h.edges, stir_edges());
+    }
+    // The figure's STIr plot carries the label.
+    const HistogramFigureData fig =
+        histogram_figure_data({.STIr = {0.2, 0.31}, .Z = {70, 70}, .A = {60, 60}}, HISTOGRAM_TITLE_ALL);
+    EXPECT_EQ(fig.stir.x_label, "STIr (1 test point below 0.30 not shown)");
+    EXPECT_EQ(fig.z.x_label, "dB SPL");
 }
 
 TEST(HistogramData, HeightsLabelsAndYTop) {
