@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/bash_completion.h"
 
+#include <span>
 #include <string_view>
 
 #include "cli/cli_options.h"
@@ -39,7 +40,6 @@ _korax_cli() {
     elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
         prev=${COMP_WORDS[COMP_CWORD - 2]}
     fi
-    case $prev in
 )";
 
 constexpr std::string_view TAIL = R"(    if [[ $cur == -* ]]; then
@@ -70,10 +70,33 @@ std::string words_of(std::string_view choices) {
     return words;
 }
 
+// "project= site= ...": what an option of KEY=VALUE offers.
+std::string key_words(const CliOption& option) {
+    std::string words;
+    for (const ReportDetailField& field : option.keys)
+        ((words += words.empty() ? "" : " ") += field.key) += '=';
+    return words;
+}
+
+// The VALUE after "--meta KEY=" (or "--meta=KEY=") is the user's own text:
+// nothing is offered for it, not even a file name. Looked for in the line as
+// typed, as bash splits KEY=VALUE into three words.
+std::string keyed_value_check(std::span<const CliOption> options) {
+    std::string names;
+    for (const CliOption& option : options)
+        if (!option.keys.empty()) (names += names.empty() ? "" : "|") += option.name;
+    if (names.empty()) return {};
+    return "    local keyed='(^|[[:space:]])(" + names +
+           ")(=|[[:space:]]+)[^[:space:]=]*=[^[:space:]]*$'\n"
+           "    [[ ${COMP_LINE:0:COMP_POINT} =~ $keyed ]] && return\n";
+}
+
 }  // namespace
 
 std::string bash_completion_script() {
     std::string script(HEAD);
+    script += keyed_value_check(cli_option_table());
+    script += "    case $prev in\n";
     std::string without_offer, second_values, options;
     for (const CliOption& option : cli_option_table()) {
         if (!options.empty()) options += ' ';
@@ -83,6 +106,11 @@ std::string bash_completion_script() {
         if (!option.choices.empty()) {
             script += "    " + names_pattern(option) + ")\n        mapfile -t COMPREPLY < <(compgen -W '" +
                       words_of(option.choices) + "' -- \"$cur\")\n        return\n        ;;\n";
+        } else if (!option.keys.empty()) {
+            script +=
+                "    " + names_pattern(option) +
+                ")\n        compopt -o nospace 2>/dev/null\n        mapfile -t COMPREPLY < <(compgen -W '" +
+                key_words(option) + "' -- \"$cur\")\n        return\n        ;;\n";
         } else if (option.file_value) {
             script += "    " + names_pattern(option) +
                       ")\n        _korax_cli_files \"$cur\"\n        return\n        ;;\n";

@@ -217,6 +217,7 @@ constexpr CliOption CLI_OPTIONS[] = {
      .handle = [](Parse& p, const std::string& v) { p.options.format = parse_format(v); }},
     {.name = "--meta",
      .value = "KEY=VALUE",
+     .keys = REPORT_DETAIL_FIELDS,
      .help = "a detail the PDF report prints, again for each: KEY is\n"
              "project, site, client, system, measured (the date), operator,\n"
              "instrument or comment",

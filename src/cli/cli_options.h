@@ -64,9 +64,11 @@ struct CliOption {
     // "-x" of a short name); --sweep's handler takes its second value itself.
     std::string_view value = {};
     // What bash completion offers for the (first) value: these choices,
-    // separated by '|', or file names.
+    // separated by '|', or file names, or KEY= for each of these keys (a value
+    // KEY=VALUE, whose VALUE is the user's own).
     std::string_view choices = {};
     bool file_value = false;
+    std::span<const ReportDetailField> keys = {};
     // The help lines, separated by '\n'. Empty for an option that --help shows on
     // the line of the option before it (--change beside --target).
     std::string_view help = {};

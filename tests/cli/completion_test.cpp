@@ -70,6 +70,14 @@ TEST(BashCompletion, OptionsTheirValuesAndMeasurementFiles) {
         {"korax-cli --sweep \x1b*", "[--sweep][noise][signal]"},
         {"korax-cli --sweep noise \x1b*", "[--sweep][noise]"},  // FROM:TO:STEP: nothing to offer
         {"korax-cli --noise \x1b*", "[--noise]"},
+        // --meta: KEY= for each key of the report's details, then nothing for the value.
+        {"korax-cli --meta \x1b*",
+         "[--meta][client=][comment=][instrument=][measured=][operator=][project=][site=][system=]"},
+        {"korax-cli --meta pro\tHall", "[--meta][project=Hall]"},
+        {"korax-cli --meta=cl\t", "[--meta=client=]"},
+        {"korax-cli --meta site=h\t", "[--meta][site=h]"},
+        {"korax-cli --meta=site=h\t", "[--meta=site=h]"},
+        {"korax-cli --meta site=Hall h\t", "[--meta][site=Hall][hall a.csv]"},
         {"korax-cli --out\t", "[--output]"},
         {"korax-cli --pro\t", "[--progress]"},
         {"korax-cli --no-m\t", "[--no-masking]"},
