@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "text/message_text.h"
 #include "ui/csv_files.h"
 #include "ui/dialogs.h"
 #include "ui/panel_layout.h"
@@ -80,7 +81,8 @@ void VOVIzurororApp::open_dropped_files(const QStringList& files) {
     open_files(split.csv);
     if (split.others.isEmpty()) return;
     QStringList shown;
-    for (const QString& file : split.others) shown << QDir::toNativeSeparators(file);
+    for (const QString& file : split.others)
+        shown << QString::fromStdString(message_text(QDir::toNativeSeparators(file).toStdString()));
     dialogs.warning(root, "Not opened",
                     QStringLiteral("Only CSV files can be opened; not opened: %1.")
                         .arg(shown.join(QStringLiteral(", "))));

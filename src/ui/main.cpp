@@ -7,6 +7,7 @@
 
 #include "korax_version.h"
 #include "platform/platform.h"
+#include "text/message_text.h"
 #include "ui/csv_files.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     const korax::CsvSplit arguments = korax::split_csv_files(named);
     if (!arguments.others.isEmpty()) {
         const std::string line = "korax: not a CSV file to open (ignored: " +
-                                 arguments.others.join(QLatin1Char(' ')).toStdString() +
+                                 korax::message_text(arguments.others.join(QLatin1Char(' ')).toStdString()) +
                                  "); see korax --help\n";
         std::fputs(line.c_str(), stderr);
     }

@@ -155,6 +155,13 @@ TEST_F(FileDrops, CsvFilesDroppedAreOpenedAsIfChosenAndOthersNamed) {
     EXPECT_EQ(drag_and_drop(app->root, {notes}).second, true);
     EXPECT_EQ(app->selected_files, QStringList({c}));
     EXPECT_EQ(dialogs.warnings.size(), 2u);
+#ifndef _WIN32
+    // An escape in a file name is shown, not handed to the dialog as it is.
+    drag_and_drop(app->root, {file("odd\x1b[2J.txt")});
+    ASSERT_EQ(dialogs.warnings.size(), 3u);
+    EXPECT_EQ(dialogs.warnings[2], "Not opened: Only CSV files can be opened; not opened: " +
+                                       QString::fromStdString(dir.path().string()) + "/odd\\x1B[2J.txt.");
+#endif
 }
 
 // The results area would take a dropped file as text; the window takes it.

@@ -60,12 +60,13 @@ TEST(Program, ArgumentsThatAreNoCsvFileAreNamedBeforeTheWindowStarts) {
     write_file(dir / "hall.csv", "");
     write_file(dir / "notes.txt", "");
     const std::string hall = (dir / "hall.csv").string(), notes = (dir / "notes.txt").string();
-    EXPECT_NE(run_without_a_display({hall, "missing.csv", "--version", notes, "-x"}, dir), 0);
+    EXPECT_NE(run_without_a_display({hall, "missing.csv", "--version", notes, "-x", "e\x1b[2J\r.csv"}, dir),
+              0);
     EXPECT_EQ(read_file(dir / "out"), "");
     const std::string err = read_file(dir / "err");
     EXPECT_EQ(err.substr(0, err.find('\n') + 1),
               "korax: not a CSV file to open (ignored: missing.csv --version " + notes +
-                  " -x); see korax --help\n");
+                  " -x e\\x1B[2J\\x0D.csv); see korax --help\n");
     EXPECT_NE(err.find("no-such-platform"), std::string::npos) << err;
 #endif
 }
