@@ -33,19 +33,20 @@ Selection read_batch_selection(const CliOptions& options, ProgressLine* progress
 }
 
 FedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
-    // The PDF report lists what the reader noted below its table of test points.
+    // The PDF report lists what the reader noted below its table of test points;
+    // a verdict names the test points it judged that have an empty field.
     const bool keep_notes = options.format == OutputFormat::pdf;
+    const bool list_empty_fields = keep_notes || !options.rules.empty();
     std::vector<std::string> notes;
     std::vector<EmptyFieldOrigin> empty_fields;
     FedRun run = analyse_files(
         options.files, options.settings.analysis, options.jobs,
         [&](const Selection& selection) {
             say_read_notes(selection, options, progress);
-            if (!keep_notes) return;
-            notes = read_note_lines(selection);
-            empty_fields = empty_field_origins(selection);
+            if (keep_notes) notes = read_note_lines(selection);
+            if (list_empty_fields) empty_fields = empty_field_origins(selection);
         },
-        reading_progress(progress), keep_notes);
+        reading_progress(progress), list_empty_fields);
     run.read_notes = std::move(notes);
     run.empty_fields = std::move(empty_fields);
     return run;
@@ -86,7 +87,8 @@ std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& o
         options.per_file || options.format == OutputFormat::json || options.format == OutputFormat::pdf;
     std::optional<Verdict> verdict;
     on_batch_threads(options.jobs, [&] {
-        verdict = judge_run(options.rules, run.results, run.files, run.origins, per_file);
+        verdict = judge_run(options.rules, run,
+                            {.per_file = per_file, .judge_incomplete = options.judge_incomplete});
     });
     return verdict;
 }

@@ -24,8 +24,8 @@ constexpr std::string_view USAGE_HEAD =
 constexpr std::string_view USAGE_TAIL =
     "\n"
     "Exit status: 0 success, 1 a file could not be read or written, 2 usage error,\n"
-    "3 the verdict is FAIL and --fail-on-verdict was given (otherwise a verdict\n"
-    "exits with 0, as it is a result).\n"
+    "3 the verdict is FAIL or INCOMPLETE and --fail-on-verdict was given\n"
+    "(otherwise a verdict exits with 0, as it is a result).\n"
     "\n"
     "Examples:\n"
     "  korax-cli examples/lecture_hall.csv examples/meeting_room.csv\n"
@@ -237,7 +237,9 @@ constexpr CliOption CLI_OPTIONS[] = {
              "test points with STIr >= X) and OP >=, >, <= or <, such as\n"
              "\"mean>=0.50\"; repeatable. The verdict PASS or FAIL follows\n"
              "the report (in JSON: verdict); rules are judged on the\n"
-             "values as the report prints them",
+             "values as the report prints them. While a judged set holds\n"
+             "a test point with an empty field, the verdict is INCOMPLETE,\n"
+             "not PASS",
      .handle =
          [](Parse& p, const std::string& v) {
              try {
@@ -247,8 +249,13 @@ constexpr CliOption CLI_OPTIONS[] = {
              }
          }},
     {.name = "--fail-on-verdict",
-     .help = "exit with status 3 when the verdict is FAIL",
+     .help = "exit with status 3 when the verdict is FAIL or INCOMPLETE",
      .handle = [](Parse& p, const std::string&) { p.options.fail_on_verdict = true; }},
+    {.name = "--judge-incomplete",
+     .help = "with --require, judge test points with an empty field on\n"
+             "their figures as analysed, which the verdict then says,\n"
+             "instead of INCOMPLETE",
+     .handle = [](Parse& p, const std::string&) { p.options.judge_incomplete = true; }},
     {.name = "--sweep",
      .value = "signal|noise FROM:TO:STEP",
      .choices = "signal|noise",
@@ -402,6 +409,8 @@ void check_combinations(CliParse& p) {
         throw UsageError("--meta is for the PDF report (--format pdf)");
     if (options.fail_on_verdict && options.rules.empty())
         throw UsageError("--fail-on-verdict needs --require RULE");
+    if (options.judge_incomplete && options.rules.empty())
+        throw UsageError("--judge-incomplete needs --require RULE");
     if (!options.rules.empty() && options.format == OutputFormat::csv)
         throw UsageError("--require gives its verdict in the text report or in JSON, not in CSV");
     if (!options.rules.empty() && (options.sweep || options.target))

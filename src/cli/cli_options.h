@@ -40,7 +40,8 @@ struct CliOptions {
     bool quiet = false;                        // --quiet: no read notes on standard error
     ReportDetails details;                     // --meta KEY=VALUE, for the PDF report
     std::vector<AcceptanceRule> rules;         // --require RULE, in the order given
-    bool fail_on_verdict = false;              // --fail-on-verdict: exit 3 for a FAIL
+    bool fail_on_verdict = false;              // --fail-on-verdict: exit 3 for a FAIL or INCOMPLETE
+    bool judge_incomplete = false;             // --judge-incomplete: empty fields judged as analysed
     bool progress = false;  // --progress: the progress line also where standard error is no terminal
 };
 

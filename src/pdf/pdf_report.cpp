@@ -129,8 +129,9 @@ void verdict_block(PdfPages& pages, const Verdict& verdict) {
     pages.table(t);
     pages.space(4);
     pages.text(q(JUDGED_ON_PRINTED_VALUES), PdfPages::font(TABLE_PT), NOTE_GREY);
+    if (verdict.incomplete.count != 0) pages.text(q(incomplete_note(verdict)), PdfPages::font(TABLE_PT));
     pages.space(8);
-    pages.box(QStringLiteral("Verdict: ") + q(verdict_word(verdict.pass)), PdfPages::font(VERDICT_PT, true),
+    pages.box(QStringLiteral("Verdict: ") + q(verdict_text(verdict)), PdfPages::font(VERDICT_PT, true),
               verdict.pass ? PASS_FILL : FAIL_FILL);
 }
 
@@ -206,12 +207,18 @@ void per_file_table(PdfPages& pages, const AnalysedRun& run, const BandValues& n
         t.rows.push_back({QString::fromStdString(run.files[f]), QString::number(s.n), fixed(s.st_mean, 3),
                           fixed(s.st_min, 3), fixed(s.st_sd, 3), share_text(s.share.back()),
                           q(qualification_band(s.st_mean))});
-        if (verdicts) t.rows.back().push_back(q(verdict_word(verdict->per_file[f].pass)));
+        if (verdicts) t.rows.back().push_back(q(verdict_word(verdict->per_file[f])));
     }
     pages.table(t);
     if (!verdicts) return;
-    // Which rules each failing file missed, so that its FAIL can be checked too.
+    // Which rules each failing file missed, so that its FAIL can be checked too,
+    // and where its incomplete test points are.
     for (std::size_t f = 0; f < verdict->per_file.size(); ++f) {
+        if (verdict->per_file[f].incomplete.count != 0) {
+            pages.space(2);
+            pages.text(QString::fromStdString(run.files[f] + ": " + incomplete_note(verdict->per_file[f])),
+                       PdfPages::font(TABLE_PT), NOTE_GREY);
+        }
         QStringList missed;
         for (const RuleOutcome& o : verdict->per_file[f].rules)
             if (!o.met)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -179,6 +180,48 @@ std::vector<RuleOutcome> judge_results(std::span<const AcceptanceRule> rules,
     return judge_rules(rules, {stats, all, best});
 }
 
+// The test points [first, first + results.size()) of the run that a rule judges
+// and that have an empty field.
+IncompleteTestPoints incomplete_test_points(std::span<const AcceptanceRule> rules, const AnalysedRun& run,
+                                            std::size_t first, std::span<const TestPointResult> results) {
+    const auto by_test_point = [](const EmptyFieldOrigin& e, std::size_t i) { return e.test_point < i; };
+    const auto begin =
+        std::lower_bound(run.empty_fields.begin(), run.empty_fields.end(), first, by_test_point);
+    const auto end = std::lower_bound(begin, run.empty_fields.end(), first + results.size(), by_test_point);
+    IncompleteTestPoints incomplete;
+    if (begin == end || rules.empty()) return incomplete;
+
+    // The best 90 % is a subset of all test points: it alone is judged only
+    // when no rule judges all of them.
+    const bool best_only = std::all_of(
+        rules.begin(), rules.end(), [](const AcceptanceRule& r) { return r.set == AcceptanceSet::best90; });
+    std::vector<bool> judged(results.size(), !best_only);
+    if (best_only) {
+        std::vector<double> stir;
+        stir.reserve(results.size());
+        for (const TestPointResult& r : results) stir.push_back(r.STIr);
+        for (std::size_t i : best_set_indices(stir)) judged[i] = true;
+    }
+    for (auto e = begin; e != end; ++e) {
+        const std::size_t index = e->test_point;
+        if (!judged[index - first] || (e != begin && std::prev(e)->test_point == index)) continue;
+        if (incomplete.count++ < INCOMPLETE_PLACES)
+            incomplete.first.push_back({run.files[run.origins.at(index).file_index], e->line});
+    }
+    return incomplete;
+}
+
+Judgement judge_part(std::span<const AcceptanceRule> rules, const AnalysedRun& run, std::size_t first,
+                     std::size_t count, bool judge_incomplete) {
+    const std::span<const TestPointResult> results = std::span(run.results).subspan(first, count);
+    Judgement j;
+    j.rules = judge_results(rules, results);
+    j.incomplete = incomplete_test_points(rules, run, first, results);
+    j.incomplete_judged = judge_incomplete && j.incomplete.count != 0;
+    j.pass = all_met(j.rules) && (j.incomplete.count == 0 || judge_incomplete);
+    return j;
+}
+
 }  // namespace
 
 AcceptanceRule parse_acceptance_rule(std::string_view text) {
@@ -269,22 +312,44 @@ bool all_met(std::span<const RuleOutcome> outcomes) {
     return std::all_of(outcomes.begin(), outcomes.end(), [](const RuleOutcome& o) { return o.met; });
 }
 
-Verdict judge_run(std::span<const AcceptanceRule> rules, std::span<const TestPointResult> results,
-                  const std::vector<std::string>& files, const TestPointOrigins& origins, bool per_file) {
+Verdict judge_run(std::span<const AcceptanceRule> rules, const AnalysedRun& run,
+                  const JudgeOptions& options) {
     Verdict verdict;
-    verdict.rules = judge_results(rules, results);
-    verdict.pass = all_met(verdict.rules);
-    if (!per_file) return verdict;
-    for (std::size_t f = 0; f < origins.file_count(); ++f) {
-        FileVerdict file{files[f], judge_results(rules, results.subspan(origins.file_begin(f),
-                                                                        origins.file_testpoints(f)))};
-        file.pass = all_met(file.rules);
+    static_cast<Judgement&>(verdict) =
+        judge_part(rules, run, 0, run.results.size(), options.judge_incomplete);
+    if (!options.per_file) return verdict;
+    for (std::size_t f = 0; f < run.origins.file_count(); ++f) {
+        FileVerdict file;
+        static_cast<Judgement&>(file) = judge_part(rules, run, run.origins.file_begin(f),
+                                                   run.origins.file_testpoints(f), options.judge_incomplete);
+        file.path = run.files[f];
         verdict.per_file.push_back(std::move(file));
     }
     return verdict;
 }
 
-std::string_view verdict_word(bool pass) { return pass ? "PASS" : "FAIL"; }
+std::string_view verdict_word(const Judgement& judgement) {
+    if (judgement.pass) return "PASS";
+    return all_met(judgement.rules) ? "INCOMPLETE" : "FAIL";
+}
+
+std::string verdict_text(const Judgement& judgement) {
+    std::string text(verdict_word(judgement));
+    if (judgement.incomplete_judged) text += " (incomplete test points judged as analysed)";
+    return text;
+}
+
+std::string incomplete_note(const Judgement& judgement) {
+    const IncompleteTestPoints& incomplete = judgement.incomplete;
+    if (incomplete.count == 0) return {};
+    std::string note = "Incomplete: " + std::to_string(incomplete.count) + " of the test points judged " +
+                       (incomplete.count == 1 ? "has" : "have") + " an empty field, analysed as no value: ";
+    for (std::size_t i = 0; i < incomplete.first.size(); ++i)
+        note +=
+            (i == 0 ? "" : ", ") + incomplete.first[i].path + ':' + std::to_string(incomplete.first[i].line);
+    if (incomplete.count > incomplete.first.size()) note += ", ...";
+    return note;
+}
 
 namespace {
 
@@ -329,12 +394,14 @@ std::vector<ReportLine> acceptance_lines(const Verdict& verdict, bool per_file) 
             out.push_back(
                 {"File " + std::to_string(f + 1) + " of " + std::to_string(count) + ": " + file.path, true});
             append_rules(out, file.rules, columns);
-            out.push_back({"  Verdict for this file: " + std::string(verdict_word(file.pass)), false});
+            if (file.incomplete.count != 0) out.push_back({"  " + incomplete_note(file), false});
+            out.push_back({"  Verdict for this file: " + verdict_text(file), false});
         }
         out.push_back({"All files:", true});
     }
     append_rules(out, verdict.rules, columns);
-    out.push_back({"Verdict: " + std::string(verdict_word(verdict.pass)), false});
+    if (verdict.incomplete.count != 0) out.push_back({incomplete_note(verdict), false});
+    out.push_back({"Verdict: " + verdict_text(verdict), false});
     return out;
 }
 

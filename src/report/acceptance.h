@@ -13,8 +13,14 @@
 // 0.500 and meets mean>=0.50. mean-sd is the printed mean minus the printed SD.
 // A value that cannot be known (no test point, a test point without STIr)
 // meets no rule.
+//
+// A test point with an empty field is analysed as no value there, which raises
+// its STIr: while a set that a rule judges holds one, the verdict is INCOMPLETE
+// rather than PASS (a failing rule still makes it FAIL), unless asked to judge
+// such test points as analysed.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -62,15 +68,36 @@ struct RuleOutcome {
     bool met = false;
 };
 
-struct FileVerdict {
+// Where a test point with an empty field lies: its file and the line of its
+// first empty field.
+struct TestPointPlace {
     std::string path;
-    std::vector<RuleOutcome> rules;
+    std::uint64_t line = 0;
+};
+
+// The test points of the judged sets that have an empty field: the sets of all
+// rules together, so that a test point outside the best 90 % counts only for a
+// rule on all test points.
+struct IncompleteTestPoints {
+    std::size_t count = 0;
+    std::vector<TestPointPlace> first;  // the first INCOMPLETE_PLACES of them, in run order
+};
+inline constexpr std::size_t INCOMPLETE_PLACES = 3;
+
+// What the rules came to on the whole run or on one file.
+struct Judgement {
+    std::vector<RuleOutcome> rules;  // in the order given
+    IncompleteTestPoints incomplete;
+    bool incomplete_judged = false;  // its incomplete test points judged as analysed, as asked
+    // Every rule met, and no incomplete test point judged unless asked.
     bool pass = false;
 };
 
-struct Verdict {
-    std::vector<RuleOutcome> rules;     // in the order given, judged on the whole run
-    bool pass = false;                  // every rule met on the whole run
+struct FileVerdict : Judgement {
+    std::string path;
+};
+
+struct Verdict : Judgement {            // judged on the whole run
     std::vector<FileVerdict> per_file;  // each file on its own, in selection order
 };
 
@@ -89,24 +116,37 @@ std::vector<RuleOutcome> judge_rules(std::span<const AcceptanceRule> rules, cons
 // Every rule met; true for no rule.
 bool all_met(std::span<const RuleOutcome> outcomes);
 
-// The verdict of a whole run, and of each of its files unless `per_file` is
-// false (then Verdict::per_file stays empty). `origins` is parallel to
-// `results`; the statistics are those of summary_stats() on report_threads.
-Verdict judge_run(std::span<const AcceptanceRule> rules, std::span<const TestPointResult> results,
-                  const std::vector<std::string>& files, const TestPointOrigins& origins,
-                  bool per_file = true);
+struct JudgeOptions {
+    bool per_file = true;           // each file's verdict too; else Verdict::per_file stays empty
+    bool judge_incomplete = false;  // test points with an empty field judged as analysed
+};
+
+// The verdict of a whole run, and of each of its files. `run.empty_fields` must
+// list every empty field of the run; the statistics are those of
+// summary_stats() on report_threads.
+Verdict judge_run(std::span<const AcceptanceRule> rules, const AnalysedRun& run,
+                  const JudgeOptions& options = {});
 
 // The line of every verdict that says how its rules were judged.
 inline constexpr std::string_view JUDGED_ON_PRINTED_VALUES =
     "Rules are judged on the values as printed: STIr to three decimals, shares to one.";
 
 // The block the text report ends with: "Acceptance:", the line that says how
-// rules are judged, one line per rule, and "Verdict: PASS" or "Verdict: FAIL"
-// as the last line; with `per_file`, each file's rules and verdict before the
-// whole run's.
+// rules are judged, one line per rule, the incomplete_note() if any, and
+// "Verdict: " with verdict_text() as the last line; with `per_file`, each
+// file's rules and verdict before the whole run's.
 std::vector<ReportLine> acceptance_lines(const Verdict& verdict, bool per_file);
 
-// "PASS" or "FAIL".
-std::string_view verdict_word(bool pass);
+// "PASS", "FAIL" or "INCOMPLETE" (no rule failed, but an incomplete test point
+// was judged).
+std::string_view verdict_word(const Judgement& judgement);
+
+// verdict_word(), and when incomplete test points were judged as analysed, that
+// choice: "PASS (incomplete test points judged as analysed)".
+std::string verdict_text(const Judgement& judgement);
+
+// "Incomplete: 2 of the test points judged have an empty field, analysed as no
+// value: hall.csv:12, hall.csv:40"; empty when every judged test point is complete.
+std::string incomplete_note(const Judgement& judgement);
 
 }  // namespace korax

@@ -110,12 +110,32 @@ Json outcomes_json(std::span<const RuleOutcome> outcomes) {
     return list;
 }
 
+// "pass", with what kept a PASS back or was judged as analysed when a judged
+// test point has an empty field, then "rules".
+Json judgement_json(const Judgement& judgement) {
+    Json json = {{"pass", judgement.pass}};
+    if (judgement.incomplete.count != 0) {
+        Json first = Json::array();
+        for (const TestPointPlace& place : judgement.incomplete.first)
+            first.push_back({{"path", place.path}, {"line", place.line}});
+        json["incomplete"] = {{"test_points", judgement.incomplete.count},
+                              {"judged_as_analysed", judgement.incomplete_judged},
+                              {"first", std::move(first)}};
+    }
+    json["rules"] = outcomes_json(judgement.rules);
+    return json;
+}
+
 Json verdict_json(const Verdict& verdict) {
     Json per_file = Json::array();
-    for (const FileVerdict& file : verdict.per_file)
-        per_file.push_back({{"path", file.path}, {"pass", file.pass}, {"rules", outcomes_json(file.rules)}});
-    return {
-        {"pass", verdict.pass}, {"rules", outcomes_json(verdict.rules)}, {"per_file", std::move(per_file)}};
+    for (const FileVerdict& file : verdict.per_file) {
+        Json own = {{"path", file.path}};
+        own.update(judgement_json(file));
+        per_file.push_back(std::move(own));
+    }
+    Json json = judgement_json(verdict);
+    json["per_file"] = std::move(per_file);
+    return json;
 }
 
 std::string document_text(const std::vector<std::string>& files, std::span<const TestPointResult> results,

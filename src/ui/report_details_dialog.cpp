@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/report_details_dialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -58,6 +59,10 @@ ReportDetailsDialog::ReportDetailsDialog(QWidget* parent) : QDialog(parent) {
     rules_->setPlaceholderText(QStringLiteral("one per line, such as\nmean>=0.50\nmin>=0.45"));
     set_lines(rules_, RULE_LINES);
     form->addRow(QStringLiteral("Rules:"), rules_);
+    judge_incomplete_ =
+        new QCheckBox(QStringLiteral("Judge test points with an empty field as analysed"), this);
+    judge_incomplete_->setObjectName(QStringLiteral("judge_incomplete"));
+    form->addRow(QString(), judge_incomplete_);
 
     rules_error_ = new QLabel(this);
     rules_error_->setObjectName(QStringLiteral("rules_error"));
@@ -92,6 +97,7 @@ void ReportDetailsDialog::accept() {
             return;
         }
     }
+    request.judge_incomplete = judge_incomplete_->isChecked();
     request_ = std::move(request);
     QDialog::accept();
 }

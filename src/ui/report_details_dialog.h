@@ -11,6 +11,7 @@
 #include "report/acceptance.h"
 #include "report/report_details.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,13 +22,14 @@ namespace korax {
 struct PdfReportRequest {
     ReportDetails details;
     std::vector<AcceptanceRule> rules;  // in the order written
+    bool judge_incomplete = false;      // test points with an empty field judged as analysed
 };
 
 class ReportDetailsDialog : public QDialog {
 public:
     // Fields named "detail_<key>" (REPORT_DETAIL_FIELDS; the comment's a
-    // QPlainTextEdit of several lines, the others QLineEdits), "rules_edit" and
-    // the message "rules_error".
+    // QPlainTextEdit of several lines, the others QLineEdits), "rules_edit",
+    // the check box "judge_incomplete" and the message "rules_error".
     explicit ReportDetailsDialog(QWidget* parent);
 
     // What was entered; the rules parsed. Valid once the dialog was accepted.
@@ -39,6 +41,7 @@ private:
     std::array<QLineEdit*, REPORT_DETAIL_FIELDS.size()> details_{};  // none for the comment
     QPlainTextEdit* comment_ = nullptr;
     QPlainTextEdit* rules_ = nullptr;
+    QCheckBox* judge_incomplete_ = nullptr;
     QLabel* rules_error_ = nullptr;
     PdfReportRequest request_;
 };

@@ -151,7 +151,8 @@ void VOVIzurororApp::export_report_pdf() {
                     PdfReportContent content{
                         .settings = settings, .details = request.details, .analysed_at = analysed_at};
                     if (!request.rules.empty())
-                        content.verdict = judge_run(request.rules, run->results, run->files, run->origins);
+                        content.verdict =
+                            judge_run(request.rules, *run, {.judge_incomplete = request.judge_incomplete});
                     try {
                         content.inputs = digest_input_files(run->files);
                     } catch (const InputDigestError& e) {

@@ -74,7 +74,8 @@ TEST(CliOptionTable, HelpListsExactlyTheTablesOptions) {
         names_column,
         "  --crest-factor DB\n  --no-speech-spectrum\n  --no-masking\n  --no-threshold\n"
         "  --no-noise\n  --noise LIST\n  -o, --output FILE\n  --histograms PREFIX\n  --histogram-format F\n"
-        "  --format F\n  --meta KEY=VALUE\n  --per-file\n  --require RULE\n  --fail-on-verdict\n"
+        "  --format F\n  --meta KEY=VALUE\n  --per-file\n  --require RULE\n  --fail-on-verdict\n  "
+        "--judge-incomplete\n"
         "  --sweep signal|noise FROM:TO:STEP\n"
         "  --target STIR:PERCENT --change signal|noise\n  --jobs N\n  -q, --quiet\n  --progress\n"
         "  -h, --help\n  --version\n");

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #endif
 
+#include <nlohmann/json.hpp>
+
 #include "cli/batch_run.h"
 #include "platform/platform.h"
 
@@ -188,6 +190,61 @@ TEST_F(CliProcess, TheVerdictFollowsTheReport) {
                                 "  Verdict for this file: PASS\n"
                                 "All files:\n" +
                                 whole_run);
+}
+
+// A test point with an empty field is analysed as ever, but keeps a PASS back
+// while a judged set holds it, unless --judge-incomplete asks to judge it as
+// analysed. hall.csv: nine of point_a (STIr 0.329), then one of STIr 0.173
+// whose last level (line 70) is empty, which the best 90 % leave out.
+TEST_F(CliProcess, AnIncompleteTestPointIsNoPass) {
+    const std::string point_a = slurp(DATA + "point_a.csv");
+    std::string text;
+    for (int i = 0; i < 9; ++i) text += point_a;
+    text += "1,0.05,60\n2,0.05,60\n3,0.05,60\n4,0.05,60\n5,0.05,60\n6,0.05,60\n7,0.05,\n";
+    const std::string hall = write_file("hall.csv", text);
+    const std::string note =
+        "Incomplete: 1 of the test points judged has an empty field, analysed as no value: " + hall + ":70\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string tail;  // the block's end: after the rule's line
+        int status;        // with --fail-on-verdict
+    };
+    const Case cases[] = {
+        {"in the judged set", {"--require", "mean>=0.3"}, note + "Verdict: INCOMPLETE\n", 3},
+        {"outside the best 90 % for a best90 rule", {"--require", "best90.min>=0.3"}, "Verdict: PASS\n", 0},
+        {"judged as analysed",
+         {"--judge-incomplete", "--require", "mean>=0.3"},
+         note + "Verdict: PASS (incomplete test points judged as analysed)\n",
+         0},
+        {"a failing rule", {"--require", "min>=0.3"}, note + "Verdict: FAIL\n", 3},
+    };
+    const std::string report = run({"-q", hall}).out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.options;
+        args.insert(args.begin(), "-q");
+        args.push_back(hall);
+        const CliRun judged = run(args);
+        EXPECT_EQ(judged.status, 0);
+        EXPECT_EQ(judged.err, "");
+        ASSERT_TRUE(judged.out.starts_with(report + "Acceptance:\n")) << "the analysis as without rules";
+        EXPECT_TRUE(judged.out.ends_with(c.tail)) << judged.out.substr(report.size());
+        args.insert(args.begin(), "--fail-on-verdict");
+        EXPECT_EQ(run(args).status, c.status);
+
+        args.insert(args.begin(), {"--format", "json"});
+        const CliRun json = run(args);
+        EXPECT_EQ(json.status, c.status);
+        const nlohmann::json verdict = nlohmann::json::parse(json.out)["verdict"];
+        EXPECT_EQ(verdict["pass"], c.status == 0);
+        if (c.tail.starts_with(note)) {
+            EXPECT_EQ(verdict["incomplete"]["test_points"], 1);
+            EXPECT_EQ(verdict["incomplete"]["first"][0]["line"], 70);
+        } else {
+            EXPECT_FALSE(verdict.contains("incomplete"));
+        }
+    }
 }
 
 // Writing a report or an image over a measurement file would destroy it: refused

@@ -277,19 +277,19 @@ TestPointResult with_stir(double stir) {
 
 // Two files: "a.csv" with a mean of 0.49995 (printed 0.500), "b.csv" with one
 // poor position among ten; the best 90 % of the twelve drop that one.
-struct TwoFiles {
-    std::vector<std::string> files = {"a.csv", "b.csv"};
-    std::vector<TestPointResult> results;
-    TestPointOrigins origins;
+struct TwoFiles : AnalysedRun {
     TwoFiles() {
+        files = {"a.csv", "b.csv"};
         for (double v : {0.4999, 0.5}) results.push_back(with_stir(v));
         results.push_back(with_stir(0.3));
         for (int i = 0; i < 9; ++i) results.push_back(with_stir(0.56));
         origins.add_file({1, 8});
         origins.add_file({1, 8, 15, 22, 29, 36, 43, 50, 57, 64});
     }
-    Verdict verdict(const std::vector<std::string>& rules, bool per_file = true) const {
-        return judge_run(rules_of(rules), results, files, origins, per_file);
+    Verdict verdict(const std::vector<std::string>& rules, bool per_file = true,
+                    bool judge_incomplete = false) const {
+        return judge_run(rules_of(rules), *this,
+                         {.per_file = per_file, .judge_incomplete = judge_incomplete});
     }
 };
 
@@ -376,6 +376,141 @@ TEST(AcceptanceText, TheBlockEndsInTheRunsVerdict) {
                   "  mean-sd>=0.45    all     0.456  met",
                   "Verdict: FAIL",
               }));
+}
+
+// A test point with an empty field, analysed as no value there, keeps a PASS
+// back while a judged set holds it; a failing rule stays FAIL, and the choice to
+// judge it as analysed gives the verdict of the rules, saying so.
+TEST(AcceptanceIncomplete, AnEmptyFieldInAJudgedSetIsNoPass) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rules;
+        std::vector<EmptyFieldOrigin> empty;  // in run order
+        bool judge_incomplete;
+        std::vector<std::string> run_lines;  // after the rules' lines
+        std::vector<std::string> file_verdicts;
+    };
+    // Test point 2 (b.csv, line 1, STIr 0.3) is the one the best 90 % leave out.
+    const EmptyFieldOrigin outside_best{.test_point = 2, .band = 1, .line = 2, .field = "SPL"};
+    const EmptyFieldOrigin in_best{.test_point = 3, .band = 0, .line = 8, .field = "mti_raw"};
+    const std::string one_in_b =
+        "Incomplete: 1 of the test points judged has an empty field, analysed as no value: ";
+    const Case cases[] = {
+        {"all complete", {"mean>=0.50"}, {}, false, {"Verdict: PASS"}, {"PASS", "PASS"}},
+        {"all complete, the choice changes nothing",
+         {"mean>=0.50"},
+         {},
+         true,
+         {"Verdict: PASS"},
+         {"PASS", "PASS"}},
+        {"one in the judged set",
+         {"mean>=0.50", "best90.min>=0.50"},
+         {in_best},
+         false,
+         {one_in_b + "b.csv:8", "Verdict: INCOMPLETE"},
+         {"PASS", "INCOMPLETE"}},
+        {"one outside the best 90 %, judged by a best90 rule alone",
+         {"best90.min>=0.50"},
+         {outside_best},
+         false,
+         {"Verdict: PASS"},
+         {"PASS", "PASS"}},
+        {"the same test point judged by a rule on all",
+         {"best90.min>=0.50", "mean>=0.50"},
+         {outside_best},
+         false,
+         {one_in_b + "b.csv:2", "Verdict: INCOMPLETE"},
+         {"PASS", "INCOMPLETE"}},
+        {"a failing rule stays FAIL",
+         {"min>=0.45"},
+         {in_best},
+         false,
+         {one_in_b + "b.csv:8", "Verdict: FAIL"},
+         {"PASS", "FAIL"}},
+        {"judged as analysed, as asked",
+         {"mean>=0.50"},
+         {in_best},
+         true,
+         {one_in_b + "b.csv:8", "Verdict: PASS (incomplete test points judged as analysed)"},
+         {"PASS", "PASS"}},
+        {"counted once a test point, the first three named",
+         {"mean>=0.50"},
+         {{.test_point = 0, .band = 2, .line = 3, .field = "SPL"},
+          {.test_point = 0, .band = 3, .line = 4, .field = "SPL"},
+          {.test_point = 1, .band = 6, .line = 14, .field = "mti_raw"},
+          in_best,
+          {.test_point = 11, .band = 0, .line = 64, .field = "SPL"}},
+         false,
+         {"Incomplete: 4 of the test points judged have an empty field, analysed as no value: a.csv:3, "
+          "a.csv:14, b.csv:8, ...",
+          "Verdict: INCOMPLETE"},
+         {"INCOMPLETE", "INCOMPLETE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoFiles run;
+        run.empty_fields = c.empty;
+        const Verdict v = run.verdict(c.rules, true, c.judge_incomplete);
+        const std::vector<std::string> lines = texts(acceptance_lines(v, false));
+        ASSERT_GE(lines.size(), c.run_lines.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(c.run_lines.size()),
+                                           lines.end()),
+                  c.run_lines);
+        EXPECT_EQ(lines.size(), 2 + c.rules.size() + c.run_lines.size()) << "nothing else changes";
+        EXPECT_EQ(v.pass, c.run_lines.back().starts_with("Verdict: PASS"));
+        std::vector<std::string> words;
+        for (const FileVerdict& file : v.per_file) words.emplace_back(verdict_word(file));
+        EXPECT_EQ(words, c.file_verdicts);
+    }
+}
+
+// Each file's incomplete test points before its verdict, in the text and the
+// JSON; a run without them keeps its JSON as it was.
+TEST(AcceptanceIncomplete, EachFileSaysItsOwn) {
+    TwoFiles run;
+    run.empty_fields = {{.test_point = 3, .band = 0, .line = 8, .field = "mti_raw"}};
+    EXPECT_EQ(
+        texts(acceptance_lines(run.verdict({"mean>=0.50"}, true, true), true)),
+        (std::vector<std::string>{
+            "_Acceptance:",
+            "Rules are judged on the values as printed: STIr to three decimals, shares to one.",
+            "_File 1 of 2: a.csv",
+            "  mean>=0.50  all  0.500  met",
+            "  Verdict for this file: PASS",
+            "_File 2 of 2: b.csv",
+            "  mean>=0.50  all  0.534  met",
+            "  Incomplete: 1 of the test points judged has an empty field, analysed as no value: b.csv:8",
+            "  Verdict for this file: PASS (incomplete test points judged as analysed)",
+            "_All files:",
+            "  mean>=0.50  all  0.528  met",
+            "Incomplete: 1 of the test points judged has an empty field, analysed as no value: b.csv:8",
+            "Verdict: PASS (incomplete test points judged as analysed)",
+        }));
+
+    using Json = nlohmann::ordered_json;
+    const RunSettings settings;
+    const auto keys = [](const Json& object) {
+        std::vector<std::string> out;
+        for (auto it = object.begin(); it != object.end(); ++it) out.push_back(it.key());
+        return out;
+    };
+    for (const bool judged : {false, true}) {
+        SCOPED_TRACE(judged ? "judged as analysed" : "not judged");
+        const Json verdict = Json::parse(results_json(run.files, run.results, run.origins, settings,
+                                                      run.verdict({"mean>=0.50"}, true, judged)))["verdict"];
+        const Json incomplete = {{"test_points", 1},
+                                 {"judged_as_analysed", judged},
+                                 {"first", Json::array({{{"path", "b.csv"}, {"line", 8}}})}};
+        EXPECT_EQ(keys(verdict), (std::vector<std::string>{"pass", "incomplete", "rules", "per_file"}));
+        EXPECT_EQ(verdict["pass"], judged);
+        EXPECT_EQ(verdict["incomplete"], incomplete);
+        EXPECT_EQ(verdict["per_file"][0], Json::parse(R"({"path": "a.csv", "pass": true, "rules":
+            [{"rule": "mean>=0.50", "set": "all", "value": 0.5, "pass": true}]})"));
+        const Json& b = verdict["per_file"][1];
+        EXPECT_EQ(keys(b), (std::vector<std::string>{"path", "pass", "incomplete", "rules"}));
+        EXPECT_EQ(b["pass"], judged);
+        EXPECT_EQ(b["incomplete"], incomplete);
+    }
 }
 
 TEST(AcceptanceJson, TheVerdictFollowsPerFile) {
