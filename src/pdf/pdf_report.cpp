@@ -197,7 +197,11 @@ void per_file_table(PdfPages& pages, const AnalysedRun& run, const BandValues& n
                                       right(share_label(THRESHOLDS.back()), 62),
                                       right(QStringLiteral("Band"), 36)};
     const bool verdicts = verdict && verdict->per_file.size() == run.origins.file_count();
-    if (verdicts) columns.push_back(right(QStringLiteral("Verdict"), 46));
+    if (verdicts) {
+        const bool incomplete = std::any_of(verdict->per_file.begin(), verdict->per_file.end(),
+                                            [](const FileVerdict& v) { return v.incomplete.count != 0; });
+        columns.push_back(right(QStringLiteral("Verdict"), incomplete ? 62 : 46));  // room for INCOMPLETE
+    }
     PdfTable t = make_table(std::move(columns));
     const std::span<const TestPointResult> results(run.results);
     for (std::size_t f = 0; f < run.origins.file_count(); ++f) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -148,6 +149,63 @@ TEST_F(CliPdf, TestPointsWithAnEmptyFieldAreMarkedAndTheReadersNotesFollow) {
                             "Signal level in dB (mean) 39.5 43.5 nan 39.0 34.0 29.0 24.0",
                             "Signal-to-noise ratio in dB -20.5 -18.5 nan -21.0 -21.0 -21.0 -18.0"})
         EXPECT_TRUE(contains(summary, row)) << row << "\n" << summary;
+}
+
+// Page 1 says INCOMPLETE, with the count and the place, while a judged set
+// holds a test point with an empty field; as the text report does. hall.csv:
+// nine of point_a (STIr 0.329), then one of STIr 0.173 whose last level (line
+// 70) is empty, which the best 90 % leave out.
+TEST_F(CliPdf, AnIncompleteTestPointIsNoPassOnPageOne) {
+    if (!have_pdf_tools()) GTEST_SKIP() << "pdftotext and pdffonts (poppler-utils) are not installed";
+    std::string text;
+    for (int i = 0; i < 9; ++i) text += test::read_file(DATA + "/cli/point_a.csv");
+    text += "1,0.05,60\n2,0.05,60\n3,0.05,60\n4,0.05,60\n5,0.05,60\n6,0.05,60\n7,0.05,\n";
+    const fs::path hall = dir / "hall.csv";
+    test::write_file(hall, text);
+    // The path may be broken at a dash, which pdftotext then takes for a hyphen.
+    const std::string note =
+        "Incomplete: 1 of the test points judged has an empty field, analysed as no value: ";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* verdict;
+        bool noted;
+        int status;  // with --fail-on-verdict
+    };
+    const Case cases[] = {
+        {"complete", {"--require", "mean>=0.3", DATA + "/cli/point_a.csv"}, "Verdict: PASS", false, 0},
+        {"in the judged set", {"--require", "mean>=0.3", hall.string()}, "Verdict: INCOMPLETE", true, 3},
+        {"outside the best 90 % for a best90 rule",
+         {"--require", "best90.min>=0.3", hall.string()},
+         "Verdict: PASS",
+         false,
+         0},
+        {"judged as analysed",
+         {"--judge-incomplete", "--require", "mean>=0.3", hall.string()},
+         "Verdict: PASS (incomplete test points judged as analysed)",
+         true,
+         0},
+        {"a failing rule", {"--require", "min>=0.3", hall.string()}, "Verdict: FAIL", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--format",         "pdf", "-o", (dir / "r.pdf").string(), "-q",
+                                         "--fail-on-verdict"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(cli(args), c.status) << err();
+        const std::optional<std::string> layout = test::pdf_text(dir / "r.pdf", dir.path(), false);
+        ASSERT_TRUE(layout);
+        // The page's lines as one text, so that a long path may begin a line of its own.
+        std::string page = test::pdf_pages(*layout).front();
+        std::replace(page.begin(), page.end(), '\n', ' ');
+        page = squeezed(page);
+        EXPECT_TRUE(contains(page, c.verdict)) << page;
+        EXPECT_EQ(contains(page, "Incomplete:"), c.noted) << page;
+        if (c.noted) {
+            EXPECT_TRUE(contains(page, note)) << page;
+            EXPECT_TRUE(contains(page, "hall.csv:70 " + std::string(c.verdict))) << page;
+        }
+    }
 }
 
 TEST_F(CliPdf, FailuresLeaveNoFile) {

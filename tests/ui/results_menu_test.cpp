@@ -287,6 +287,29 @@ TEST_F(ResultsMenu, ThePdfReportAsksForItsDetailsThenTheFileAndIsTheClisReport) 
     EXPECT_EQ(plain.find("Project:"), std::string::npos);
 }
 
+// A test point with an empty field keeps the window's PASS back as korax-cli's;
+// the dialog's check box judges it as analysed, as --judge-incomplete does.
+TEST_F(ResultsMenu, ThePdfReportsVerdictOnAnEmptyFieldFollowsTheCheckBox) {
+    if (!have_pdf_tools()) GTEST_SKIP() << "pdftotext and pdffonts (poppler-utils) are not installed";
+    const std::string file = std::string(KORAX_TEST_DATA_DIR) + "/input/empty_spl_row_3.csv";
+    run_and_wait({QString::fromStdString(file)});
+    for (const bool judged : {false, true}) {
+        SCOPED_TRACE(judged ? "checked" : "not checked");
+        PdfReportRequest request = report_request({"mean>=0.3"});
+        request.judge_incomplete = judged;
+        dialogs.report_answers.push_back(request);
+        dialogs.save_answers.push_back(QString::fromStdString((dir / "window.pdf").string()));
+        export_and_wait(&VOVIzurororApp::export_report_pdf);
+        const std::string text = pdf_text_without_time(dir / "window.pdf", dir.path());
+        EXPECT_NE(text.find("Incomplete: 1 of the test points judged has an empty field"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(judged ? "Verdict: PASS (incomplete test points judged as analysed)"
+                                   : "Verdict: INCOMPLETE"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 TEST_F(ResultsMenu, APdfReportCancelledInEitherDialogWritesNothingAndAnInputGoneIsNamed) {
     const fs::path copy = dir / "room_a.csv";
     fs::copy_file(FILES[0].toStdString(), copy);
@@ -337,8 +360,10 @@ TEST_F(ResultsMenu, TheDetailsDialogStartsEmptyAndKeepsABadRuleForMending) {
     }
     auto* rules = dialog.findChild<QPlainTextEdit*>("rules_edit");
     auto* error = dialog.findChild<QLabel*>("rules_error");
-    ASSERT_TRUE(rules && error);
+    auto* judge_incomplete = dialog.findChild<QCheckBox*>("judge_incomplete");
+    ASSERT_TRUE(rules && error && judge_incomplete);
     EXPECT_TRUE(rules->toPlainText().isEmpty());
+    EXPECT_FALSE(judge_incomplete->isChecked());
 
     dialog.findChild<QLineEdit*>("detail_site")->setText("  Hall 2 ");
     rules->setPlainText("mean>=0.50\n\n  best90.min >= 0.45\nmean=>0.5");
@@ -355,6 +380,11 @@ TEST_F(ResultsMenu, TheDetailsDialogStartsEmptyAndKeepsABadRuleForMending) {
     EXPECT_EQ(dialog.request().details, expected);
     ASSERT_EQ(dialog.request().rules.size(), 2u);
     EXPECT_EQ(dialog.request().rules[1].set, AcceptanceSet::best90);
+    EXPECT_FALSE(dialog.request().judge_incomplete);
+
+    judge_incomplete->setChecked(true);
+    dialog.accept();
+    EXPECT_TRUE(dialog.request().judge_incomplete);
 }
 
 // A long comment wraps in its field, which shows several lines of it and
