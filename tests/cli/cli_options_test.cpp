@@ -77,6 +77,8 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     EXPECT_EQ(rules.rules[1].text, "share(0.45)>=90");
     EXPECT_TRUE(rules.fail_on_verdict);
     EXPECT_FALSE(parse_cli_options({"--require", "min>=0.45", "x"}).fail_on_verdict);
+    EXPECT_FALSE(rules.judge_incomplete);
+    EXPECT_TRUE(parse_cli_options({"--require", "min>=0.45", "--judge-incomplete", "x"}).judge_incomplete);
     EXPECT_EQ(parse_cli_options({"--require", "min>=0.45", "--format", "json", "x"}).rules.size(), 1u);
 }
 
@@ -196,6 +198,7 @@ TEST(CliOptions, UsageErrorMessages) {
          "sd, mean-sd or share(X)"},
         {{"--require"}, "--require needs a value"},
         {{"--fail-on-verdict", "x"}, "--fail-on-verdict needs --require RULE"},
+        {{"--judge-incomplete", "x"}, "--judge-incomplete needs --require RULE"},
         {{"--fail-on-verdict=1", "x"}, "--fail-on-verdict takes no value"},
         {{"--require", "mean>=0.5", "--format", "csv", "x"},
          "--require gives its verdict in the text report or in JSON, not in CSV"},
