@@ -81,7 +81,7 @@ PdfReportContent content_for(const AnalysedRun& run, const std::vector<std::stri
     content.inputs.all_sha256 = std::string(64, 'f');
     std::vector<AcceptanceRule> parsed;
     for (const std::string& rule : rules) parsed.push_back(parse_acceptance_rule(rule));
-    if (!parsed.empty()) content.verdict = judge_run(parsed, run.results, run.files, run.origins);
+    if (!parsed.empty()) content.verdict = judge_run(parsed, run);
     return content;
 }
 
