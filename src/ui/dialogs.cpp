@@ -78,12 +78,24 @@ std::optional<PdfReportRequest> QtDialogs::pdf_report_request(QWidget* parent) {
     return dialog.request();
 }
 
+namespace {
+
+// As plain text: a message that names a file "<b>hall</b>.csv" would otherwise
+// be taken for rich text and show it as a bold "hall.csv".
+void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
 void QtDialogs::information(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    show_message(parent, QMessageBox::Information, title, text);
 }
 
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    show_message(parent, QMessageBox::Warning, title, text);
 }
 
 }  // namespace korax

@@ -67,6 +67,7 @@ ReportDetailsDialog::ReportDetailsDialog(QWidget* parent) : QDialog(parent) {
     rules_error_ = new QLabel(this);
     rules_error_->setObjectName(QStringLiteral("rules_error"));
     rules_error_->setWordWrap(true);
+    rules_error_->setTextFormat(Qt::PlainText);  // it quotes the rule as typed
     rules_error_->hide();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

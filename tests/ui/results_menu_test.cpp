@@ -371,6 +371,7 @@ TEST_F(ResultsMenu, TheDetailsDialogStartsEmptyAndKeepsABadRuleForMending) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected) << "still open";
     EXPECT_FALSE(error->isHidden());
     EXPECT_TRUE(error->text().contains("mean=>0.5")) << error->text().toStdString();
+    EXPECT_EQ(error->textFormat(), Qt::PlainText) << "a rule such as <b>mean>=0.5 is shown as typed";
 
     rules->setPlainText("mean>=0.50\n\n  best90.min >= 0.45\n");
     dialog.accept();
