@@ -59,14 +59,15 @@ BandValues parse_noise_list(const std::string& text) {
     while (true) {
         const std::size_t comma = rest.find(',');
         const std::string_view field = rest.substr(0, comma);
-        const std::optional<double> level = decimal_value(field);
-        if (!level)
-            throw UsageError("--noise: \"" + message_text(field) + "\" is not a number (in \"" +
-                             message_text(text) + "\")");
+        const DecimalParse level = parse_decimal(field);
+        if (level.status != DecimalStatus::ok)
+            throw UsageError("--noise: \"" + message_text(field) + "\" is " +
+                             (level.status == DecimalStatus::out_of_range ? "out of range" : "not a number") +
+                             " (in \"" + message_text(text) + "\")");
         if (count == levels.size())
             throw UsageError("--noise needs seven levels, 125 Hz to 8 kHz, not more (\"" +
                              message_text(text) + "\")");
-        levels[count++] = *level;
+        levels[count++] = level.value;
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }

@@ -42,17 +42,19 @@ struct GridValue {
 };
 
 GridValue grid_value(const std::string& field, const std::string& range) {
-    const std::optional<double> value = decimal_value(field);
-    if (!value)
+    const DecimalParse parsed = parse_decimal(field);
+    if (parsed.status != DecimalStatus::ok && parsed.status != DecimalStatus::out_of_range)
         throw UsageError("--sweep: \"" + message_text(field) + "\" is not a number (in FROM:TO:STEP \"" +
                          message_text(range) + "\")");
-    if (std::fabs(*value) > MAX_SWEEP_DB)
+    // Out of the range of doubles is far beyond the offsets' own.
+    if (parsed.status == DecimalStatus::out_of_range || std::fabs(parsed.value) > MAX_SWEEP_DB)
         throw UsageError("--sweep: " + message_text(field) + " dB is beyond the " +
                          std::to_string(int(MAX_SWEEP_DB)) + " dB an offset may have");
+    const double value = parsed.value;
     double scale = 1.0;
     for (int decimals = 0; decimals <= MAX_SWEEP_DECIMALS; ++decimals, scale *= 10.0) {
-        const auto units = static_cast<std::int64_t>(std::llround(*value * scale));
-        if (static_cast<double>(units) / scale == *value) return {units, decimals};
+        const auto units = static_cast<std::int64_t>(std::llround(value * scale));
+        if (static_cast<double>(units) / scale == value) return {units, decimals};
     }
     throw UsageError("--sweep: " + message_text(field) + " has more than " +
                      std::to_string(MAX_SWEEP_DECIMALS) + " decimals");
