@@ -33,12 +33,14 @@ Selection read_batch_selection(const CliOptions& options, ProgressLine* progress
 }
 
 FedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
-    // The PDF report lists what the reader noted below its table of test points;
-    // a verdict names the test points it judged that have an empty field.
+    // The PDF report lists what the reader noted below its table of test points,
+    // and the size and SHA-256 of each input as it was read; a verdict names the
+    // test points it judged that have an empty field.
     const bool keep_notes = options.format == OutputFormat::pdf;
     const bool list_empty_fields = keep_notes || !options.rules.empty();
     std::vector<std::string> notes;
     std::vector<EmptyFieldOrigin> empty_fields;
+    const BatchReadExtras extras{.list_empty_fields = list_empty_fields, .digest = keep_notes};
     FedRun run = analyse_files(
         options.files, options.settings.analysis, options.jobs,
         [&](const Selection& selection) {
@@ -46,7 +48,7 @@ FedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
             if (keep_notes) notes = read_note_lines(selection);
             if (list_empty_fields) empty_fields = empty_field_origins(selection);
         },
-        reading_progress(progress), list_empty_fields);
+        reading_progress(progress), extras);
     run.read_notes = std::move(notes);
     run.empty_fields = std::move(empty_fields);
     return run;

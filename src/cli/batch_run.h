@@ -26,8 +26,8 @@ namespace korax {
 Selection read_batch_selection(const CliOptions& options, ProgressLine* progress = nullptr);
 
 // Throws MeasurementFileError for the first file that cannot be read. For the
-// PDF report the run keeps the read notes and the empty fields, for a verdict
-// the empty fields.
+// PDF report the run keeps the read notes, the empty fields and the inputs'
+// digests, for a verdict the empty fields.
 FedRun batch_analysis(const CliOptions& options, ProgressLine* progress = nullptr);
 
 // The summary report of the run; of a batch run from what its analysis fed the

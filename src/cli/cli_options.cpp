@@ -124,11 +124,6 @@ void check_pdf_options(const CliOptions& options) {
         throw UsageError("--format pdf needs -o FILE: a PDF is not written to standard output");
     if (options.sweep || options.target)
         throw UsageError("--format pdf has no table of level changes (--sweep, --target)");
-    for (const std::string& file : options.files)
-        if (file == STANDARD_STREAM)
-            throw UsageError(
-                "--format pdf cannot read standard input (-): the report names each input file "
-                "with its SHA-256");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "cli/histogram_images.h"
 #include "cli/pdf_output.h"
 #include "output/output_file.h"
-#include "pdf/input_digest.h"
 
 namespace korax {
 namespace {
@@ -18,8 +17,6 @@ GraphicsFailure failure_of(const Draw& draw) {
     try {
         draw();
     } catch (const OutputFileError& e) {
-        return e.what();
-    } catch (const InputDigestError& e) {
         return e.what();
     } catch (const std::bad_alloc&) {
         return "not enough memory to draw";

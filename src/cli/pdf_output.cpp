@@ -6,7 +6,6 @@
 
 #include "cli/histogram_images.h"
 #include "output/output_file.h"
-#include "pdf/input_digest.h"
 #include "pdf/pdf_report.h"
 
 namespace korax {
@@ -20,7 +19,7 @@ void write_pdf_output(const AnalysedRun& run, const SummaryReport& report, const
     const PdfReportContent content{.settings = options.settings,
                                    .details = options.details,
                                    .analysed_at = analysed_at,
-                                   .inputs = digest_input_files(run.files),
+                                   .inputs = run.inputs,
                                    .verdict = verdict};
     const QByteArray bytes = pdf_report(run, content, pdf_figures(report.all, report.best90));
     if (bytes.isEmpty()) throw OutputFileError(path, "the PDF could not be drawn");

@@ -16,9 +16,8 @@ namespace korax {
 // The date and time the report names for an analysis that starts now.
 std::string analysis_time_now();
 
-// Reads every input file again for its SHA-256 and writes the report to -o,
-// completely or not at all. Throws InputDigestError (pdf/input_digest.h) for an
-// input that cannot be read, OutputFileError for the output.
+// Writes the report to -o, completely or not at all, with the inputs' digests
+// that the run's reader took (batch_analysis). Throws OutputFileError.
 void write_pdf_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
                       const std::optional<Verdict>& verdict, const std::string& analysed_at);
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "input/measurement_text.h"
+#include "input/sha256.h"
 #include "input/text_checks.h"
 #include "platform/platform.h"
 #include "text/message_text.h"
@@ -138,6 +139,7 @@ struct PieceBuffer {
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
     std::size_t filled = 0;
+    std::size_t digested = 0;  // the first bytes, already hashed (ReadDigests)
 
     void grow_to(std::size_t size) {
         if (size <= capacity) return;
@@ -149,13 +151,43 @@ struct PieceBuffer {
     }
 };
 
-FileTestPoints read_file(const std::string& path_text, const ReadOptions& options) {
+// The digests of the bytes as they are read: of the file, and of all the
+// selection's files where several are read. Nothing when none is wanted.
+class ReadDigests {
+public:
+    ReadDigests(bool wanted, Sha256* all_files) : wanted_(wanted), all_files_(all_files) {}
+
+    bool wanted() const { return wanted_; }
+
+    // The bytes of `piece` read since it was last hashed, which follow those hashed before in the file.
+    void add_new(PieceBuffer& piece) {
+        if (!wanted_) return;
+        const std::string_view bytes(piece.bytes.get() + piece.digested, piece.filled - piece.digested);
+        file_.add(bytes);
+        if (all_files_ != nullptr) all_files_->add(bytes);
+        piece.digested = piece.filled;
+    }
+
+    InputFileDigest of_file(const std::string& path_text) const {
+        if (!wanted_) return {};
+        return {.path = path_text, .size = file_.size(), .sha256 = file_.hex_digest()};
+    }
+
+private:
+    const bool wanted_;
+    Sha256* const all_files_;
+    Sha256 file_;
+};
+
+FileTestPoints read_file(const std::string& path_text, const ReadOptions& options, Sha256* all_files) {
     Input input(path_text);
     reading::MeasurementText text(path_text, options, input.size_hint());
+    ReadDigests digests(options.digest, all_files);
 
     // The file passes through two buffers in pieces of whole lines: while one is
     // parsed on several threads, the next piece of a regular file is read into
-    // the other. A buffer grows only for a line longer than itself.
+    // the other (and the one parsed is hashed beside, when asked). A buffer grows
+    // only for a line longer than itself.
     std::size_t capacity = text.piece_bytes();
     if (input.size_hint() != 0) capacity = std::min<std::uint64_t>(capacity, input.size_hint() + 1);
     PieceBuffer current, next;
@@ -182,6 +214,7 @@ FileTestPoints read_file(const std::string& path_text, const ReadOptions& option
         const std::string_view lines(current.bytes.get(), whole);
         if (at_end) {  // whole is everything
             text.take(lines);
+            digests.add_new(current);
             break;
         }
         // A pipe is read only after the piece before it is taken: a wait for its
@@ -190,8 +223,10 @@ FileTestPoints read_file(const std::string& path_text, const ReadOptions& option
             // Nothing is read meanwhile, so one buffer does: a second one would take
             // its page faults on every file for nothing.
             text.take(lines);
+            digests.add_new(current);
             current.filled -= whole;
             std::memmove(current.bytes.get(), current.bytes.get() + whole, current.filled);
+            current.digested = current.filled;
             fill(current);
             continue;
         }
@@ -199,13 +234,25 @@ FileTestPoints read_file(const std::string& path_text, const ReadOptions& option
         next.grow_to(current.capacity);
         next.filled = current.filled - whole;
         std::memcpy(next.bytes.get(), current.bytes.get() + whole, next.filled);
-        take_while_reading([&] { text.take(lines); }, [&] { fill(next); });
+        next.digested = next.filled;  // hashed with the rest of `current` below
+        const auto read_next = [&] { fill(next); };
+        if (digests.wanted()) {
+            // The hash runs in file order on a thread of its own, so that neither
+            // the parse nor the read waits for it.
+            take_while_reading([&] { text.take(lines); },
+                               [&] { threads::side_by_side([&] { digests.add_new(current); }, read_next); });
+        } else {
+            take_while_reading([&] { text.take(lines); }, read_next);
+        }
         std::swap(current, next);
     }
-    return text.finish();
+    FileTestPoints points = text.finish();
+    points.digest = digests.of_file(path_text);
+    return points;
 }
 
 FileTestPoints parse_text(std::string_view text, const std::string& name, const ReadOptions& options) {
+    const std::string_view whole_text = text;
     reading::MeasurementText parser(name, options, text.size());
     const std::size_t piece = parser.piece_bytes();
     do {
@@ -218,13 +265,24 @@ FileTestPoints parse_text(std::string_view text, const std::string& name, const 
         parser.take(text.substr(0, whole));
         text.remove_prefix(whole);
     } while (!text.empty());
-    return parser.finish();
+    FileTestPoints points = parser.finish();
+    if (options.digest) {
+        Sha256 digest;
+        digest.add(whole_text);
+        points.digest = {.path = name, .size = digest.size(), .sha256 = digest.hex_digest()};
+    }
+    return points;
 }
 
 }  // namespace
 
 FileTestPoints read_file_test_points(const std::string& path_text, const ReadOptions& options) {
-    return with_threads(options, [&] { return read_file(path_text, options); });
+    return read_file_test_points(path_text, options, nullptr);
+}
+
+FileTestPoints read_file_test_points(const std::string& path_text, const ReadOptions& options,
+                                     Sha256* all_files) {
+    return with_threads(options, [&] { return read_file(path_text, options, all_files); });
 }
 
 std::vector<TestPointBlock> read_test_points(const std::string& path_text) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "input/empty_field.h"
+#include "model/input_digest.h"
 #include "model/measurement.h"
 
 namespace korax {
@@ -59,6 +60,7 @@ struct FileTestPoints {
     std::vector<TestPointBlock> blocks;      // file order
     std::vector<std::uint64_t> first_lines;  // parallel to blocks, 1-based
     FileReadNotes notes;
+    InputFileDigest digest = {};  // of the bytes read, with ReadOptions::digest; else empty
 };
 
 // Takes the test points of a file as they are read, for a caller that needs each
@@ -102,12 +104,23 @@ struct ReadOptions {
     // (FileReadNotes::empty_field_list), as the window shows them; the count and
     // the first one are always noted.
     bool list_empty_fields = false;
+    // Whether the bytes are hashed as they are read, in file order, so that the
+    // size and SHA-256 of each file (FileTestPoints::digest, Selection::digest)
+    // are those of the very bytes parsed, for a report that certifies its
+    // inputs. Off, no byte is hashed.
+    bool digest = false;
 };
+
+class Sha256;
 
 // Reads one file into its test points, in file order. Throws MeasurementFileError.
 // `path_text` is the path as the user gave it, as UTF-8; errors quote it unchanged;
 // STANDARD_INPUT reads standard input.
 FileTestPoints read_file_test_points(const std::string& path_text, const ReadOptions& options = {});
+// The same; with options.digest every byte read also goes to `all_files`, after
+// those of the files before: read_selection's digest of all its files.
+FileTestPoints read_file_test_points(const std::string& path_text, const ReadOptions& options,
+                                     Sha256* all_files);
 std::vector<TestPointBlock> read_test_points(const std::string& path_text);
 
 // The same on text already in memory; `name` stands for the file in errors.

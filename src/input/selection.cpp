@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "input/measurement_file.h"
+#include "input/sha256.h"
 
 namespace korax {
 
@@ -12,10 +13,14 @@ Selection read_selection(const std::vector<std::string>& files, const ReadOption
     Selection selection;
     selection.files = files;
     selection.file_notes.reserve(files.size());
+    // The digest of all files is that of the one where there is one: its bytes are hashed once.
+    Sha256 all_files;
+    Sha256* const also_for_all = options.digest && files.size() > 1 ? &all_files : nullptr;
     for (const std::string& path : files) {
         try {
             if (options.sink != nullptr) options.sink->begin_file();
-            FileTestPoints points = read_file_test_points(path, options);
+            FileTestPoints points = read_file_test_points(path, options, also_for_all);
+            if (options.digest) selection.digest.files.push_back(std::move(points.digest));
             // A selection is mostly one file: take its blocks without a copy.
             if (selection.blocks.empty()) {
                 selection.blocks = std::move(points.blocks);
@@ -28,6 +33,9 @@ Selection read_selection(const std::vector<std::string>& files, const ReadOption
             throw MeasurementFileError(path, 0, "too large to hold in memory");
         }
     }
+    if (options.digest)
+        selection.digest.all_sha256 =
+            files.size() == 1 ? selection.digest.files[0].sha256 : all_files.hex_digest();
     return selection;
 }
 

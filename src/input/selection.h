@@ -16,6 +16,7 @@ struct Selection {
     std::vector<TestPointBlock> blocks;     // run order: files in list order, each in file order
     TestPointOrigins origins;               // parallel to blocks
     std::vector<FileReadNotes> file_notes;  // parallel to files
+    InputDigest digest;                     // with ReadOptions::digest; else empty
 };
 
 // Every empty value field of the selection's test points, in run order.

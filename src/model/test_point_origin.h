@@ -12,6 +12,7 @@
 
 #include "model/analysis.h"
 #include "model/bands.h"
+#include "model/input_digest.h"
 
 namespace korax {
 
@@ -77,6 +78,8 @@ struct AnalysedRun {
     // as korax-cli says it on standard error; filled by the window's runs.
     std::vector<std::string> read_notes;
     std::vector<EmptyFieldOrigin> empty_fields = {};  // in run order; filled by the window's runs
+    // Of the bytes read, for the PDF report; filled by the runs that read for it (ReadOptions::digest).
+    InputDigest inputs = {};
 };
 
 // The value fields that test point `test_point` (run order) left empty. A test

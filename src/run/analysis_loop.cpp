@@ -141,11 +141,13 @@ Selection read_files(const std::vector<std::string>& files, unsigned jobs, const
 
 FedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings, unsigned jobs,
                      const std::function<void(const Selection&)>& read, const ProgressCallback& progress,
-                     bool list_empty_fields) {
+                     const BatchReadExtras& extras) {
     ReadProgress told(progress ? ReadProgress::file_sizes(files) : std::vector<std::uint64_t>{}, progress);
     AnalysingSink sink(settings, jobs, told);
-    Selection selection =
-        read_selection(files, {.threads = jobs, .sink = &sink, .list_empty_fields = list_empty_fields});
+    Selection selection = read_selection(files, {.threads = jobs,
+                                                 .sink = &sink,
+                                                 .list_empty_fields = extras.list_empty_fields,
+                                                 .digest = extras.digest});
     sink.fed();
     if (read) read(selection);
     FedRun run;
@@ -156,6 +158,7 @@ FedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettin
     run.summary_feed = std::move(sink.summary);
     run.files = std::move(selection.files);
     run.origins = std::move(selection.origins);
+    run.inputs = std::move(selection.digest);
     return run;
 }
 

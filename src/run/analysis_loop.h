@@ -48,20 +48,25 @@ std::size_t analyze_in_order(std::span<const TestPointBlock> blocks, std::span<T
 std::vector<TestPointResult> analyze_all(std::span<const TestPointBlock> blocks,
                                          const AnalysisSettings& settings, unsigned jobs = 1);
 
+// What a batch's reader takes down besides the test points (ReadOptions).
+struct BatchReadExtras {
+    bool list_empty_fields = false;  // the notes list every empty field
+    bool digest = false;             // the run's inputs: each file's size and SHA-256
+};
+
 // Reads `files` and analyses every test point with `settings`, both on `jobs`
 // threads (0: one per core): what korax-cli runs. Each test point is analysed as
 // soon as it is read and then let go, so that the test points are never all held
-// beside their results. `read` sees the selection (files, origins and notes, no
-// blocks) once everything is read; with `list_empty_fields` its notes list every
-// empty field (ReadOptions). Throws MeasurementFileError for the first file that
-// cannot be read.
+// beside their results. `read` sees the selection (files, origins, notes and
+// digests, no blocks) once everything is read. Throws MeasurementFileError for
+// the first file that cannot be read.
 // `progress` hears as the test points come in: done of the estimated total
 // (run/read_progress.h). Each piece's results are fed to the report
 // (SummaryFeed) while the next piece is analysed; the run's summary_feed holds
 // what they gave.
 FedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
                      unsigned jobs = 1, const std::function<void(const Selection&)>& read = {},
-                     const ProgressCallback& progress = {}, bool list_empty_fields = false);
+                     const ProgressCallback& progress = {}, const BatchReadExtras& extras = {});
 
 // read_selection on `jobs` threads, telling `progress` how many test points are
 // read of the estimated total as analyse_files does; the same selection.

@@ -21,11 +21,12 @@ std::string progress_text(std::size_t k, std::size_t n) {
 enum class ReadOutcome { read, failed, cancelled };
 
 // Reads every file before anything is analysed; the first failure ends the run.
-// "Cancel" also ends a read that waits for a pipe or a device.
+// "Cancel" also ends a read that waits for a pipe or a device. The bytes are
+// hashed as they are read: a PDF report of the run, asked for later, lists them.
 ReadOutcome read_all(const std::vector<std::string>& files, const std::atomic<bool>& cancel,
                      Selection& selection, RunFailure& failure) {
     try {
-        selection = read_selection(files, {.cancel = &cancel, .list_empty_fields = true});
+        selection = read_selection(files, {.cancel = &cancel, .list_empty_fields = true, .digest = true});
         return ReadOutcome::read;
     } catch (const MeasurementFileError& e) {
         failure = {e.path(), e.line(), e.reason()};
@@ -86,6 +87,7 @@ void analyse(Selection& selection, const std::shared_ptr<SharedRunState>& shared
         run.empty_fields = empty_field_origins(selection);
         run.files = std::move(selection.files);
         run.origins = std::move(selection.origins);
+        run.inputs = std::move(selection.digest);
         // Prepared here: for a million test points it takes a few hundred
         // milliseconds, which the window would otherwise stand still for.
         auto summary = std::make_shared<PreparedSummary>(prepare_summary(run.results));

@@ -19,7 +19,6 @@
 #include <QTextEdit>
 
 #include "output/output_file.h"
-#include "pdf/input_digest.h"
 #include "pdf/pdf_report.h"
 #include "report/acceptance.h"
 #include "report/results_json.h"
@@ -148,16 +147,14 @@ void VOVIzurororApp::export_report_pdf() {
             return
                 [run = results, settings = results_settings, analysed_at = results_time, request = *request,
                  figures = pdf_figures(histograms_all, histograms_best90), path = file.toStdString()] {
-                    PdfReportContent content{
-                        .settings = settings, .details = request.details, .analysed_at = analysed_at};
+                    // The inputs as the run read them: a file changed or gone since is not read again.
+                    PdfReportContent content{.settings = settings,
+                                             .details = request.details,
+                                             .analysed_at = analysed_at,
+                                             .inputs = run->inputs};
                     if (!request.rules.empty())
                         content.verdict =
                             judge_run(request.rules, *run, {.judge_incomplete = request.judge_incomplete});
-                    try {
-                        content.inputs = digest_input_files(run->files);
-                    } catch (const InputDigestError& e) {
-                        throw OutputFileError(path, e.what());
-                    }
                     const QByteArray bytes = pdf_report(*run, content, figures);
                     if (bytes.isEmpty()) throw OutputFileError(path, "the PDF could not be drawn");
                     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));

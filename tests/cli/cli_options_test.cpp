@@ -213,8 +213,6 @@ TEST(CliOptions, UsageErrorMessages) {
         {{"--format", "pdf", "x"}, "--format pdf needs -o FILE: a PDF is not written to standard output"},
         {{"--format", "pdf", "-o", "-", "x"},
          "--format pdf needs -o FILE: a PDF is not written to standard output"},
-        {{"--format", "pdf", "-o", "r.pdf", "x", "-"},
-         "--format pdf cannot read standard input (-): the report names each input file with its SHA-256"},
         {{"--format", "pdf", "-o", "r.pdf", "--sweep", "signal", "0:1:1", "x"},
          "--format pdf has no table of level changes (--sweep, --target)"},
         {{"--format", "pdf", "-o", "r.pdf", "--per-file", "x"},

@@ -398,6 +398,31 @@ TEST_F(NamedPipe, AWriterThatComesLateIsReadToItsEnd) {
     EXPECT_EQ(points.first_lines, (std::vector<std::uint64_t>{1, 8}));
 }
 
+// A pipe is read once, in pieces as its writer sends them: its digest is of
+// every byte that came (300 times room_a.csv, sha256sum's value), on one thread
+// and on several.
+TEST_F(NamedPipe, ItsDigestIsOfEveryByteThatCame) {
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += test::read_file(std::string(KORAX_TEST_DATA_DIR) + "/export/room_a.csv");
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::thread writer([&] {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            for (std::size_t at = 0; at < text.size(); at += 5000)
+                ASSERT_GT(::write(fd, text.data() + at, std::min<std::size_t>(5000, text.size() - at)), 0);
+            ::close(fd);
+        });
+        const FileTestPoints points = read_file_test_points(
+            path, {.threads = threads, .piece_bytes = 4096, .chunk_bytes = 512, .digest = true});
+        writer.join();
+        EXPECT_EQ(points.blocks.size(), 3000u);
+        EXPECT_EQ(points.digest.size, 210600u);
+        EXPECT_EQ(points.digest.sha256, "be935c9e566c6a161bff6ca1084d433f4a4e6fc058e0b01652b3a91b01e723dd");
+    }
+}
+
 TEST_F(NamedPipe, AWriterThatClosesAtOnceLeavesAnEmptyFile) {
     std::thread writer([&] {
         const int fd = ::open(path.c_str(), O_WRONLY);

@@ -6,6 +6,7 @@
 
 #include "input/measurement_file.h"
 #include "input/selection.h"
+#include "test_files.h"
 
 namespace korax {
 namespace {
@@ -79,6 +80,56 @@ TEST(Selection, TheFirstFileThatFailsInListOrderIsNamed) {
             EXPECT_EQ(error.line(), 5u);
         }
     }
+}
+
+// Each file's size and SHA-256 are those of its bytes as read (a byte-order
+// mark included), the digest of all that of `cat` of them; on one thread and on
+// several, in one piece and in many (values from sha256sum). Without asking, none.
+TEST(Selection, DigestsAreOfTheBytesAsTheyWereRead) {
+    const std::string exports = std::string(KORAX_TEST_DATA_DIR) + "/export/";
+    test::ScratchDir dir("korax_digest");
+    std::string many;  // 300 times room_a.csv: 210600 bytes, many pieces below
+    for (int i = 0; i < 300; ++i) many += test::read_file(exports + "room_a.csv");
+    test::write_file(dir / "many.csv", many);
+    const struct {
+        std::vector<std::string> files;
+        std::vector<std::pair<std::uint64_t, std::string>> each;
+        std::string all;
+    } cases[] = {
+        {{DATA_DIR + "bom_crlf.csv", exports + "room_a.csv", exports + "room_b.csv", DATA_DIR + "empty.csv"},
+         {{162, "b1cb1fb652b6a3c363f3de06a899eaf3a2b4ad933bfa8340950999070d9aa07d"},
+          {702, "27c8260b9874cff043bb57ecf414dffb17b164594be4a07b6489db6841fcc273"},
+          {138, "dbdcbc70658744577b61bbe2ea3ab1bfa4f3e8c622d9ed210e141d0e69a62217"},
+          {0, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}},
+         "160b2fb7048a2428465a7d4b8512806c9d2bfe189fcd6dc5682807214a96375e"},
+        {{(dir / "many.csv").string()},
+         {{210600, "be935c9e566c6a161bff6ca1084d433f4a4e6fc058e0b01652b3a91b01e723dd"}},
+         "be935c9e566c6a161bff6ca1084d433f4a4e6fc058e0b01652b3a91b01e723dd"},
+        {{}, {}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+    };
+    for (const auto& c : cases) {
+        for (const unsigned threads : {1u, 4u}) {
+            for (const std::size_t piece : {std::size_t{4096}, std::size_t{8} << 20}) {
+                SCOPED_TRACE(std::to_string(c.files.size()) + " files, " + std::to_string(threads) +
+                             " threads, pieces of " + std::to_string(piece));
+                const Selection s = read_selection(
+                    c.files, {.threads = threads, .piece_bytes = piece, .chunk_bytes = 512, .digest = true});
+                ASSERT_EQ(s.digest.files.size(), c.files.size());
+                for (std::size_t f = 0; f < c.files.size(); ++f) {
+                    EXPECT_EQ(s.digest.files[f].path, c.files[f]);
+                    EXPECT_EQ(s.digest.files[f].size, c.each[f].first);
+                    EXPECT_EQ(s.digest.files[f].sha256, c.each[f].second);
+                }
+                EXPECT_EQ(s.digest.all_sha256, c.all);
+            }
+        }
+    }
+    const Selection plain = read_selection({exports + "room_a.csv"});
+    EXPECT_TRUE(plain.digest.files.empty());
+    EXPECT_TRUE(plain.digest.all_sha256.empty());
+    const FileTestPoints parsed = parse_file_test_points(many, "many.csv", {.digest = true});
+    EXPECT_EQ(parsed.digest.size, 210600u);
+    EXPECT_EQ(parsed.digest.sha256, "be935c9e566c6a161bff6ca1084d433f4a4e6fc058e0b01652b3a91b01e723dd");
 }
 
 }  // namespace

@@ -220,37 +220,6 @@ TEST_F(CliPdf, FailuresLeaveNoFile) {
     EXPECT_EQ(left, (std::set<std::string>{"stderr", "stdout"})) << "no PDF, no temporary file";
 }
 
-// Digests over files read in several pieces, an empty file, and the digest of
-// all of them as `cat a b empty | sha256sum` gives it (values from sha256sum).
-TEST(InputDigest, EachFileAndAllOfThemInListOrder) {
-    test::ScratchDir dir("korax-digest");
-    std::string big;
-    for (int i = 0; i < 3 * 65536 + 1; ++i) big += "0123456789abcdef";  // 3 MiB and 16 bytes
-    test::write_file(dir / "a", big);
-    test::write_file(dir / "b", "x\n");
-    test::write_file(dir / "empty", "");
-    const std::vector<std::string> paths = {(dir / "a").string(), (dir / "b").string(),
-                                            (dir / "empty").string()};
-    const InputDigest digest = digest_input_files(paths);
-    ASSERT_EQ(digest.files.size(), 3u);
-    EXPECT_EQ(digest.files[0].path, paths[0]);
-    EXPECT_EQ(digest.files[0].size, 3145744u);
-    EXPECT_EQ(digest.files[0].sha256, "695f764b9deb6ab303fc90a534d44461dca0fa1b3b3dba912dcd62788471c72d");
-    EXPECT_EQ(digest.files[1].sha256, "73cb3858a687a8494ca3323053016282f3dad39d42cf62ca4e79dda2aac7d9ac");
-    EXPECT_EQ(digest.files[2].size, 0u);
-    EXPECT_EQ(digest.files[2].sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(digest.all_sha256, "dd16ab030c82d37448992b0cc95d1e5adca7ee0fc8e80d564c5213e95909c5f1");
-    EXPECT_EQ(short_digest(digest), "dd16ab030c82");
-
-    try {
-        digest_input_files({paths[1], (dir / "gone").string()});
-        ADD_FAILURE() << "no error for a missing file";
-    } catch (const InputDigestError& e) {
-        EXPECT_TRUE(contains(e.what(), "cannot read " + (dir / "gone").string() + " for its SHA-256 ("))
-            << e.what();
-    }
-}
-
 // A run of `n` test points in one file, STIr 0.5, 0.51, ...
 AnalysedRun small_run(std::size_t n) {
     AnalysedRun run;

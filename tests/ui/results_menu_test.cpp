@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -310,7 +311,8 @@ TEST_F(ResultsMenu, ThePdfReportsVerdictOnAnEmptyFieldFollowsTheCheckBox) {
     }
 }
 
-TEST_F(ResultsMenu, APdfReportCancelledInEitherDialogWritesNothingAndAnInputGoneIsNamed) {
+TEST_F(ResultsMenu, APdfReportCancelledInEitherDialogWritesNothingAndListsTheBytesTheRunRead) {
+    if (!have_pdf_tools()) GTEST_SKIP() << "pdftotext and pdffonts (poppler-utils) are not installed";
     const fs::path copy = dir / "room_a.csv";
     fs::copy_file(FILES[0].toStdString(), copy);
     run_and_wait({QString::fromStdString(copy.string())});
@@ -324,22 +326,30 @@ TEST_F(ResultsMenu, APdfReportCancelledInEitherDialogWritesNothingAndAnInputGone
     export_and_wait(&VOVIzurororApp::export_report_pdf);
     EXPECT_EQ(dialogs.save_calls.size(), 1u);
     EXPECT_TRUE(dialogs.warnings.empty());
-
-    // The report names each input's digest: one gone since the run is an error, not a report without it.
-    fs::remove(copy);
-    const std::string target = (dir / "r.pdf").string();
-    dialogs.report_answers.push_back(PdfReportRequest{});
-    dialogs.save_answers.push_back(QString::fromStdString(target));
-    export_and_wait(&VOVIzurororApp::export_report_pdf);
-    ASSERT_EQ(dialogs.warnings.size(), 1u);
-    // The reason in the system's words.
-    EXPECT_TRUE(dialogs.warnings[0].startsWith(QString::fromStdString(
-        "Save failed: Could not write " + target + ": cannot read " + copy.string() + " for its SHA-256 (")))
-        << dialogs.warnings[0].toStdString();
-    std::vector<std::string> left;
+    std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(dir.path()))
-        left.push_back(entry.path().filename().string());
-    EXPECT_TRUE(left.empty()) << left.front();
+        if (entry.path() != copy) written.push_back(entry.path().filename().string());
+    EXPECT_TRUE(written.empty()) << written.front();
+
+    // The input changed since the run, then gone: the report lists what the run
+    // analysed (room_a.csv: 702 bytes, 10 test points), not what is there now.
+    fs::copy_file(FILES[1].toStdString(), copy, fs::copy_options::overwrite_existing);
+    const fs::path changed = dir / "changed.pdf";
+    dialogs.report_answers.push_back(PdfReportRequest{});
+    dialogs.save_answers.push_back(QString::fromStdString(changed.string()));
+    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    fs::remove(copy);
+    const fs::path gone = dir / "gone.pdf";
+    dialogs.report_answers.push_back(PdfReportRequest{});
+    dialogs.save_answers.push_back(QString::fromStdString(gone.string()));
+    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    EXPECT_TRUE(dialogs.warnings.empty()) << dialogs.warnings.front().toStdString();
+    const std::regex row(R"(27c8260b9874cff043bb57ecf414dffb17b164594be4a07b6489db6841fcc273\s+702\s+10\n)");
+    for (const fs::path& pdf : {changed, gone}) {
+        const std::optional<std::string> text = pdf_text(pdf, dir.path(), true);
+        ASSERT_TRUE(text) << pdf;
+        EXPECT_TRUE(std::regex_search(*text, row)) << *text;
+    }
 }
 
 // The dialog itself: empty when it opens, each detail trimmed, one rule a
