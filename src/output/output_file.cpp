@@ -111,6 +111,7 @@ void write_file_replacing(const std::string& path_text, std::string_view bytes) 
 }
 
 void write_standard_output(std::string_view bytes) {
+    platform::handle_ending_signals();  // a file-size limit behind a redirection is then an error
     platform::set_binary_standard_output();
     errno = 0;
     if (platform::write_standard_text(platform::StandardText::output, bytes)) return;

@@ -110,10 +110,18 @@ enum class NewFileMode {
 WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& error,
                             NewFileMode mode = NewFileMode::usual) noexcept;
 
+// Makes every signal that would end the process at its default action (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, ...) remove the files of
+// every RemovedOnSignal first; the signal then takes its course as it would
+// have. A file-size limit (ulimit -f) becomes a write error, "File too large",
+// instead of the end of the process: SIGXFSZ is ignored. A signal the process
+// handles or ignores itself stays so. Done once, at the first call;
+// RemovedOnSignal calls it. Nothing on Windows.
+void handle_ending_signals() noexcept;
+
 // While it lives, the file at `path` (a temporary file this process created)
-// is removed should SIGINT or SIGTERM end the process; the signal then takes
-// its course as it would have (a signal the process ignores stays ignored).
-// Only SIGKILL or a crash can leave the file behind. Nothing on Windows.
+// is removed should a signal end the process (handle_ending_signals). Only
+// SIGKILL can leave the file behind. Nothing on Windows.
 class RemovedOnSignal {
 public:
     explicit RemovedOnSignal(const std::filesystem::path& path) noexcept;

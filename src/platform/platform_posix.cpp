@@ -200,41 +200,82 @@ struct TemporarySlot {
 constexpr std::size_t TEMPORARY_SLOTS = 16;  // writes at the same time
 TemporarySlot temporary_slots[TEMPORARY_SLOTS];
 
-constexpr int REMOVING_SIGNALS[] = {SIGINT, SIGTERM};
-struct sigaction actions_before[std::size(REMOVING_SIGNALS)];
-std::once_flag handlers_installed;
+// Every signal whose default action ends the process, except SIGKILL and
+// SIGSTOP, which cannot be caught, and SIGXFSZ, which is ignored instead.
+sigset_t ending_signals() noexcept {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {
+             SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+             SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+             SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+             SIGPOLL,
+#endif
+#ifdef SIGPWR
+             SIGPWR,
+#endif
+#ifdef SIGLOST
+             SIGLOST,
+#endif
+#ifdef SIGEMT
+             SIGEMT,
+#endif
+         })
+        sigaddset(&set, signal);
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+#endif
+    return set;
+}
 
 void remove_temporaries(int signal) {
     for (TemporarySlot& slot : temporary_slots)
         if (slot.state.load() == slot_ready) ::unlink(slot.path);
-    for (std::size_t i = 0; i < std::size(REMOVING_SIGNALS); ++i)
-        if (REMOVING_SIGNALS[i] == signal) ::sigaction(signal, &actions_before[i], nullptr);
-    // Delivered once this handler returns, with the action the process had before.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(signal, &default_action, nullptr);
+    // Delivered once this handler returns, with the default action.
     ::raise(signal);
 }
 
-void install_handlers() {
-    for (std::size_t i = 0; i < std::size(REMOVING_SIGNALS); ++i) {
-        struct sigaction ours {};
-        ours.sa_handler = remove_temporaries;
-        sigemptyset(&ours.sa_mask);
-        ours.sa_flags = SA_RESTART;
-        if (::sigaction(REMOVING_SIGNALS[i], &ours, &actions_before[i]) == 0 &&
-            actions_before[i].sa_handler == SIG_IGN)
-            ::sigaction(REMOVING_SIGNALS[i], &actions_before[i], nullptr);  // a nohup'ed run stays so
-    }
+bool is_default(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+           current.sa_handler == SIG_DFL;
 }
 
+void install_handlers() {
+    const sigset_t ending = ending_signals();
+    struct sigaction ours {};
+    ours.sa_handler = remove_temporaries;
+    ours.sa_mask = ending;  // a second signal waits until the first has done its work
+    ours.sa_flags = SA_RESTART;
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&ending, signal) == 1 && is_default(signal)) ::sigaction(signal, &ours, nullptr);
+    // write() then fails with EFBIG, which the writer reports, where the signal
+    // would have ended the process without a word and left a truncated file.
+    if (is_default(SIGXFSZ)) std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::once_flag handlers_installed;
+
 }  // namespace
+
+void handle_ending_signals() noexcept {
+    try {
+        std::call_once(handlers_installed, install_handlers);
+    } catch (...) {  // call_once may throw system_error, though not on Linux
+    }
+}
 
 RemovedOnSignal::RemovedOnSignal(const std::filesystem::path& path) noexcept {
     const std::string& text = path.native();
     if (text.size() >= PATH_MAX) return;
-    try {
-        std::call_once(handlers_installed, install_handlers);
-    } catch (...) {
-        return;
-    }
+    handle_ending_signals();
     for (std::size_t i = 0; i < TEMPORARY_SLOTS; ++i) {
         int expected = slot_free;
         if (temporary_slots[i].state.compare_exchange_strong(expected, slot_filling)) {

@@ -353,6 +353,8 @@ int run_process(const std::filesystem::path& program, const std::vector<std::str
     return status <= static_cast<DWORD>(std::numeric_limits<int>::max()) ? static_cast<int>(status) : -1;
 }
 
+void handle_ending_signals() noexcept {}
+
 RemovedOnSignal::RemovedOnSignal(const std::filesystem::path&) noexcept {}
 
 RemovedOnSignal::~RemovedOnSignal() = default;

@@ -3,11 +3,13 @@
 
 #include "test_files.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/wait.h>
 #endif
 
@@ -394,6 +396,47 @@ TEST_F(CliProcess, FileNamesInMessagesAreShownEscaped) {
         const CliRun r = run(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
+    }
+#endif
+}
+
+// A file-size limit (ulimit -f) is a write error naming the file, where its
+// signal would end the program without a word and leave a temporary file.
+TEST_F(CliProcess, AFileSizeLimitIsAnErrorNamingTheFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a file size limit";
+#else
+    const std::vector<std::string> files = {DATA + "point_a.csv", DATA + "point_m.csv"};
+    const std::string export_file = (dir / "t.csv").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"CSV export to -o", {"--format", "csv", "-o", export_file}, "cannot write " + export_file},
+        {"report on standard output", {}, "cannot write standard output"},
+    };
+    constexpr rlim_t LIMIT_BYTES = 512;  // less than either output, more than the message
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), files.begin(), files.end());
+        // Set for the program as a shell's ulimit -f would: its signal at its default action.
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limit = before;
+        limit.rlim_cur = LIMIT_BYTES;
+        const auto handler_before = std::signal(SIGXFSZ, SIG_DFL);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const CliRun r = run(args);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler_before);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "korax-cli: " + c.err + " (File too large)\n");
+        EXPECT_FALSE(fs::exists(export_file));
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".korax-"), std::string::npos) << entry.path();
     }
 #endif
 }

@@ -249,37 +249,54 @@ TEST_F(OutputFile, TheLongestLegalNamesAreWritten) {
     }
 }
 
-// SIGINT or SIGTERM during a write removes the temporary file and then ends the
-// process as the signal would have. The write is stopped half way by a file size
-// limit whose signal the child turns into the one under test.
-TEST_F(OutputFile, AnInterruptOrTerminationRemovesTheTemporaryFile) {
+// A signal that would end the process during a write removes the temporary
+// file and then ends the process as the signal would have. The write is stopped
+// half way by a file size limit whose signal the child turns into the one under
+// test. A signal the process ignores stays ignored.
+TEST_F(OutputFile, EverySignalThatEndsTheProcessRemovesTheTemporaryFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX only: fork, a file size limit and its signal";
 #else
     static int signal_under_test = 0;
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(signal));
+    struct Case {
+        int signal;
+        bool ignored = false;  // by the process before it writes
+    };
+    std::vector<Case> cases;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGPROF,
+                             SIGVTALRM, SIGXCPU, SIGABRT})
+        cases.push_back({signal});
+    cases.push_back({SIGRTMIN + 1});
+    cases.push_back({SIGHUP, true});  // nohup
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
         const fs::path report = plant("report.txt", "old report\n");
-        signal_under_test = signal;
+        signal_under_test = c.signal;
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            rlimit small{};
-            getrlimit(RLIMIT_FSIZE, &small);
-            small.rlim_cur = 4096;
-            setrlimit(RLIMIT_FSIZE, &small);
+            rlimit limit{};
+            setrlimit(RLIMIT_CORE, &limit);  // SIGQUIT and SIGABRT leave no core file
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
             std::signal(SIGXFSZ, [](int) { std::raise(signal_under_test); });
+            if (c.ignored) std::signal(c.signal, SIG_IGN);
             try {
                 write_file_replacing(report.string(), std::string(64 * 1024, 'x'));
             } catch (...) {
             }
-            _exit(0);  // not reached when the signal ends the process
+            _exit(0);  // reached when the signal is ignored
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status));
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), signal);
+        if (c.ignored) {
+            EXPECT_TRUE(WIFEXITED(status));
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status));
+            if (WIFSIGNALED(status)) {
+                EXPECT_EQ(WTERMSIG(status), c.signal);
+            }
         }
         EXPECT_EQ(test::read_file(report), "old report\n");
         EXPECT_EQ(names_in(dir), std::set<std::string>{"report.txt"});
