@@ -23,12 +23,12 @@ constexpr int TEMPORARY_NAME_ATTEMPTS = 100;
     throw OutputFileError(path_text, error.message());
 }
 
-// The file that is actually replaced: the end of a chain of links, so the link stays a link.
-fs::path resolved_target(const fs::path& given) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(given, error))) return given;
-    const fs::path real = fs::canonical(given, error);
-    return error ? given : real;  // a dangling link is replaced itself
+[[noreturn]] void fail(const std::string& path_text, std::errc error) {
+    fail(path_text, std::make_error_code(error));
+}
+
+[[noreturn]] void fail(const std::string& path_text, std::string reason) {
+    throw OutputFileError(path_text, std::move(reason));
 }
 
 // The longest file name the usual file systems take, in bytes (ext4, XFS, APFS);
@@ -66,12 +66,77 @@ platform::WriteHandle create_temporary(const fs::path& target, fs::path& tempora
     return {};
 }
 
-void write_directly(const std::string& path_text, const fs::path& target, std::string_view bytes) {
+std::error_code put_on_standard_output(std::string_view bytes) {
+    platform::handle_ending_signals();  // a file-size limit behind a redirection is then an error
+    platform::set_binary_standard_output();
+    errno = 0;
+    if (platform::write_standard_text(platform::StandardText::output, bytes)) return {};
+    const int code = errno != 0 ? errno : EIO;
+    std::clearerr(stdout);
+    return {code, std::generic_category()};
+}
+
+void write_in_place(const std::string& path_text, const fs::path& path, std::string_view bytes) {
     std::error_code error;
-    platform::WriteHandle file = platform::open_for_writing(target, error);
+    platform::WriteHandle file = platform::open_for_writing(path, error);
     if (!error) error = file.write_all(bytes);
     if (const std::error_code close_error = file.close(); !error) error = close_error;
     if (error) fail(path_text, error);
+}
+
+bool ends_in_separator(const std::string& path_text) {
+    return path_text.ends_with('/') || path_text.ends_with(static_cast<char>(fs::path::preferred_separator));
+}
+
+// How an output reaches what its name leads to.
+struct Destination {
+    enum Way { replace, in_place, standard_output } way = replace;
+    fs::path target;           // for `replace`: the file renamed over, at the end of any links
+    fs::file_status existing;  // what is there now
+};
+
+Destination destination_of(const std::string& path_text) {
+    const fs::path given = platform::utf8_path(path_text);
+    std::error_code error;
+    Destination destination{.target = given, .existing = fs::symlink_status(given, error)};
+    if (fs::is_symlink(destination.existing)) {
+        // The system follows the link, also one of /proc/self/fd naming a pipe or a socket.
+        destination.existing = fs::status(given, error);
+        if (error == std::errc::no_such_file_or_directory) {
+            std::error_code ignored;
+            fail(path_text,
+                 "a dangling symbolic link to " + platform::utf8_text(fs::read_symlink(given, ignored)));
+        }
+        if (error) fail(path_text, error);
+        if (fs::is_regular_file(destination.existing)) {
+            destination.target = fs::canonical(given, error);  // so that the link stays a link
+            if (error) fail(path_text, error);
+        }
+    }
+    if (fs::is_directory(destination.existing)) fail(path_text, std::errc::is_a_directory);
+    if (ends_in_separator(path_text))
+        fail(path_text,
+             error == std::errc::not_a_directory ? std::errc::not_a_directory : std::errc::is_a_directory);
+    switch (destination.existing.type()) {
+    case fs::file_type::character:
+    case fs::file_type::fifo:
+        destination.way = Destination::in_place;
+        break;
+    case fs::file_type::socket:
+        // A socket cannot be opened by its name; standard output is open on it already.
+        if (!platform::is_standard_output(given)) fail(path_text, "a socket, not a file");
+        destination.way = Destination::standard_output;
+        break;
+    case fs::file_type::block:
+        fail(path_text, "a block device, which is not written over");
+    case fs::file_type::regular:
+    case fs::file_type::not_found:
+    case fs::file_type::none:  // the question failed: making the file tells why
+        break;
+    default:  // such as a descriptor of /proc/self/fd on an event counter, which has no type
+        fail(path_text, "neither a file nor a device nor a pipe");
+    }
+    return destination;
 }
 
 }  // namespace
@@ -82,14 +147,22 @@ OutputFileError::OutputFileError(std::string path, std::string reason)
       reason_(std::move(reason)) {}
 
 void write_file_replacing(const std::string& path_text, std::string_view bytes) {
-    const fs::path target = resolved_target(platform::utf8_path(path_text));
-    std::error_code error;
-    const fs::file_status existing = fs::status(target, error);
-    if (fs::is_character_file(existing) || fs::is_fifo(existing))
-        return write_directly(path_text, target, bytes);
+    const Destination destination = destination_of(path_text);
+    switch (destination.way) {
+    case Destination::in_place:
+        return write_in_place(path_text, destination.target, bytes);
+    case Destination::standard_output:
+        if (const std::error_code error = put_on_standard_output(bytes)) fail(path_text, error);
+        return;
+    case Destination::replace:
+        break;
+    }
+    const fs::path& target = destination.target;
+    const fs::file_status& existing = destination.existing;
     if (fs::is_regular_file(existing) && !platform::may_write(target))
-        fail(path_text, std::make_error_code(std::errc::permission_denied));
+        fail(path_text, std::errc::permission_denied);
 
+    std::error_code error;
     fs::path temporary;
     platform::WriteHandle file = create_temporary(target, temporary, error);
     if (!file.is_open()) fail(path_text, error);
@@ -101,7 +174,7 @@ void write_file_replacing(const std::string& path_text, std::string_view bytes) 
         std::error_code ignored;  // a file system without permission bits keeps its defaults
         fs::permissions(temporary, existing.permissions(), ignored);
     }
-    if (!error) fs::rename(temporary, target, error);
+    if (!error) error = platform::rename_over(temporary, target);
     if (error) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
@@ -111,13 +184,7 @@ void write_file_replacing(const std::string& path_text, std::string_view bytes) 
 }
 
 void write_standard_output(std::string_view bytes) {
-    platform::handle_ending_signals();  // a file-size limit behind a redirection is then an error
-    platform::set_binary_standard_output();
-    errno = 0;
-    if (platform::write_standard_text(platform::StandardText::output, bytes)) return;
-    const int code = errno != 0 ? errno : EIO;
-    std::clearerr(stdout);
-    fail("standard output", std::error_code(code, std::generic_category()));
+    if (const std::error_code error = put_on_standard_output(bytes)) fail("standard output", error);
 }
 
 bool is_same_file(const std::string& a, const std::string& b) {

@@ -27,11 +27,15 @@ private:
 // until they are on the storage device, and only then renames the temporary file
 // over `path_text`. On any failure the file that was there stays untouched, the
 // temporary file is removed, and OutputFileError is thrown.
-// A symbolic link is followed: its target is replaced and the link kept. A
-// character device or a pipe (/dev/null, a shell's >(...)) is written directly:
-// it holds nothing to lose and must not be replaced by a regular file.
-// An existing file keeps its permission bits; one this process may not write
-// (read-only) is refused. `path_text` is UTF-8 and quoted unchanged in errors.
+// Only a regular file, or a name where nothing is yet, is replaced; it keeps its
+// permission bits, and one this process may not write (read-only) is refused. A
+// symbolic link is followed and its target replaced, the link kept; a dangling
+// one is refused. What cannot be replaced is written in place: a character
+// device or a pipe (/dev/null, a terminal, a shell's >(...)), and a socket that
+// is standard output (/dev/stdout under a service manager). A directory (or a
+// name ending in a slash), a block device, whose contents a report would
+// overwrite, and any other socket are refused. `path_text` is UTF-8 and quoted
+// unchanged in errors.
 void write_file_replacing(const std::string& path_text, std::string_view bytes);
 
 // Writes `bytes` to standard output, byte for byte, and flushes it; a failed

@@ -133,9 +133,19 @@ private:
     int slot_ = -1;  // where the handler finds the path; -1 when none was free
 };
 
+// Renames `from` over `to` in one step, replacing a file there (rename;
+// MoveFileExW on Windows, where a file that another program holds open without
+// sharing it fails as "in use by another program").
+std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+
 // Opens an existing file for writing without creating or truncating it: for
 // character devices and pipes, which cannot be replaced by a rename.
 WriteHandle open_for_writing(const std::filesystem::path& path, std::error_code& error) noexcept;
+
+// Whether `path` leads to what this process's standard output is open on
+// (/dev/stdout, /proc/self/fd/1, a link to either): for a socket, which cannot be
+// opened by a name. False where the system cannot tell (Windows).
+bool is_standard_output(const std::filesystem::path& path) noexcept;
 
 // Whether this process may write to the existing file at `path` (its mode bits,
 // read-only attribute or ACL); a replaced file would otherwise bypass them.

@@ -291,8 +291,19 @@ RemovedOnSignal::~RemovedOnSignal() {
     if (slot_ >= 0) temporary_slots[slot_].state.store(slot_free);
 }
 
+std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : last_error();
+}
+
 WriteHandle open_for_writing(const std::filesystem::path& path, std::error_code& error) noexcept {
     return open_with(path, O_NOCTTY, error);
+}
+
+bool is_standard_output(const std::filesystem::path& path) noexcept {
+    struct stat named {
+    }, output{};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+           named.st_dev == output.st_dev && named.st_ino == output.st_ino;
 }
 
 bool may_write(const std::filesystem::path& path) noexcept { return ::access(path.c_str(), W_OK) == 0; }

@@ -33,9 +33,49 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+// A file that another program holds open without sharing it: the C runtime
+// calls that "Permission denied", which sends the user looking at the rights.
+class InUseCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "korax in use"; }
+    std::string message(int) const override { return "in use by another program"; }
+};
+
+bool is_in_use(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+std::error_code in_use_error() {
+    static const InUseCategory category;
+    return {1, category};
+}
+
+// The failure of a Windows call, told as the C runtime words it where it has words for it.
+std::error_code windows_error(DWORD error) {
+    if (is_in_use(error)) return in_use_error();
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_ACCESS_DENIED:
+        return std::make_error_code(std::errc::permission_denied);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return std::make_error_code(std::errc::no_space_on_device);
+    case ERROR_WRITE_PROTECT:
+        return std::make_error_code(std::errc::read_only_file_system);
+    case ERROR_NOT_SAME_DEVICE:
+        return std::make_error_code(std::errc::cross_device_link);
+    default:
+        return std::make_error_code(std::errc::io_error);
+    }
+}
+
 WriteHandle open_with(const std::filesystem::path& path, int flags, std::error_code& error) {
+    _doserrno = 0;  // what the runtime's EACCES stood for: set only by the system calls it makes
     const int fd = ::_wopen(path.c_str(), flags | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    error = fd < 0 ? last_error() : std::error_code();
+    if (fd < 0 && is_in_use(static_cast<DWORD>(_doserrno)))
+        error = in_use_error();
+    else
+        error = fd < 0 ? last_error() : std::error_code();
     return WriteHandle(fd);
 }
 
@@ -176,6 +216,31 @@ WriteHandle create_new_file(const std::filesystem::path& path, std::error_code& 
 WriteHandle open_for_writing(const std::filesystem::path& path, std::error_code& error) noexcept {
     return open_with(path, 0, error);
 }
+
+namespace {
+
+// Whether another handle is open on the file at `path`: opened alone, it then
+// fails as a sharing violation.
+bool held_open(const std::filesystem::path& path) {
+    const Handle alone(
+        ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !alone.valid() && is_in_use(::GetLastError());
+}
+
+}  // namespace
+
+std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {
+    // The rename is made durable with the data, as POSIX's is by syncing the folder.
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    const DWORD error = ::GetLastError();
+    // A file that is open cannot be replaced, whatever sharing it allows, and
+    // the system calls that "access denied", as it calls a lack of rights.
+    if (error == ERROR_ACCESS_DENIED && held_open(to)) return in_use_error();
+    return windows_error(error);
+}
+
+bool is_standard_output(const std::filesystem::path&) noexcept { return false; }
 
 bool may_write(const std::filesystem::path& path) noexcept { return ::_waccess(path.c_str(), 2) == 0; }
 

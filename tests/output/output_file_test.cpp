@@ -1,14 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#ifdef __linux__
+#include <sys/eventfd.h>
+#endif
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -87,6 +99,24 @@ TEST_F(OutputFile, FailuresKeepTheOldFileAndRemoveTheTemporaryOne) {
              return (dir / "report.txt").string();
          },
          "Is a directory"},
+        {"empty folder named with a slash",
+         [&] {
+             fs::create_directory(dir / "out");
+             return (dir / "out").string() + "/";
+         },
+         "Is a directory"},
+        {"folder with a file, named with a slash",
+         [&] {
+             fs::create_directory(dir / "out");
+             plant("out/report.txt", old_text);
+             return (dir / "out").string() + "/";
+         },
+         "Is a directory"},
+        {"nothing there, named with a slash", [&] { return (dir / "out").string() + "/"; }, "Is a directory"},
+#ifndef _WIN32
+        {"file named with a slash", [&] { return plant("report.txt", old_text).string() + "/"; },
+         "Not a directory"},
+#endif
     };
     const fs::path top = dir;
     for (const Case& c : cases) {
@@ -104,6 +134,9 @@ TEST_F(OutputFile, FailuresKeepTheOldFileAndRemoveTheTemporaryOne) {
             EXPECT_EQ(std::string(e.what()), "cannot write " + path + " (" + c.reason + ")");
         }
         EXPECT_EQ(names_in(dir), before);
+        if (fs::is_directory(dir / "out")) {
+            EXPECT_EQ(names_in(dir / "out").size(), fs::exists(dir / "out" / "report.txt") ? 1u : 0u);
+        }
     }
 }
 
@@ -182,6 +215,173 @@ TEST_F(OutputFile, DevicesAndPipesAreWrittenDirectly) {
     reader.join();
     EXPECT_EQ(received, "through the pipe\n");
     EXPECT_TRUE(fs::is_fifo(fifo));
+#endif
+}
+
+#ifndef _WIN32
+// The first block device in /dev, if any: a disk, which no output may touch.
+fs::path some_block_device() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/dev", error))
+        if (fs::is_block_file(fs::symlink_status(entry.path(), error))) return entry.path();
+    return {};
+}
+
+std::string text_in_pipe(int fd) {
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    return text;
+}
+#endif
+
+// Only a regular file, or a name where nothing is yet, is replaced. Through a
+// link too (also one of /proc/self/fd, which may name a closed descriptor, a
+// pipe or a socket), anything else is written in place or refused, and stays
+// what it was: nothing is made beside it.
+TEST_F(OutputFile, WhatIsNotARegularFileIsWrittenInPlaceOrRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: sockets, /proc/self/fd and block devices";
+#else
+    const auto descriptor = [](int fd) { return "/proc/self/fd/" + std::to_string(fd); };
+    int pair[2], pipe_ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    ASSERT_EQ(fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK), 0);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_file = (dir / "socket").string();
+    ASSERT_LT(socket_file.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_file.c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+#ifdef __linux__
+    const int event_counter = eventfd(0, 0);  // where the file system sees no type at all
+    ASSERT_GE(event_counter, 0);
+#endif
+    const fs::path block_device = some_block_device();
+    const int closed = dup(0);  // a descriptor number that nothing holds
+    ASSERT_GE(closed, 0);
+    close(closed);
+
+    struct Case {
+        std::string name;
+        fs::path link_to;    // written through a link to this, in the scratch folder; else `path`
+        fs::path path;       // written at this path itself
+        std::string reason;  // empty: written in place
+        int read_back = -1;  // where the bytes written in place come out
+    };
+    std::vector<Case> cases = {
+        {"link to a closed descriptor",
+         descriptor(closed),
+         {},
+         "a dangling symbolic link to " + descriptor(closed)},
+        {"link to nothing", "missing.txt", {}, "a dangling symbolic link to missing.txt"},
+        {"socket file", {}, socket_file, "a socket, not a file"},
+        {"link to a socket file", socket_file, {}, "a socket, not a file"},
+        {"descriptor of a socket", {}, descriptor(pair[0]), "a socket, not a file"},
+        {"link to a socket's descriptor", descriptor(pair[0]), {}, "a socket, not a file"},
+        {"descriptor of a pipe", {}, descriptor(pipe_ends[1]), "", pipe_ends[0]},
+        {"link to a pipe's descriptor", descriptor(pipe_ends[1]), {}, "", pipe_ends[0]},
+    };
+#ifdef __linux__
+    cases.push_back({"link to an event counter's descriptor",
+                     descriptor(event_counter),
+                     {},
+                     "neither a file nor a device nor a pipe"});
+#endif
+    if (!block_device.empty()) {
+        cases.push_back({"block device", {}, block_device, "a block device, which is not written over"});
+        cases.push_back(
+            {"link to a block device", block_device, {}, "a block device, which is not written over"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = c.link_to.empty() ? c.path : dir / "link";
+        if (!c.link_to.empty()) {
+            fs::remove(path);
+            fs::create_symlink(c.link_to, path);
+        }
+        const fs::file_type kind = fs::symlink_status(c.link_to.empty() ? c.path : c.link_to).type();
+        const std::set<std::string> before = names_in(dir);
+        std::string reason;
+        try {
+            write_file_replacing(path.string(), "report\n");
+        } catch (const OutputFileError& e) {
+            reason = e.reason();
+        }
+        EXPECT_EQ(reason, c.reason);
+        if (c.read_back >= 0) {
+            EXPECT_EQ(text_in_pipe(c.read_back), "report\n");
+        }
+        EXPECT_EQ(names_in(dir), before);
+        if (!c.link_to.empty()) {
+            std::error_code not_a_link;
+            EXPECT_EQ(fs::read_symlink(path, not_a_link), c.link_to);
+        }
+        if (kind != fs::file_type::not_found) {
+            EXPECT_EQ(fs::symlink_status(c.link_to.empty() ? c.path : c.link_to).type(), kind);
+        }
+    }
+    for (const int fd : {pair[0], pair[1], pipe_ends[0], pipe_ends[1], listening}) close(fd);
+#ifdef __linux__
+    close(event_counter);
+#endif
+#endif
+}
+
+// Standard output on a socket, as under a service manager's journal: it cannot
+// be opened by a name, so -o /dev/stdout writes the stream itself.
+TEST_F(OutputFile, StandardOutputOnASocketIsWrittenThrough) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: /dev/stdout and sockets";
+#else
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const fs::file_type stdout_name = fs::symlink_status("/dev/stdout").type();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pair[1], STDOUT_FILENO);
+        try {
+            write_file_replacing("/dev/stdout", "to the journal\n");
+        } catch (const OutputFileError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    close(pair[1]);
+    const std::string received = text_in_pipe(pair[0]);
+    close(pair[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(received, "to the journal\n");
+    EXPECT_EQ(fs::symlink_status("/dev/stdout").type(), stdout_name);
+#endif
+}
+
+// A file that another program holds open without sharing it cannot be
+// replaced; the message says so, where the C runtime says "Permission denied".
+TEST_F(OutputFile, AFileHeldOpenWithoutSharingIsInUse) {
+#ifndef _WIN32
+    GTEST_SKIP() << "Windows only: sharing modes";
+#else
+    const fs::path report = plant("report.txt", "old report\n");
+    const HANDLE held = ::CreateFileW(report.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string reason;
+    try {
+        write_file_replacing(report.string(), "new\n");
+    } catch (const OutputFileError& e) {
+        reason = e.reason();
+    }
+    ::CloseHandle(held);
+    EXPECT_EQ(reason, "in use by another program");
+    EXPECT_EQ(test::read_file(report), "old report\n");
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"report.txt"});
 #endif
 }
 
