@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "korax_version.h"
 
@@ -21,6 +22,13 @@ namespace korax {
 // What a drawing that failed tells the user after "korax-cli: "; empty when it worked.
 using GraphicsFailure = std::string;
 
+// A file that a drawing made, which korax-cli writes together with the run's
+// other outputs.
+struct DrawnFile {
+    std::string path;  // UTF-8, as the options name it
+    std::string bytes;
+};
+
 // The module's entry points. The module is built with korax-cli from the same
 // sources, so the structures pass as they are; `build` names the build, and a
 // module of another one is refused.
@@ -28,11 +36,13 @@ struct GraphicsModule {
     const char* build;
     // The date and time the PDF report names for an analysis that starts now.
     std::string (*analysis_time_now)();
-    // cli/histogram_images.h and cli/pdf_output.h, their errors returned, not thrown.
-    GraphicsFailure (*write_histogram_images)(const SummaryReport& report, const CliOptions& options);
-    GraphicsFailure (*write_pdf_output)(const AnalysedRun& run, const SummaryReport& report,
-                                        const CliOptions& options, const std::optional<Verdict>& verdict,
-                                        const std::string& analysed_at);
+    // cli/histogram_images.h and cli/pdf_output.h: what they drew is added to
+    // `files`, and their errors are returned, not thrown.
+    GraphicsFailure (*draw_histogram_images)(const SummaryReport& report, const CliOptions& options,
+                                             std::vector<DrawnFile>& files);
+    GraphicsFailure (*draw_pdf_report)(const AnalysedRun& run, const SummaryReport& report,
+                                       const CliOptions& options, const std::optional<Verdict>& verdict,
+                                       const std::string& analysed_at, std::vector<DrawnFile>& files);
 };
 
 // The name of the function the module exports: `const GraphicsModule* NAME()`.

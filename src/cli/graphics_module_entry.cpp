@@ -3,6 +3,7 @@
 // its error as text, so that no exception crosses from one binary to the other.
 
 #include <exception>
+#include <iterator>
 
 #include "cli/graphics_module.h"
 #include "cli/histogram_images.h"
@@ -24,14 +25,22 @@ GraphicsFailure failure_of(const Draw& draw) {
     return {};
 }
 
-GraphicsFailure histogram_images(const SummaryReport& report, const CliOptions& options) {
-    return failure_of([&] { write_histogram_images(report, options); });
+GraphicsFailure histogram_images(const SummaryReport& report, const CliOptions& options,
+                                 std::vector<DrawnFile>& files) {
+    return failure_of([&] {
+        std::vector<DrawnFile> images = histogram_image_files(report, options);
+        files.insert(files.end(), std::make_move_iterator(images.begin()),
+                     std::make_move_iterator(images.end()));
+    });
 }
 
 GraphicsFailure pdf_report_file(const AnalysedRun& run, const SummaryReport& report,
                                 const CliOptions& options, const std::optional<Verdict>& verdict,
-                                const std::string& analysed_at) {
-    return failure_of([&] { write_pdf_output(run, report, options, verdict, analysed_at); });
+                                const std::string& analysed_at, std::vector<DrawnFile>& files) {
+    return failure_of([&] {
+        files.push_back(
+            {.path = *options.output, .bytes = pdf_output_bytes(run, report, options, verdict, analysed_at)});
+    });
 }
 
 }  // namespace
@@ -47,8 +56,8 @@ KORAX_EXPORT const korax::GraphicsModule* korax_cli_graphics_module() {
     static const korax::GraphicsModule module{
         .build = korax::graphics_module_build(),
         .analysis_time_now = korax::analysis_time_now,
-        .write_histogram_images = korax::histogram_images,
-        .write_pdf_output = korax::pdf_report_file,
+        .draw_histogram_images = korax::histogram_images,
+        .draw_pdf_report = korax::pdf_report_file,
     };
     return &module;
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 
+#include "output/output_file.h"
 #include "plot/bundled_fonts.h"
 #include "plot/histogram_figure.h"
 #include "report/histogram_data.h"
@@ -50,13 +51,20 @@ std::unique_ptr<QApplication> batch_application() {
     return app;
 }
 
-void write_histogram_images(const SummaryReport& report, const CliOptions& options) {
+std::vector<DrawnFile> histogram_image_files(const SummaryReport& report, const CliOptions& options) {
     const std::unique_ptr<QApplication> app = batch_application();
     const FigureFormat format = options.histograms_as_pdf ? FigureFormat::Pdf : FigureFormat::Png;
     const std::array<HistogramFigureData, 2> figures = histogram_figures(report.all, report.best90);
     static_assert(std::tuple_size_v<decltype(figures)> == std::size(HISTOGRAM_IMAGE_SETS));
-    for (std::size_t i = 0; i < std::size(figures); ++i)
-        save_histogram_figure(figures[i], histogram_image_path(options, HISTOGRAM_IMAGE_SETS[i]), format);
+    std::vector<DrawnFile> files;
+    for (std::size_t i = 0; i < std::size(figures); ++i) {
+        std::string path = histogram_image_path(options, HISTOGRAM_IMAGE_SETS[i]);
+        const QByteArray bytes = histogram_figure_file(figures[i], format);
+        if (bytes.isEmpty()) throw OutputFileError(path, "the figure could not be drawn");
+        files.push_back({.path = std::move(path),
+                         .bytes = std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))});
+    }
+    return files;
 }
 
 }  // namespace korax

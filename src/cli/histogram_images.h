@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <memory>
+#include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/graphics_module.h"
 #include "report/summary_report.h"
 
 namespace korax {
@@ -15,8 +17,8 @@ namespace korax {
 // platform, for as long as it is held; null when one exists already.
 std::unique_ptr<QApplication> batch_application();
 
-// Writes the images of HISTOGRAM_IMAGE_SETS at histogram_image_path (.png or
-// .pdf), each completely or not at all; throws OutputFileError.
-void write_histogram_images(const SummaryReport& report, const CliOptions& options);
+// The images of HISTOGRAM_IMAGE_SETS (.png or .pdf), each with its
+// histogram_image_path; throws OutputFileError when one cannot be drawn.
+std::vector<DrawnFile> histogram_image_files(const SummaryReport& report, const CliOptions& options);
 
 }  // namespace korax

@@ -38,9 +38,10 @@ int fail(int status, const std::string& message) {
     return status;
 }
 
-void write_report(const korax::CliOptions& options, const std::string& text) {
+// Standard output cannot wait for the other outputs: the report comes first.
+void write_report(const korax::CliOptions& options, const std::string& text, korax::OutputSet& outputs) {
     if (options.output)
-        korax::write_file_replacing(*options.output, text);
+        outputs.add(*options.output, text);
     else
         korax::write_standard_output(text);
 }
@@ -121,25 +122,29 @@ void drawn(const korax::GraphicsFailure& failure) {
 }
 #endif
 
-// Writes the output and the histogram images; the exit status when that failed.
+// Writes the output and the histogram images, the files of them replaced
+// together or not at all; the exit status when that failed.
 std::optional<int> write_outputs(const korax::CliOptions& options, const BatchResult& result,
                                  [[maybe_unused]] const std::string& analysed_at) {
     try {
+        korax::OutputSet outputs;
 #ifdef KORAX_CLI_HISTOGRAMS
+        std::vector<korax::DrawnFile> drawings;
         if (options.format == korax::OutputFormat::pdf)
-            drawn(korax::graphics_module().write_pdf_output(result.run, result.report, options,
-                                                            result.verdict, analysed_at));
+            drawn(korax::graphics_module().draw_pdf_report(result.run, result.report, options, result.verdict,
+                                                           analysed_at, drawings));
         else
 #endif
-            write_report(options, result.text);
+            write_report(options, result.text, outputs);
 #ifdef KORAX_CLI_HISTOGRAMS
-        if (options.histogram_prefix) {
-            if (result.report.all.STIr.empty()) {
-                write_standard_error("korax-cli: no test point, so no histogram images were written\n");
-                return std::nullopt;
-            }
-            drawn(korax::graphics_module().write_histogram_images(result.report, options));
-        }
+        if (options.histogram_prefix && result.report.all.STIr.empty())
+            write_standard_error("korax-cli: no test point, so no histogram images were written\n");
+        else if (options.histogram_prefix)
+            drawn(korax::graphics_module().draw_histogram_images(result.report, options, drawings));
+        for (const korax::DrawnFile& file : drawings) outputs.add(file.path, file.bytes);
+#endif
+        outputs.commit();
+#ifdef KORAX_CLI_HISTOGRAMS
     } catch (const korax::GraphicsModuleError& e) {
         return fail(EXIT_FILE_ERROR, e.what());
 #endif

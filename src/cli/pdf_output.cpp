@@ -12,9 +12,8 @@ namespace korax {
 
 std::string analysis_time_now() { return analysis_time_text(QDateTime::currentDateTime()); }
 
-void write_pdf_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
-                      const std::optional<Verdict>& verdict, const std::string& analysed_at) {
-    const std::string& path = *options.output;
+std::string pdf_output_bytes(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
+                             const std::optional<Verdict>& verdict, const std::string& analysed_at) {
     const std::unique_ptr<QApplication> app = batch_application();
     const PdfReportContent content{.settings = options.settings,
                                    .details = options.details,
@@ -22,8 +21,8 @@ void write_pdf_output(const AnalysedRun& run, const SummaryReport& report, const
                                    .inputs = run.inputs,
                                    .verdict = verdict};
     const QByteArray bytes = pdf_report(run, content, pdf_figures(report.all, report.best90));
-    if (bytes.isEmpty()) throw OutputFileError(path, "the PDF could not be drawn");
-    write_file_replacing(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (bytes.isEmpty()) throw OutputFileError(*options.output, "the PDF could not be drawn");
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 }  // namespace korax

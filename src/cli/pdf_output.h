@@ -16,9 +16,10 @@ namespace korax {
 // The date and time the report names for an analysis that starts now.
 std::string analysis_time_now();
 
-// Writes the report to -o, completely or not at all, with the inputs' digests
-// that the run's reader took (batch_analysis). Throws OutputFileError.
-void write_pdf_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
-                      const std::optional<Verdict>& verdict, const std::string& analysed_at);
+// The bytes of the report for -o, with the inputs' digests that the run's
+// reader took (batch_analysis). Throws OutputFileError when the report cannot
+// be drawn.
+std::string pdf_output_bytes(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
+                             const std::optional<Verdict>& verdict, const std::string& analysed_at);
 
 }  // namespace korax

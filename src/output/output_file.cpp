@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <set>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -146,7 +148,23 @@ OutputFileError::OutputFileError(std::string path, std::string reason)
       path_(std::move(path)),
       reason_(std::move(reason)) {}
 
-void write_file_replacing(const std::string& path_text, std::string_view bytes) {
+struct OutputSet::Staged {
+    std::string path_text;
+    fs::path target, temporary;
+    std::optional<platform::RemovedOnSignal> removed_on_signal;
+    bool temporary_exists = false;
+
+    ~Staged() {
+        if (!temporary_exists) return;
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+};
+
+OutputSet::OutputSet() = default;
+OutputSet::~OutputSet() = default;
+
+void OutputSet::add(const std::string& path_text, std::string_view bytes) {
     const Destination destination = destination_of(path_text);
     switch (destination.way) {
     case Destination::in_place:
@@ -162,25 +180,45 @@ void write_file_replacing(const std::string& path_text, std::string_view bytes) 
     if (fs::is_regular_file(existing) && !platform::may_write(target))
         fail(path_text, std::errc::permission_denied);
 
+    auto staged = std::make_unique<Staged>();
     std::error_code error;
-    fs::path temporary;
-    platform::WriteHandle file = create_temporary(target, temporary, error);
+    platform::WriteHandle file = create_temporary(target, staged->temporary, error);
     if (!file.is_open()) fail(path_text, error);
-    const platform::RemovedOnSignal removed_on_signal(temporary);
+    staged->temporary_exists = true;
+    staged->removed_on_signal.emplace(staged->temporary);
     error = file.write_all(bytes);
     if (!error) error = file.sync();
     if (const std::error_code close_error = file.close(); !error) error = close_error;
-    if (!error && fs::is_regular_file(existing)) {
+    if (error) fail(path_text, error);
+    if (fs::is_regular_file(existing)) {
         std::error_code ignored;  // a file system without permission bits keeps its defaults
-        fs::permissions(temporary, existing.permissions(), ignored);
+        fs::permissions(staged->temporary, existing.permissions(), ignored);
     }
-    if (!error) error = platform::rename_over(temporary, target);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        fail(path_text, error);
+    staged->path_text = path_text;
+    staged->target = target;
+    staged_.push_back(std::move(staged));
+}
+
+void OutputSet::commit() {
+    {
+        const platform::EndingSignalsHeld held;
+        for (const std::unique_ptr<Staged>& staged : staged_) {
+            if (const std::error_code error = platform::rename_over(staged->temporary, staged->target))
+                fail(staged->path_text, error);
+            staged->temporary_exists = false;
+            staged->removed_on_signal.reset();
+        }
     }
-    platform::sync_folder(target.parent_path());
+    std::set<fs::path> folders;
+    for (const std::unique_ptr<Staged>& staged : staged_) folders.insert(staged->target.parent_path());
+    for (const fs::path& folder : folders) platform::sync_folder(folder);
+    staged_.clear();
+}
+
+void write_file_replacing(const std::string& path_text, std::string_view bytes) {
+    OutputSet set;
+    set.add(path_text, bytes);
+    set.commit();
 }
 
 void write_standard_output(std::string_view bytes) {

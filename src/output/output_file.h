@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every file KORAX writes (reports, images, exports) is either complete or not
-// written at all: an existing file is never left half overwritten.
+// written at all: an existing file is never left half overwritten, and the
+// files of one run are replaced together.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korax {
 
@@ -23,19 +26,39 @@ private:
     std::string reason_;
 };
 
-// Writes `bytes` to a new temporary file in the folder of `path_text`, waits
-// until they are on the storage device, and only then renames the temporary file
-// over `path_text`. On any failure the file that was there stays untouched, the
-// temporary file is removed, and OutputFileError is thrown.
+// The files one run writes, replaced together or not at all.
+//
+// add() writes each file's bytes to a new temporary file in its folder and waits
+// until they are on the storage device; commit() then renames every temporary
+// file over its target, holding back any signal that would end the process
+// until the last rename is done. A set that goes without a commit (a failure, an
+// exception) removes its temporary files, and every file that was there stays
+// as it was. Failures throw OutputFileError, naming the path as given (UTF-8).
+//
 // Only a regular file, or a name where nothing is yet, is replaced; it keeps its
 // permission bits, and one this process may not write (read-only) is refused. A
 // symbolic link is followed and its target replaced, the link kept; a dangling
-// one is refused. What cannot be replaced is written in place: a character
-// device or a pipe (/dev/null, a terminal, a shell's >(...)), and a socket that
-// is standard output (/dev/stdout under a service manager). A directory (or a
-// name ending in a slash), a block device, whose contents a report would
-// overwrite, and any other socket are refused. `path_text` is UTF-8 and quoted
-// unchanged in errors.
+// one is refused. What cannot be replaced is written at once, when added: a
+// character device or a pipe (/dev/null, a terminal, a shell's >(...)), and a
+// socket that is standard output (/dev/stdout under a service manager). A
+// directory (or a name ending in a slash), a block device, whose contents a
+// report would overwrite, and any other socket are refused.
+class OutputSet {
+public:
+    OutputSet();
+    ~OutputSet();
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+
+    void add(const std::string& path_text, std::string_view bytes);
+    void commit();
+
+private:
+    struct Staged;  // a temporary file and the target it is renamed over
+    std::vector<std::unique_ptr<Staged>> staged_;
+};
+
+// One file, as an OutputSet of one.
 void write_file_replacing(const std::string& path_text, std::string_view bytes);
 
 // Writes `bytes` to standard output, byte for byte, and flushes it; a failed

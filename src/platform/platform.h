@@ -133,6 +133,20 @@ private:
     int slot_ = -1;  // where the handler finds the path; -1 when none was free
 };
 
+// While it lives, a signal that would end the process waits until it goes, on
+// every thread: the files renamed meanwhile are then all in place, or, when it
+// came before, none is. Nothing on Windows.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() noexcept;
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    std::uint64_t blocked_before_[16] = {};  // this thread's signal mask before (a sigset_t)
+};
+
 // Renames `from` over `to` in one step, replacing a file there (rename;
 // MoveFileExW on Windows, where a file that another program holds open without
 // sharing it fails as "in use by another program").

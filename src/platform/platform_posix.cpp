@@ -5,6 +5,7 @@
 #include <malloc.h>
 #endif
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -200,6 +201,9 @@ struct TemporarySlot {
 constexpr std::size_t TEMPORARY_SLOTS = 16;  // writes at the same time
 TemporarySlot temporary_slots[TEMPORARY_SLOTS];
 
+// How many EndingSignalsHeld live: their threads are renaming files into place.
+std::atomic<int> renaming_threads{0};
+
 // Every signal whose default action ends the process, except SIGKILL and
 // SIGSTOP, which cannot be caught, and SIGXFSZ, which is ignored instead.
 sigset_t ending_signals() noexcept {
@@ -232,6 +236,12 @@ sigset_t ending_signals() noexcept {
 }
 
 void remove_temporaries(int signal) {
+    // A thread renaming a set of outputs into place (with the signals blocked
+    // there) is let finish first, so that the set is in place whole.
+    while (renaming_threads.load() != 0) {
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
     for (TemporarySlot& slot : temporary_slots)
         if (slot.state.load() == slot_ready) ::unlink(slot.path);
     struct sigaction default_action {};
@@ -289,6 +299,25 @@ RemovedOnSignal::RemovedOnSignal(const std::filesystem::path& path) noexcept {
 
 RemovedOnSignal::~RemovedOnSignal() {
     if (slot_ >= 0) temporary_slots[slot_].state.store(slot_free);
+}
+
+static_assert(sizeof(sigset_t) <= sizeof(std::uint64_t[16]));
+
+// Blocked here first, counted then: a signal handled on this thread while it
+// is counted would wait for itself.
+EndingSignalsHeld::EndingSignalsHeld() noexcept {
+    const sigset_t ending = ending_signals();
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &ending, &before);
+    std::memcpy(blocked_before_, &before, sizeof before);
+    renaming_threads.fetch_add(1);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+    renaming_threads.fetch_sub(1);
+    sigset_t before;
+    std::memcpy(&before, blocked_before_, sizeof before);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 std::error_code rename_over(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {

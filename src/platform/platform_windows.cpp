@@ -424,4 +424,8 @@ RemovedOnSignal::RemovedOnSignal(const std::filesystem::path&) noexcept {}
 
 RemovedOnSignal::~RemovedOnSignal() = default;
 
+EndingSignalsHeld::EndingSignalsHeld() noexcept = default;
+
+EndingSignalsHeld::~EndingSignalsHeld() = default;
+
 }  // namespace korax::platform

@@ -719,6 +719,50 @@ TEST_F(CliProcess, HistogramImagesWriteADecimalPointInEveryLocale) {
 }
 #endif
 
+// The files of one run are replaced together: when one of them cannot be
+// written, every file that was there stays as it was, and no temporary file is
+// left.
+TEST_F(CliProcess, TheFilesOfARunAreReplacedTogetherOrNotAtAll) {
+    const std::string a = DATA + "point_a.csv";
+    const std::string report = (dir / "rep.txt").string(), pdf = (dir / "rep.pdf").string();
+    const std::string images = (dir / "h").string(), none = (dir / "none" / "h").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string cannot;  // the output named in the error
+    };
+    const Case cases[] = {
+        {"report, images into a missing folder", {"-o", report, "--histograms", none}, none + "-all.png"},
+        {"report, an image's name a folder", {"-o", report, "--histograms", images}, images + "-best90.png"},
+        {"PDF report, an image's name a folder",
+         {"--format", "pdf", "-o", pdf, "--histograms", images},
+         images + "-best90.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& old : {report, pdf, images + "-all.png"})
+            write_file(fs::path(old).filename().string(), "OLD\n");
+        fs::create_directory(images + "-best90.png");
+        std::vector<std::string> args = c.args;
+        args.push_back(a);
+        const CliRun r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("korax-cli: cannot write " + c.cannot + " ("), std::string::npos) << r.err;
+        for (const std::string& old : {report, pdf, images + "-all.png"}) {
+            EXPECT_TRUE(slurp(old) == "OLD\n") << old << " was replaced";
+        }
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".korax-"), std::string::npos) << entry.path();
+    }
+    // And together when they can.
+    fs::remove(images + "-best90.png");
+    const CliRun r = run({"-o", report, "--histograms", images, a});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(report), run({a}).out);
+    for (const char* name : {"-all.png", "-best90.png"})
+        EXPECT_EQ(png_size(slurp(images + name)), std::make_pair(600u, 1000u));
+}
+
 TEST_F(CliProcess, HistogramImageThatCannotBeWritten) {
     const std::string prefix = (dir / "none" / "hall").string();
     const CliRun r = run({"--histograms", prefix, DATA + "point_a.csv"});

@@ -14,6 +14,12 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 #endif
 #ifdef __linux__
 #include <sched.h>
@@ -191,6 +197,43 @@ TEST_F(Platform, RunProcessHandsOverEveryArgumentAndKeepsTheStreamsApart) {
 
 TEST_F(Platform, RunProcessTellsWhenNothingCouldBeStarted) {
     EXPECT_EQ(run_process(dir / "no such program", {}, dir / "out", dir / "err"), -1);
+}
+
+// A signal that would end the process while files are renamed into place waits
+// until the renames are done, whichever thread it comes to: a signal sent
+// before the rename here finds the file in place, not removed. The renaming
+// thread blocks it; with another thread there, that one takes it.
+TEST_F(Platform, AnEndingSignalWaitsForTheRenamesHeldAgainstIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: signals";
+#else
+    for (const bool other_thread : {false, true}) {
+        SCOPED_TRACE(other_thread ? "another thread takes the signal" : "one thread");
+        write_file(dir / "staged", "new");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const RemovedOnSignal removed(dir / "staged");
+            std::thread other;
+            if (other_thread)
+                other = std::thread([] { std::this_thread::sleep_for(std::chrono::seconds(5)); });
+            {
+                const EndingSignalsHeld held;
+                kill(getpid(), SIGTERM);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the signal has come
+                if (rename_over(dir / "staged", dir / "final")) _exit(2);
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            _exit(0);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(read_file(dir / "final"), "new");
+        EXPECT_FALSE(fs::exists(dir / "staged"));
+        fs::remove(dir / "final");
+    }
+#endif
 }
 
 #ifdef __linux__
