@@ -2,7 +2,9 @@
 #include "cli/pdf_output.h"
 
 #include <QDateTime>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "cli/histogram_images.h"
 #include "output/output_file.h"
@@ -20,8 +22,11 @@ std::string pdf_output_bytes(const AnalysedRun& run, const SummaryReport& report
                                    .analysed_at = analysed_at,
                                    .inputs = run.inputs,
                                    .verdict = verdict};
-    const QByteArray bytes = pdf_report(run, content, pdf_figures(report.all, report.best90));
+    std::vector<char32_t> missing;
+    const QByteArray bytes = pdf_report(run, content, pdf_figures(report.all, report.best90), &missing);
     if (bytes.isEmpty()) throw OutputFileError(*options.output, "the PDF could not be drawn");
+    if (!missing.empty())
+        std::fprintf(stderr, "korax-cli: %s\n", missing_characters_warning(missing).c_str());
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 

@@ -17,8 +17,9 @@ namespace korax {
 std::string analysis_time_now();
 
 // The bytes of the report for -o, with the inputs' digests that the run's
-// reader took (batch_analysis). Throws OutputFileError when the report cannot
-// be drawn.
+// reader took (batch_analysis); says once on standard error which characters
+// no typeface on this system has. Throws OutputFileError when the report
+// cannot be drawn.
 std::string pdf_output_bytes(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
                              const std::optional<Verdict>& verdict, const std::string& analysed_at);
 

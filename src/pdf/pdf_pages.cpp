@@ -9,9 +9,11 @@
 #include <QTextOption>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
+#include "pdf/font_fallback.h"
 #include "plot/bundled_fonts.h"
 
 namespace korax {
@@ -61,7 +63,7 @@ std::vector<QString> cell_lines(const QFontMetricsF& metrics, const QString& tex
         if (!line.isEmpty()) lines.push_back(std::exchange(line, {}));
         line.clear();
     };
-    for (QString p : pieces) {
+    for (const QString& p : pieces) {
         QString candidate = line + p;
         while (candidate.endsWith(QChar(' '))) candidate.chop(1);
         if (fits(candidate)) {
@@ -88,6 +90,12 @@ std::vector<QString> cell_lines(const QFontMetricsF& metrics, const QString& tex
     }
     finish_line();
     return lines;
+}
+
+QString row_text(const std::vector<QString>& row) {
+    QString all;
+    for (const QString& cell : row) all += cell;
+    return all;
 }
 
 // A paragraph's lines as QPainter::drawText lays it out in a rectangle of
@@ -129,7 +137,18 @@ const QColor SHADE_FILL(0xf2, 0xf2, 0xf2);
 }  // namespace
 
 PdfPages::PdfPages(QPaintDevice& device)
-    : device_(device), units_per_pt_(device.logicalDpiY() / 72.0), pages_(1), y_(MARGIN_TOP_PT) {}
+    : device_(device),
+      units_per_pt_(device.logicalDpiY() / 72.0),
+      fallback_(std::make_unique<FontFallback>(device)),
+      pages_(1),
+      y_(MARGIN_TOP_PT) {}
+
+PdfPages::~PdfPages() = default;
+
+const std::vector<char32_t>& PdfPages::missing_characters() const { return fallback_->missing(); }
+const std::vector<FaceCharacters>& PdfPages::supplementary_characters() const {
+    return fallback_->supplementary();
+}
 
 QFont PdfPages::font(double size_pt, bool bold, bool mono) {
     register_bundled_fonts();
@@ -177,7 +196,7 @@ void PdfPages::keep(double pt) {
 void PdfPages::heading(const QString& text) {
     if (y_ > MARGIN_TOP_PT) space(HEADING_BEFORE_PT);
     keep(HEADING_KEEP_PT);
-    const QFont f = font(HEADING_PT, true);
+    const QFont f = fallback_->covering(font(HEADING_PT, true), text);
     const double h = line_height(f);
     const QRectF r = device_rect(left(), y_, content_width(), h);
     add([r, f, text](QPainter& p) {
@@ -188,7 +207,8 @@ void PdfPages::heading(const QString& text) {
     y_ += h + HEADING_AFTER_PT;
 }
 
-void PdfPages::text(const QString& text, const QFont& f, QColor colour) {
+void PdfPages::text(const QString& text, const QFont& font, QColor colour) {
+    const QFont f = fallback_->covering(font, text);
     const double w = content_width() * units_per_pt_;
     const QFontMetricsF metrics(f, &device_);
     const int flags = static_cast<int>(Qt::AlignLeft | Qt::AlignTop) | wrap_flag(metrics, text, w);
@@ -230,14 +250,15 @@ void PdfPages::flow(const QString& text, const QFont& f, QColor colour, int flag
     }
 }
 
-void PdfPages::labelled(const std::vector<std::pair<QString, QString>>& rows, const QFont& f,
+void PdfPages::labelled(const std::vector<std::pair<QString, QString>>& rows, const QFont& font,
                         double label_width) {
-    const QFontMetricsF metrics(f, &device_);
     const double value_width = content_width() - label_width;
     const int label_flags = static_cast<int>(Qt::AlignLeft | Qt::AlignTop);
     for (const std::pair<QString, QString>& row : rows) {
         const QString& label = row.first;
         const QString& value = row.second;
+        const QFont f = fallback_->covering(font, label + value);
+        const QFontMetricsF metrics(f, &device_);
         const int value_flags = label_flags | wrap_flag(metrics, value, value_width * units_per_pt_);
         const double h = std::max(
             line_height(f),
@@ -290,6 +311,45 @@ void PdfPages::cells(std::vector<PdfCell> cells, double height, const QFont& fon
     y_ += height;
 }
 
+PdfPages::RowLines PdfPages::row_lines(const PdfTable& table, const std::vector<double>& widths,
+                                       const std::vector<QString>& row, bool span,
+                                       const QFontMetricsF& plain_metrics) {
+    RowLines out;
+    // The row's font, with the typefaces that its texts need besides.
+    const QFont& plain = span ? table.span_font : table.font;
+    out.font = fallback_->covering(plain, row.size() == 1 ? row[0] : row_text(row));
+    std::optional<QFontMetricsF> own_metrics;
+    if (out.font != plain) own_metrics.emplace(out.font, &device_);
+    const QFontMetricsF& metrics = own_metrics ? *own_metrics : plain_metrics;
+    const std::size_t columns = span ? 1 : table.columns.size();
+    for (std::size_t c = 0; c < columns; ++c) {
+        const double w = ((span ? content_width() : widths[c]) - 2 * CELL_PAD_X_PT) * units_per_pt_;
+        out.cells.push_back(c < row.size() ? cell_lines(metrics, row[c], w)
+                                           : std::vector<QString>{QString()});
+        out.count = std::max(out.count, out.cells.back().size());
+    }
+    return out;
+}
+
+void PdfPages::row_band(const PdfTable& table, const std::vector<double>& widths, const RowLines& row,
+                        std::size_t first, std::size_t last, bool span, std::optional<QColor> fill) {
+    const double lh = line_height(span ? table.span_font : table.font);
+    std::vector<PdfCell> out;
+    double x = left();
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        const double w = span ? content_width() : widths[c];
+        const int flags =
+            static_cast<int>((span ? Qt::AlignLeft : table.columns[c].align) | Qt::AlignVCenter);
+        for (std::size_t k = first; k < std::min(last, row.cells[c].size()); ++k)
+            out.push_back(
+                {device_rect(x + CELL_PAD_X_PT, y_ + CELL_PAD_Y_PT + lh * static_cast<double>(k - first),
+                             w - 2 * CELL_PAD_X_PT, lh),
+                 row.cells[c][k], flags});
+        x += w;
+    }
+    cells(std::move(out), lh * static_cast<double>(last - first) + 2 * CELL_PAD_Y_PT, row.font, fill);
+}
+
 void PdfPages::table(const PdfTable& table) {
     const std::vector<double> widths = column_widths(table.columns);
     const double line_h = line_height(table.font), span_line_h = line_height(table.span_font);
@@ -314,46 +374,14 @@ void PdfPages::table(const PdfTable& table) {
             cells(row_cells(head_h, [&](std::size_t c) { return table.columns[c].head; }), head_h,
                   table.head_font, HEAD_FILL);
     };
-    // Lines [first, last) of a row whose cells wrapped, each cell's from its top.
-    const auto wrapped_band = [&](const std::vector<std::vector<QString>>& lines, std::size_t first,
-                                  std::size_t last, bool span, std::optional<QColor> fill) {
-        const double lh = span ? span_line_h : line_h;
-        std::vector<PdfCell> out;
-        double x = left();
-        for (std::size_t c = 0; c < lines.size(); ++c) {
-            const double w = span ? content_width() : widths[c];
-            const int flags =
-                static_cast<int>((span ? Qt::AlignLeft : table.columns[c].align) | Qt::AlignVCenter);
-            for (std::size_t k = first; k < std::min(last, lines[c].size()); ++k)
-                out.push_back(
-                    {device_rect(x + CELL_PAD_X_PT, y_ + CELL_PAD_Y_PT + lh * static_cast<double>(k - first),
-                                 w - 2 * CELL_PAD_X_PT, lh),
-                     lines[c][k], flags});
-            x += w;
-        }
-        cells(std::move(out), lh * static_cast<double>(last - first) + 2 * CELL_PAD_Y_PT,
-              span ? table.span_font : table.font, fill);
-    };
-
     keep(head_h + 2 * row_h);
     draw_head();
     std::size_t group = 0;
     bool after_span = false;
     for (const std::vector<QString>& row : table.rows) {
         const bool span = row.size() == 1 && table.columns.size() > 1;
-        // Each cell's lines; one line each where every text fits its column.
-        std::vector<std::vector<QString>> lines;
-        std::size_t n = 1;
-        if (span) {
-            lines.push_back(
-                cell_lines(span_metrics, row[0], (content_width() - 2 * CELL_PAD_X_PT) * units_per_pt_));
-        } else {
-            for (std::size_t c = 0; c < table.columns.size(); ++c)
-                lines.push_back(c < row.size() ? cell_lines(body_metrics, row[c],
-                                                            (widths[c] - 2 * CELL_PAD_X_PT) * units_per_pt_)
-                                               : std::vector<QString>{QString()});
-        }
-        for (const std::vector<QString>& cell : lines) n = std::max(n, cell.size());
+        const RowLines lines = row_lines(table, widths, row, span, span ? span_metrics : body_metrics);
+        const std::size_t n = lines.count;
         const double lh = span ? span_line_h : line_h;
         const double h = n == 1 ? row_h : lh * static_cast<double>(n) + 2 * CELL_PAD_Y_PT;
         const double fresh_room = page_body() - (has_head ? head_h : 0);
@@ -376,7 +404,7 @@ void PdfPages::table(const PdfTable& table) {
                     continue;
                 }
                 const std::size_t last = std::min(n, first + fit);
-                wrapped_band(lines, first, last, span, fill);
+                row_band(table, widths, lines, first, last, span, fill);
                 first = last;
             }
             continue;
@@ -385,18 +413,19 @@ void PdfPages::table(const PdfTable& table) {
             const double w = content_width() - 2 * CELL_PAD_X_PT;
             cells({{device_rect(left() + CELL_PAD_X_PT, y_, w, row_h), row[0],
                     static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter)}},
-                  row_h, table.span_font, fill);
+                  row_h, lines.font, fill);
             continue;
         }
         cells(row_cells(row_h, [&](std::size_t c) { return c < row.size() ? row[c] : QString(); }), row_h,
-              table.font, fill);
+              lines.font, fill);
     }
     const QRectF rule = device_rect(left(), y_, content_width(), RULE_PT);
     add([rule](QPainter& p) { p.fillRect(rule, Qt::black); });
     y_ += RULE_PT;
 }
 
-void PdfPages::box(const QString& text, const QFont& f, QColor fill) {
+void PdfPages::box(const QString& text, const QFont& font, QColor fill) {
+    const QFont f = fallback_->covering(font, text);
     const double h = line_height(f) + 2 * BOX_PAD_PT;
     const double w = text_width(f, text) + 4 * BOX_PAD_PT;
     keep(h);

@@ -12,10 +12,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPicture>
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +25,9 @@ class QPainter;
 class QPaintDevice;
 
 namespace korax {
+
+class FontFallback;
+struct FaceCharacters;
 
 inline constexpr double A4_WIDTH_PT = 595.276;
 inline constexpr double A4_HEIGHT_PT = 841.89;
@@ -53,10 +58,20 @@ class PdfPages {
 public:
     // Text is measured as `device` (the PDF writer) will draw it.
     explicit PdfPages(QPaintDevice& device);
+    ~PdfPages();
+    PdfPages(const PdfPages&) = delete;
+    PdfPages& operator=(const PdfPages&) = delete;
 
     double content_width() const;
-    // The writer's fonts: DejaVu Sans (Mono), which every page embeds.
+    // The writer's fonts: DejaVu Sans (Mono), which every page embeds. A text
+    // with characters they lack is drawn with a system typeface that has them
+    // besides (pdf/font_fallback.h).
     static QFont font(double size_pt, bool bold = false, bool mono = false);
+    // The characters of the texts so far that no typeface has, in the order first met.
+    const std::vector<char32_t>& missing_characters() const;
+    // Their characters beyond U+FFFF by typeface, for the text layer
+    // (pdf/supplementary_text.h).
+    const std::vector<FaceCharacters>& supplementary_characters() const;
 
     void heading(const QString& text);  // a section heading, kept with what follows
     void text(const QString& text, const QFont& font, QColor colour = Qt::black);
@@ -93,6 +108,17 @@ private:
     std::vector<double> column_widths(const std::vector<PdfColumn>& columns) const;
     // A band of `height` at the current position holding `cells`, on `fill` if given.
     void cells(std::vector<PdfCell> cells, double height, const QFont& font, std::optional<QColor> fill);
+    // A table row's font (with the typefaces its texts need) and each cell's lines.
+    struct RowLines {
+        QFont font;
+        std::vector<std::vector<QString>> cells;  // one cell spanning the row for a span
+        std::size_t count = 1;                    // the most lines of a cell
+    };
+    RowLines row_lines(const PdfTable& table, const std::vector<double>& widths,
+                       const std::vector<QString>& row, bool span, const QFontMetricsF& plain_metrics);
+    // Lines [first, last) of a row whose cells wrapped, each cell's from its top.
+    void row_band(const PdfTable& table, const std::vector<double>& widths, const RowLines& row,
+                  std::size_t first, std::size_t last, bool span, std::optional<QColor> fill);
     // A paragraph laid out in lines of `width`, placed line by line from here
     // over as many pages as it needs; `label` stands beside its first line.
     void flow(const QString& text, const QFont& font, QColor colour, int flags, double x, double width,
@@ -104,6 +130,7 @@ private:
 
     QPaintDevice& device_;
     double units_per_pt_;
+    std::unique_ptr<FontFallback> fallback_;
     std::vector<std::vector<Draw>> pages_;
     double y_;  // points from the top edge of the current page
 };

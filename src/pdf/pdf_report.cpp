@@ -17,6 +17,7 @@
 #include "korax_version.h"
 #include "model/bands.h"
 #include "pdf/pdf_pages.h"
+#include "pdf/supplementary_text.h"
 #include "plot/histogram_figure.h"
 #include "report/number_text.h"
 #include "report/qualification_band.h"
@@ -354,7 +355,8 @@ std::string analysis_time_text(const QDateTime& when) {
         .toStdString();
 }
 
-QByteArray pdf_report(const AnalysedRun& run, const PdfReportContent& content, const PdfFigures& figures) {
+QByteArray pdf_report(const AnalysedRun& run, const PdfReportContent& content, const PdfFigures& figures,
+                      std::vector<char32_t>* missing) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -383,6 +385,7 @@ QByteArray pdf_report(const AnalysedRun& run, const PdfReportContent& content, c
     }
     input_files(pages, run, content.inputs);
 
+    if (missing) *missing = pages.missing_characters();
     const std::size_t page_count = pages.page_count();
     const QString digest =
         QStringLiteral("inputs SHA-256 ") + QString::fromStdString(short_digest(content.inputs));
@@ -402,7 +405,7 @@ QByteArray pdf_report(const AnalysedRun& run, const PdfReportContent& content, c
                    QStringLiteral("page %1 of %2").arg(k).arg(page_count));
     });
     if (!painter.end() || !painted) return {};
-    return bytes;
+    return with_supplementary_text(bytes, pages.supplementary_characters());
 }
 
 }  // namespace korax

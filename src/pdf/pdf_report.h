@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/settings.h"
 #include "model/test_point_origin.h"
+#include "pdf/font_fallback.h"
 #include "pdf/input_digest.h"
 #include "report/acceptance.h"
 #include "report/histogram_data.h"
@@ -49,7 +51,10 @@ struct PdfReportContent {
 std::string analysis_time_text(const QDateTime& when);
 
 // The document's bytes; empty when Qt's writer failed. `run` holds the read
-// notes and the empty fields when the reader listed them.
-QByteArray pdf_report(const AnalysedRun& run, const PdfReportContent& content, const PdfFigures& figures);
+// notes and the empty fields when the reader listed them. `missing`, if given,
+// receives the characters of the report that no typeface on this system has,
+// which it shows as empty boxes (missing_characters_warning() says so).
+QByteArray pdf_report(const AnalysedRun& run, const PdfReportContent& content, const PdfFigures& figures,
+                      std::vector<char32_t>* missing = nullptr);
 
 }  // namespace korax

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,20 @@
 
 namespace korax {
 namespace {
+
+// Tells the user, from the export's thread, once per report, which characters
+// the PDF shows as empty boxes; posted to the application object as the
+// export's outcome is, since the window may be gone by then.
+std::function<void(const std::vector<char32_t>&)> missing_characters_teller(QWidget* root, Dialogs& dialogs) {
+    return [window = QPointer<QWidget>(root), &dialogs](const std::vector<char32_t>& missing) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window, &dialogs, text = QString::fromStdString(missing_characters_warning(missing))] {
+                if (window) dialogs.warning(window, "PDF report", text);
+            },
+            Qt::QueuedConnection);
+    };
+}
 
 struct SaveTarget {
     const char* dialog_title;
@@ -146,7 +161,8 @@ void VOVIzurororApp::export_report_pdf() {
             // The figures are drawn by widgets, here; the pages on the worker.
             return
                 [run = results, settings = results_settings, analysed_at = results_time, request = *request,
-                 figures = pdf_figures(histograms_all, histograms_best90), path = file.toStdString()] {
+                 figures = pdf_figures(histograms_all, histograms_best90), path = file.toStdString(),
+                 tell_missing_characters = missing_characters_teller(root, dialogs)] {
                     // The inputs as the run read them: a file changed or gone since is not read again.
                     PdfReportContent content{.settings = settings,
                                              .details = request.details,
@@ -155,8 +171,10 @@ void VOVIzurororApp::export_report_pdf() {
                     if (!request.rules.empty())
                         content.verdict =
                             judge_run(request.rules, *run, {.judge_incomplete = request.judge_incomplete});
-                    const QByteArray bytes = pdf_report(*run, content, figures);
+                    std::vector<char32_t> missing;
+                    const QByteArray bytes = pdf_report(*run, content, figures, &missing);
                     if (bytes.isEmpty()) throw OutputFileError(path, "the PDF could not be drawn");
+                    if (!missing.empty()) tell_missing_characters(missing);
                     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
                 };
         });

@@ -311,6 +311,25 @@ TEST_F(ResultsMenu, ThePdfReportsVerdictOnAnEmptyFieldFollowsTheCheckBox) {
     }
 }
 
+// A character that no typeface has is named to the user once per report,
+// however often it occurs; the report is written all the same.
+TEST_F(ResultsMenu, ThePdfReportNamesOnceTheCharactersNoTypefaceHas) {
+    run_and_wait();
+    PdfReportRequest request;
+    request.details.values[0] = "Hall \U0010FFFD";
+    request.details.values[7] = "\U0010FFFD again";
+    for (const char* name : {"a.pdf", "b.pdf"}) {
+        dialogs.report_answers.push_back(request);
+        dialogs.save_answers.push_back(QString::fromStdString((dir / name).string()));
+        export_and_wait(&VOVIzurororApp::export_report_pdf);
+        EXPECT_TRUE(fs::exists(dir / name));
+    }
+    const QString warning = QString::fromUtf8(
+        "PDF report: the PDF report shows \U0010FFFD (U+10FFFD) as an empty "
+        "box: no typeface on this system has it");
+    EXPECT_EQ(dialogs.warnings, (std::vector<QString>{warning, warning}));
+}
+
 TEST_F(ResultsMenu, APdfReportCancelledInEitherDialogWritesNothingAndListsTheBytesTheRunRead) {
     if (!have_pdf_tools()) GTEST_SKIP() << "pdftotext and pdffonts (poppler-utils) are not installed";
     const fs::path copy = dir / "room_a.csv";
