@@ -86,18 +86,24 @@ void BM_ParseBlankPaddedText(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseBlankPaddedText)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_ReadFile(benchmark::State& state) {
+void read_file_repeatedly(benchmark::State& state, const korax::ReadOptions& options) {
     const std::string& path = measurement_file();
     on_threads(state, [&] {
         for (auto _ : state) {
-            auto points = korax::read_file_test_points(path);
+            auto points = korax::read_file_test_points(path, options);
             benchmark::DoNotOptimize(points.blocks.data());
         }
     });
     state.SetItemsProcessed(state.iterations() * TEST_POINTS);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(measurement_text().size()));
 }
+
+void BM_ReadFile(benchmark::State& state) { read_file_repeatedly(state, {}); }
 BENCHMARK(BM_ReadFile)->Arg(1)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same, the bytes hashed as they are read, as for the PDF report and the window's runs.
+void BM_ReadFileWithDigest(benchmark::State& state) { read_file_repeatedly(state, {.digest = true}); }
+BENCHMARK(BM_ReadFileWithDigest)->Arg(1)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ParseAndAnalyze(benchmark::State& state) {
     const std::string& text = measurement_text();

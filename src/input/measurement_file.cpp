@@ -163,8 +163,12 @@ public:
     void add_new(PieceBuffer& piece) {
         if (!wanted_) return;
         const std::string_view bytes(piece.bytes.get() + piece.digested, piece.filled - piece.digested);
-        file_.add(bytes);
-        if (all_files_ != nullptr) all_files_->add(bytes);
+        if (all_files_ == nullptr) {
+            file_.add(bytes);
+        } else {
+            // Two hashes of the same bytes, each in order: side by side where threads are free.
+            threads::side_by_side([&] { file_.add(bytes); }, [&] { all_files_->add(bytes); });
+        }
         piece.digested = piece.filled;
     }
 
