@@ -113,11 +113,7 @@ void FontFallback::note_supplementary(const QFont& face, char32_t c) {
 QFont FontFallback::covering(const QFont& font, const QString& text) {
     QStringList extra;
     for (const char32_t c : text.toUcs4()) {
-        const bool supplementary = c > 0xFFFF && needs_glyph(c);
-        if (has(font, c)) {
-            if (supplementary) note_supplementary(font, c);
-            continue;
-        }
+        if (has(font, c)) continue;
         const QString key = font.key() + QLatin1Char('/') + QString::number(c);
         auto it = fallbacks_.find(key);
         if (it == fallbacks_.end()) it = fallbacks_.insert(key, family_for(font, c));
@@ -126,17 +122,29 @@ QFont FontFallback::covering(const QFont& font, const QString& text) {
             continue;
         }
         if (!extra.contains(*it)) extra << *it;
-        if (supplementary) {
-            QFont face = font;
-            face.setFamilies({*it});
-            note_supplementary(face, c);
-        }
     }
     if (extra.isEmpty()) return font;
     QFont out = font;
     out.setFamilies(QStringList(font.families().isEmpty() ? QStringList{font.family()} : font.families()) +
                     extra);
     return out;
+}
+
+void FontFallback::drawn(const QFont& font, const QString& text) {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isHighSurrogate(); })) return;
+    const QStringList families = font.families().isEmpty() ? QStringList{font.family()} : font.families();
+    for (const char32_t c : text.toUcs4()) {
+        if (c <= 0xFFFF || !needs_glyph(c)) continue;
+        // The first of the font's families that has it draws it.
+        for (const QString& family : families) {
+            QFont face = font;
+            face.setFamilies({family});
+            if (raw(face).supportsCharacter(c)) {
+                note_supplementary(face, c);
+                break;
+            }
+        }
+    }
 }
 
 std::string missing_characters_warning(const std::vector<char32_t>& missing) {

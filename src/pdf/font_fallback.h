@@ -29,10 +29,14 @@ public:
     // families that have them after its own.
     QFont covering(const QFont& font, const QString& text);
 
+    // Notes `text`, about to be drawn in `font` (as covering() gave it), for
+    // supplementary(): the writer's glyphs go by the order of drawing.
+    void drawn(const QFont& font, const QString& text);
+
     // The characters that no typeface has, in the order first met.
     const std::vector<char32_t>& missing() const { return missing_; }
-    // The characters beyond U+FFFF of the texts so far, by the typeface that
-    // draws them, in the order first met (pdf/supplementary_text.h).
+    // The characters beyond U+FFFF of the texts drawn so far, by the typeface
+    // that draws them, in the order first drawn (pdf/supplementary_text.h).
     const std::vector<FaceCharacters>& supplementary() const { return supplementary_; }
 
 private:

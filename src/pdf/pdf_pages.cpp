@@ -199,6 +199,7 @@ void PdfPages::heading(const QString& text) {
     const QFont f = fallback_->covering(font(HEADING_PT, true), text);
     const double h = line_height(f);
     const QRectF r = device_rect(left(), y_, content_width(), h);
+    fallback_->drawn(f, text);
     add([r, f, text](QPainter& p) {
         p.setFont(f);
         p.setPen(Qt::black);
@@ -218,6 +219,7 @@ void PdfPages::text(const QString& text, const QFont& font, QColor colour) {
     if (h > page_body()) return flow(text, f, colour, flags, left(), content_width());
     keep(h);
     const QRectF r = device_rect(left(), y_, content_width(), h);
+    fallback_->drawn(f, text);
     add([r, f, text, colour, flags](QPainter& p) {
         p.setFont(f);
         p.setPen(colour);
@@ -240,6 +242,7 @@ void PdfPages::flow(const QString& text, const QFont& f, QColor colour, int flag
         const QRectF r = device_rect(x, y_, width, h);
         const QRectF label_rect = device_rect(left(), y_, label_width, h);
         const QString label_text = i == 0 ? label : QString();
+        fallback_->drawn(f, label_text + line.text);
         add([r, f, colour, text = line.text, label_rect, label_text](QPainter& p) {
             p.setFont(f);
             p.setPen(colour);
@@ -274,6 +277,7 @@ void PdfPages::labelled(const std::vector<std::pair<QString, QString>>& rows, co
         keep(h);
         const QRectF label_rect = device_rect(left(), y_, label_width, h);
         const QRectF value_rect = device_rect(left() + label_width, y_, value_width, h);
+        fallback_->drawn(f, label + value);
         add([f, label_rect, value_rect, label, value, label_flags, value_flags](QPainter& p) {
             p.setFont(f);
             p.setPen(Qt::black);
@@ -302,6 +306,7 @@ std::vector<double> PdfPages::column_widths(const std::vector<PdfColumn>& column
 void PdfPages::cells(std::vector<PdfCell> cells, double height, const QFont& font,
                      std::optional<QColor> fill) {
     const QRectF band = device_rect(left(), y_, content_width(), height);
+    for (const PdfCell& cell : cells) fallback_->drawn(font, cell.text);
     add([band, cells = std::move(cells), font, fill](QPainter& p) {
         if (fill) p.fillRect(band, *fill);
         p.setFont(font);
@@ -431,6 +436,7 @@ void PdfPages::box(const QString& text, const QFont& font, QColor fill) {
     keep(h);
     const QRectF r = device_rect(left(), y_, w, h);
     const double pen = units_per_pt_;
+    fallback_->drawn(f, text);
     add([r, f, text, fill, pen](QPainter& p) {
         p.setPen(QPen(Qt::black, pen));
         p.setBrush(fill);
