@@ -107,6 +107,19 @@ struct LaidLine {
 
 std::vector<LaidLine> paragraph_lines(const QString& text, const QFont& font, QPaintDevice& device,
                                       double width, int flags) {
+    const QFontMetricsF metrics(font, &device);
+    if ((flags & Qt::TextWrapAnywhere) != 0) {
+        // A word wider than the line (a path): broken after its separators
+        // first, as a table's cell is, each hard line on lines of its own.
+        std::vector<LaidLine> lines;
+        double top = 0;
+        for (const QString& hard : text.split(QChar('\n')))
+            for (const QString& line : cell_lines(metrics, hard, width)) {
+                lines.push_back({line, top, metrics.height()});
+                top += metrics.height() + metrics.leading();
+            }
+        return lines;
+    }
     QString laid = text;
     laid.replace(QChar('\n'), QChar::LineSeparator);
     QTextLayout layout(laid, font, &device);
@@ -114,7 +127,7 @@ std::vector<LaidLine> paragraph_lines(const QString& text, const QFont& font, QP
     option.setWrapMode((flags & Qt::TextWrapAnywhere) != 0 ? QTextOption::WrapAnywhere
                                                            : QTextOption::WordWrap);
     layout.setTextOption(option);
-    const double leading = QFontMetricsF(font, &device).leading();
+    const double leading = metrics.leading();
     std::vector<LaidLine> lines;
     double height = -leading;
     layout.beginLayout();
@@ -168,6 +181,11 @@ double PdfPages::content_width() const { return A4_WIDTH_PT - 2 * MARGIN_SIDE_PT
 double PdfPages::left() const { return MARGIN_SIDE_PT; }
 double PdfPages::bottom_line() const { return A4_HEIGHT_PT - FOOTER_BASE_PT; }
 double PdfPages::room() const { return A4_HEIGHT_PT - MARGIN_BOTTOM_PT - y_; }
+double PdfPages::laid_height(const QString& text, const QFont& font, double width, int flags) const {
+    const std::vector<LaidLine> lines = paragraph_lines(text, font, device_, width, flags);
+    return lines.empty() ? 0 : (lines.back().top + lines.back().height) / units_per_pt_;
+}
+
 double PdfPages::page_body() const { return A4_HEIGHT_PT - MARGIN_BOTTOM_PT - MARGIN_TOP_PT; }
 
 double PdfPages::line_height(const QFont& font) const {
@@ -213,6 +231,10 @@ void PdfPages::text(const QString& text, const QFont& font, QColor colour) {
     const double w = content_width() * units_per_pt_;
     const QFontMetricsF metrics(f, &device_);
     const int flags = static_cast<int>(Qt::AlignLeft | Qt::AlignTop) | wrap_flag(metrics, text, w);
+    if ((flags & Qt::TextWrapAnywhere) != 0) {
+        if (const double h = laid_height(text, f, w, flags); h <= page_body()) keep(h);
+        return flow(text, f, colour, flags, left(), content_width());
+    }
     const double h =
         metrics.boundingRect(QRectF(0, 0, w, std::numeric_limits<int>::max()), flags, text).height() /
         units_per_pt_;
@@ -263,13 +285,16 @@ void PdfPages::labelled(const std::vector<std::pair<QString, QString>>& rows, co
         const QFont f = fallback_->covering(font, label + value);
         const QFontMetricsF metrics(f, &device_);
         const int value_flags = label_flags | wrap_flag(metrics, value, value_width * units_per_pt_);
-        const double h = std::max(
-            line_height(f),
-            metrics.boundingRect(QRectF(0, 0, value_width * units_per_pt_, std::numeric_limits<int>::max()),
-                                 value_flags, value)
-                    .height() /
-                units_per_pt_);
-        if (h > page_body()) {
+        const bool broken = (value_flags & Qt::TextWrapAnywhere) != 0;
+        const double h =
+            std::max(line_height(f), broken ? laid_height(value, f, value_width * units_per_pt_, value_flags)
+                                            : metrics.boundingRect(QRectF(0, 0, value_width * units_per_pt_,
+                                                                          std::numeric_limits<int>::max()),
+                                                                   value_flags, value)
+                                                      .height() /
+                                                  units_per_pt_);
+        if (broken || h > page_body()) {
+            if (h <= page_body()) keep(h);
             flow(value, f, Qt::black, value_flags, left() + label_width, value_width, label);
             y_ += 1.0;
             continue;

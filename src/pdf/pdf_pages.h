@@ -124,6 +124,8 @@ private:
     void flow(const QString& text, const QFont& font, QColor colour, int flags, double x, double width,
               const QString& label = {});
     double page_body() const;  // the height a page holds
+    // The height of `text` laid out as flow() lays it out, in points.
+    double laid_height(const QString& text, const QFont& font, double width, int flags) const;
     QRectF device_rect(double x, double y, double w, double h) const;
     void add(Draw draw) { pages_.back().push_back(std::move(draw)); }
     double room() const;

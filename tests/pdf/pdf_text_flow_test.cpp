@@ -153,7 +153,8 @@ TEST_F(PdfText, ALongCommentFlowsOverThePagesWithEveryWord) {
 }
 
 // A rule too long for its column wraps in it; a long path wraps at its
-// separators in the tables of files and test points and in the input files'.
+// separators in the tables of files and test points, in the input files' and
+// in the note of the rules a file missed.
 TEST_F(PdfText, LongRulesAndPathsWrapInTheirColumns) {
     if (!have_pdf_tools()) GTEST_SKIP() << "pdftotext and pdffonts (poppler-utils) are not installed";
     std::string folder = "/srv/measurements";
@@ -162,7 +163,7 @@ TEST_F(PdfText, LongRulesAndPathsWrapInTheirColumns) {
         folder + "/room_a.csv", "room b with blanks in its name " + std::string(60, 'x') + ".csv"};
     const std::string rule = "share(0.4" + std::string(80, '0') + "1)>=90." + std::string(40, '0') + "1";
     const AnalysedRun run = two_file_run(files, 2);
-    const std::string text = text_of(run, content_for(run, {"best90." + rule, "mean>=0.4"}));
+    const std::string text = text_of(run, content_for(run, {"best90." + rule, "mean>=0.9"}));
     const std::optional<std::vector<PdfWord>> words = test::pdf_words(dir / "r.pdf", dir.path());
     ASSERT_TRUE(words);
     EXPECT_FALSE(contains(text, "\u2026")) << "nothing is shortened";
@@ -173,6 +174,16 @@ TEST_F(PdfText, LongRulesAndPathsWrapInTheirColumns) {
         EXPECT_TRUE(contains(column_text(*words, 48, 48 + 217), without_blanks(file)));
         EXPECT_TRUE(contains(column_text(*words, 48, 48 + 195), without_blanks(file)));
         EXPECT_TRUE(contains(column_text(*words, 48, 595 - 48), without_blanks(file)));
+    }
+    // Each folder of the first path whole on its line, wherever the path is:
+    // the tables of files, of test points (two) and of the inputs, and the note.
+    for (int i = 0; i < 12; ++i) {
+        const std::string folder_name = "campaign-" + std::to_string(i) + "-hall-C-refit-doors-shut";
+        std::size_t count = 0;
+        for (std::size_t at = text.find(folder_name); at != std::string::npos;
+             at = text.find(folder_name, at + 1))
+            ++count;
+        EXPECT_EQ(count, 5u) << folder_name;
     }
     expect_pages_hold_their_text(*words, text);
 }
