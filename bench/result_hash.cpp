@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Prints a hash of every per-test-point result of the given files under each of
-// the 48 settings combinations, to show that a faster kernel changes no bit.
+// Prints a hash of every per-test-point result of the given files under each
+// combination of crest factor, correction switches and noise, to show that a
+// faster kernel changes no bit.
 //
 //   result_hash [--batch] FILE...
 //
 // --batch hashes analyze_batch's results instead of analyze_test_point's;
 // KORAX_KERNEL=generic in the environment hashes the kernel's generic path
 // where the processor would take the AVX2 one.
-// One line per combination ("crest speech mask thresh noise hash"), then the
+// One line per combination (the crest setting, each switch of
+// CORRECTION_SWITCHES in table order as 0 or 1, the noise, the hash), then the
 // hash of all lines. The hash covers the bits of SPLs, MTI_unw, STIr, Z and A.
 #include <bit>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "input/selection.h"
 #include "model/analysis.h"
 #include "model/analysis_kernel.h"
+#include "model/settings.h"
 
 namespace {
 
@@ -54,13 +57,10 @@ int main(int argc, char** argv) {
     std::vector<TestPointResult> results(blocks.size());
     Fnv1a total;
     for (int crest : {0, 6, 9}) {
-        for (unsigned bits = 0; bits < 16; ++bits) {
-            AnalysisSettings settings;
-            settings.crest = crest;
-            settings.apply_speech = (bits & 1u) != 0;
-            settings.apply_mask = (bits & 2u) != 0;
-            settings.apply_thresh = (bits & 4u) != 0;
-            const bool noise = (bits & 8u) != 0;
+        // The switches from the low bits, as with_switches takes them; the noise in the bit above.
+        for (unsigned bits = 0; bits < 2 * SWITCH_COMBINATIONS; ++bits) {
+            AnalysisSettings settings = with_switches(AnalysisSettings{.crest = crest}, bits);
+            const bool noise = (bits & SWITCH_COMBINATIONS) != 0;
             if (!noise) settings.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
             Fnv1a hash;
             if (batch) {
@@ -76,8 +76,9 @@ int main(int argc, char** argv) {
                 hash.add(r.Z);
                 hash.add(r.A);
             }
-            std::printf("%d %d %d %d %d %016llx\n", crest, settings.apply_speech, settings.apply_mask,
-                        settings.apply_thresh, noise, static_cast<unsigned long long>(hash.value()));
+            std::printf("%d", crest);
+            for (const CorrectionSwitch& s : CORRECTION_SWITCHES) std::printf(" %d", settings.*s.field);
+            std::printf(" %d %016llx\n", noise, static_cast<unsigned long long>(hash.value()));
             std::fflush(stdout);
             total.add(std::bit_cast<double>(hash.value()));
         }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli_options.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "input/decimal_number.h"
 #include "korax_version.h"
@@ -141,21 +144,37 @@ namespace {
 
 using Parse = CliParse;
 
-constexpr CliOption CLI_OPTIONS[] = {
+constexpr CliOption CREST_OPTION[] = {
     {.name = "--crest-factor",
      .value = "DB",
      .choices = "3|9|12",
      .help = "crest factor of the input signal: 3, 9 or 12 (default 12)",
      .handle = [](Parse& p, const std::string& v) { p.options.settings.analysis.crest = parse_crest(v); }},
-    {.name = "--no-speech-spectrum",
-     .help = "no speech-spectrum level correction",
-     .handle = [](Parse& p, const std::string&) { p.options.settings.analysis.apply_speech = false; }},
-    {.name = "--no-masking",
-     .help = "no auditory masking",
-     .handle = [](Parse& p, const std::string&) { p.options.settings.analysis.apply_mask = false; }},
-    {.name = "--no-threshold",
-     .help = "no absolute hearing threshold",
-     .handle = [](Parse& p, const std::string&) { p.options.settings.analysis.apply_thresh = false; }},
+};
+
+// The option of correction switch I turns it from its default to the other value.
+template <std::size_t I>
+void set_correction_switch(Parse& p, const std::string&) {
+    constexpr const CorrectionSwitch& correction = CORRECTION_SWITCHES[I];
+    p.options.settings.analysis.*correction.field = !default_value(correction);
+}
+
+template <std::size_t... I>
+constexpr std::array<CliOption, sizeof...(I)> correction_switch_options(std::index_sequence<I...>) {
+    return {CliOption{.name = CORRECTION_SWITCHES[I].cli_flag,
+                      .help = CORRECTION_SWITCHES[I].cli_help,
+                      .handle = &set_correction_switch<I>}...};
+}
+
+template <std::size_t... N>
+constexpr std::array<CliOption, (N + ...)> joined(const std::array<CliOption, N>&... parts) {
+    std::array<CliOption, (N + ...)> all{};
+    auto at = all.begin();
+    ((at = std::copy(parts.begin(), parts.end(), at)), ...);
+    return all;
+}
+
+constexpr CliOption OTHER_OPTIONS[] = {
     {.name = "--no-noise",
      .help = "noise excluded: -20.0 dB in every band",
      .handle = [](Parse& p, const std::string&) { p.no_noise = true; }},
@@ -297,6 +316,12 @@ constexpr CliOption CLI_OPTIONS[] = {
      .help = "show the version",
      .handle = [](Parse& p, const std::string&) { p.options.version = true; }},
 };
+
+// The crest factor, the correction switches, then the rest: the order of --help.
+constexpr auto CLI_OPTIONS =
+    joined(std::to_array(CREST_OPTION),
+           correction_switch_options(std::make_index_sequence<CORRECTION_SWITCHES.size()>()),
+           std::to_array(OTHER_OPTIONS));
 
 const CliOption* find_option(std::string_view name) {
     for (const CliOption& option : CLI_OPTIONS)

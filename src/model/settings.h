@@ -3,7 +3,9 @@
 // What one analysis reads, and the settings of a whole run as the report shows them.
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "model/bands.h"
 
@@ -18,6 +20,77 @@ struct AnalysisSettings {
 
     friend bool operator==(const AnalysisSettings&, const AnalysisSettings&) = default;
 };
+
+// Where the window's options show a switch: among the choices of the input
+// signal (beside the crest factor) or among the hearing-related aspects.
+enum class SwitchGroup { input_signal, hearing };
+
+// A correction of the analysis that is on or off. Each face lists the switches
+// from CORRECTION_SWITCHES, in its order: the window's check buttons, korax-cli's
+// options, the report's settings lines, the JSON settings.
+struct CorrectionSwitch {
+    bool AnalysisSettings::*field;
+    std::string_view name;          // "mask": names the switch in code ("mask_check" in the window)
+    std::string_view window_text;   // "Masking", the check button's text
+    SwitchGroup group;              // where the window shows it
+    std::string_view report_label;  // "Masking:", the report's settings line
+    std::string_view json_key;      // "masking", in the JSON settings
+    std::string_view cli_flag;      // "--no-masking": sets the field to the opposite of its default
+    std::string_view cli_help;
+};
+
+inline constexpr std::array<CorrectionSwitch, 3> CORRECTION_SWITCHES = {{
+    {.field = &AnalysisSettings::apply_speech,
+     .name = "speech",
+     .window_text = "Speech spectrum (DIN 60268-16:2021)",
+     .group = SwitchGroup::input_signal,
+     .report_label = "Speech spectrum (DIN 60268-16:2021):",
+     .json_key = "speech_spectrum",
+     .cli_flag = "--no-speech-spectrum",
+     .cli_help = "no speech-spectrum level correction"},
+    {.field = &AnalysisSettings::apply_mask,
+     .name = "mask",
+     .window_text = "Masking",
+     .group = SwitchGroup::hearing,
+     .report_label = "Masking:",
+     .json_key = "masking",
+     .cli_flag = "--no-masking",
+     .cli_help = "no auditory masking"},
+    {.field = &AnalysisSettings::apply_thresh,
+     .name = "thresh",
+     .window_text = "Hearing threshold",
+     .group = SwitchGroup::hearing,
+     .report_label = "Hearing threshold:",
+     .json_key = "hearing_threshold",
+     .cli_flag = "--no-threshold",
+     .cli_help = "no absolute hearing threshold"},
+}};
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < CORRECTION_SWITCHES.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                const CorrectionSwitch &a = CORRECTION_SWITCHES[i], &b = CORRECTION_SWITCHES[j];
+                if (a.field == b.field || a.name == b.name || a.json_key == b.json_key ||
+                    a.report_label == b.report_label || a.cli_flag == b.cli_flag)
+                    return false;
+            }
+        }
+        return true;
+    }(),
+    "each correction switch has a field, a name, a key, a label and a flag of its own");
+
+// The value of a switch in settings that nobody changed.
+constexpr bool default_value(const CorrectionSwitch& s) { return AnalysisSettings{}.*s.field; }
+
+// Every combination of the switches, one bit each in table order (bit i for
+// CORRECTION_SWITCHES[i]): `combination` runs from 0 to SWITCH_COMBINATIONS - 1.
+inline constexpr unsigned SWITCH_COMBINATIONS = 1u << CORRECTION_SWITCHES.size();
+constexpr AnalysisSettings with_switches(AnalysisSettings settings, unsigned combination) {
+    for (std::size_t i = 0; i < CORRECTION_SWITCHES.size(); ++i)
+        settings.*CORRECTION_SWITCHES[i].field = (combination >> i & 1u) != 0;
+    return settings;
+}
 
 // The noise switch acts on the analysis only through noise_levels; the report
 // and the exports still name it.

@@ -53,14 +53,11 @@ Json summary_json(std::span<const TestPointResult> results, const RunSettings& s
 
 Json settings_json(const RunSettings& settings) {
     const AnalysisSettings& a = settings.analysis;
-    return {
-        {"crest_factor_db", crest_factor_db(a.crest)},
-        {"speech_spectrum", a.apply_speech},
-        {"masking", a.apply_mask},
-        {"hearing_threshold", a.apply_thresh},
-        {"noise_included", settings.apply_noise},
-        {"noise_levels_db", json_numbers(a.noise_levels)},
-    };
+    Json json = {{"crest_factor_db", crest_factor_db(a.crest)}};
+    for (const CorrectionSwitch& s : CORRECTION_SWITCHES) json[std::string(s.json_key)] = a.*s.field;
+    json["noise_included"] = settings.apply_noise;
+    json["noise_levels_db"] = json_numbers(a.noise_levels);
+    return json;
 }
 
 Json testpoint_json(const std::string& file, std::size_t i, const TestPointResult& r,

@@ -257,14 +257,18 @@ constexpr std::string_view NO_TESTPOINT_IN_FILE =
 
 std::vector<ReportSetting> report_settings(const RunSettings& settings) {
     const AnalysisSettings& analysis = settings.analysis;
-    return {
-        {"Speech spectrum (DIN 60268-16:2021):", yes_no(analysis.apply_speech)},
-        {"Crest factor:", std::to_string(crest_factor_db(analysis.crest)) + " dB"},
-        {"Masking:", yes_no(analysis.apply_mask)},
-        {"Hearing threshold:", yes_no(analysis.apply_thresh)},
-        {"Noise included:", settings.apply_noise ? "Yes" : "No (\u201320 dB input)"},
-        {"MTI weighting factors:", "male"},
+    std::vector<ReportSetting> lines;
+    // The input signal's switches, its crest factor, then the hearing-related ones.
+    const auto add_switches = [&](SwitchGroup group) {
+        for (const CorrectionSwitch& s : CORRECTION_SWITCHES)
+            if (s.group == group) lines.push_back({s.report_label, yes_no(analysis.*s.field)});
     };
+    add_switches(SwitchGroup::input_signal);
+    lines.push_back({"Crest factor:", std::to_string(crest_factor_db(analysis.crest)) + " dB"});
+    add_switches(SwitchGroup::hearing);
+    lines.push_back({"Noise included:", settings.apply_noise ? "Yes" : "No (\u201320 dB input)"});
+    lines.push_back({"MTI weighting factors:", "male"});
+    return lines;
 }
 
 double share_percent(std::size_t at_or_above, std::size_t n) {

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <string_view>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QString>
 
 #include "ui/panel_layout.h"
 #include "ui/vovizuroror_app.h"
@@ -28,6 +31,10 @@ protected:
     }
 };
 
+QString text_of(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 }  // namespace
 
 void VOVIzurororApp::_build_options_ui() {
@@ -38,22 +45,28 @@ void VOVIzurororApp::_build_options_ui() {
         grid->addLayout(padded(widget, side_px, 0, side_px, 0, Qt::AlignLeft), row, column, Qt::AlignLeft);
     };
     const RunSettings start = run_settings();
-    // Each check button writes its field of the analysis settings.
-    const auto check = [this, frame, place, &start](const char* name, const char* text,
-                                                    bool AnalysisSettings::*field, int row, int column,
-                                                    int side_px) {
-        auto* button = new QCheckBox(text, frame);
-        button->setObjectName(name);
+    // Each switch's check button writes its field of the analysis settings.
+    const auto check = [this, frame, &start](const CorrectionSwitch& correction) {
+        auto* button = new QCheckBox(text_of(correction.window_text), frame);
+        button->setObjectName(text_of(correction.name) + "_check");
+        const auto field = correction.field;
         button->setChecked(start.analysis.*field);
         QObject::connect(button, &QCheckBox::toggled, button, [this, field](bool on) {
             shared->change_settings([field, on](RunSettings& s) { s.analysis.*field = on; });
         });
-        place(button, row, column, side_px);
+        return button;
+    };
+    // The switches of a group in one column, one to a row from the top.
+    const auto check_column = [&](SwitchGroup group, int column, int side_px) {
+        int row = 0;
+        for (const CorrectionSwitch& correction : CORRECTION_SWITCHES)
+            if (correction.group == group) place(check(correction), row++, column, side_px);
+        return row;
     };
 
     place(new QLabel("Input signal:", frame), 0, 0, 8);
-    place(new QLabel("Crest factor:", frame), 1, 0, 8);
-    check("speech_check", "Speech spectrum (DIN 60268-16:2021)", &AnalysisSettings::apply_speech, 0, 1, 0);
+    const int crest_row = check_column(SwitchGroup::input_signal, 1, 0);
+    place(new QLabel("Crest factor:", frame), crest_row, 0, 8);
 
     auto* crest_group = new QButtonGroup(frame);
     const struct {
@@ -65,7 +78,7 @@ void VOVIzurororApp::_build_options_ui() {
         {"crest_6_radio", "9 dB (speech compressed by 3 dB)", *crest_setting_for_db(9)},
         {"crest_9_radio", "12 dB (uncompressed speech)", *crest_setting_for_db(12)},
     };
-    int row = 1;
+    int row = crest_row;
     for (const auto& choice : crest_choices) {
         auto* radio = new TabStopRadioButton(choice.text, frame);
         radio->setObjectName(choice.name);
@@ -80,8 +93,7 @@ void VOVIzurororApp::_build_options_ui() {
 
     place(new QLabel("     ", frame), 0, 2, 8);
     place(new QLabel("Hearing-related aspects:", frame), 0, 3, 8);
-    check("mask_check", "Masking", &AnalysisSettings::apply_mask, 0, 4, 8);
-    check("thresh_check", "Hearing threshold", &AnalysisSettings::apply_thresh, 1, 4, 8);
+    check_column(SwitchGroup::hearing, 4, 8);
     place(new QLabel("Noise:", frame), 0, 5, 8);
 
     auto* include = new QCheckBox("include", frame);

@@ -17,6 +17,7 @@
 #include "model/analysis.h"
 #include "model/analysis_kernel.h"
 #include "model/analysis_reference.h"
+#include "model/settings.h"
 
 namespace korax {
 namespace {
@@ -114,22 +115,24 @@ std::optional<Path> avx2_path() {
     return std::nullopt;
 }
 
+// A crest setting and a combination of the correction switches (with_switches),
+// with noise or without.
 struct Combination {
     int crest;
-    bool speech, mask, thresh, noise;
+    unsigned switches;
+    bool noise;
 };
 
 std::vector<Combination> all_combinations() {
     std::vector<Combination> out;
     for (int crest : {0, 6, 9})
-        for (unsigned bits = 0; bits < 16; ++bits)
-            out.push_back({crest, (bits & 1u) != 0, (bits & 2u) != 0, (bits & 4u) != 0, (bits & 8u) != 0});
+        for (unsigned switches = 0; switches < SWITCH_COMBINATIONS; ++switches)
+            for (bool noise : {false, true}) out.push_back({crest, switches, noise});
     return out;
 }
 
 AnalysisSettings settings_of(const Combination& c) {
-    AnalysisSettings settings{
-        .crest = c.crest, .apply_speech = c.speech, .apply_mask = c.mask, .apply_thresh = c.thresh};
+    AnalysisSettings settings = with_switches(AnalysisSettings{.crest = c.crest}, c.switches);
     if (!c.noise) settings.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
     return settings;
 }
@@ -149,9 +152,11 @@ TEST_P(KernelExactness, Avx2Path) {
 INSTANTIATE_TEST_SUITE_P(AllSettings, KernelExactness, ::testing::ValuesIn(all_combinations()),
                          [](const ::testing::TestParamInfo<Combination>& info) {
                              const Combination& c = info.param;
-                             return "crest" + std::to_string(c.crest) + (c.speech ? "_speech" : "") +
-                                    (c.mask ? "_mask" : "") + (c.thresh ? "_thresh" : "") +
-                                    (c.noise ? "_noise" : "_nonoise");
+                             const AnalysisSettings settings = settings_of(c);
+                             std::string name = "crest" + std::to_string(c.crest);
+                             for (const CorrectionSwitch& s : CORRECTION_SWITCHES)
+                                 if (settings.*s.field) (name += '_') += s.name;
+                             return name + (c.noise ? "_noise" : "_nonoise");
                          });
 
 // Noise levels the window's fields can hold (signed zeros, extremes) or that a

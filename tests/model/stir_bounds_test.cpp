@@ -56,12 +56,8 @@ void expect_within(const TestPointBlock& block, const AnalysisSettings& settings
 std::vector<AnalysisSettings> every_settings() {
     std::vector<AnalysisSettings> all;
     for (int crest : {0, 6, 9})
-        for (int bits = 0; bits < 8; ++bits)
-            all.push_back({.crest = crest,
-                           .apply_speech = (bits & 1) != 0,
-                           .apply_mask = (bits & 2) != 0,
-                           .apply_thresh = (bits & 4) != 0,
-                           .noise_levels = DEFAULT_NOISE_LEVELS});
+        for (unsigned switches = 0; switches < SWITCH_COMBINATIONS; ++switches)
+            all.push_back(with_switches(AnalysisSettings{.crest = crest}, switches));
     return all;
 }
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <string>
+
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,27 +14,21 @@ using OptionsPanel = AppTest;
 
 TEST_F(OptionsPanel, CheckButtonsWriteTheirFieldOfTheSettingsAtOnce) {
     show();
-    const struct {
-        const char* name;
-        bool AnalysisSettings::*field;
-    } checks[] = {
-        {"speech_check", &AnalysisSettings::apply_speech},
-        {"mask_check", &AnalysisSettings::apply_mask},
-        {"thresh_check", &AnalysisSettings::apply_thresh},
-    };
-    for (const auto& check : checks) {
-        SCOPED_TRACE(check.name);
-        auto* button = find<QCheckBox>(check.name);
+    for (const CorrectionSwitch& correction : CORRECTION_SWITCHES) {
+        const std::string name = std::string(correction.name) + "_check";
+        SCOPED_TRACE(name);
+        auto* button = find<QCheckBox>(name.c_str());
+        const bool start = default_value(correction);
         RunSettings expected = app->run_settings();
 
         click_left_edge(button);
-        EXPECT_FALSE(button->isChecked());
-        expected.analysis.*check.field = false;
+        EXPECT_EQ(button->isChecked(), !start);
+        expected.analysis.*correction.field = !start;
         EXPECT_EQ(app->run_settings(), expected);  // nothing else changed
         EXPECT_EQ(app->settings_copy(), expected.analysis);
 
         click_left_edge(button);
-        expected.analysis.*check.field = true;
+        expected.analysis.*correction.field = start;
         EXPECT_EQ(app->run_settings(), expected);
     }
 }
