@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace korax {
@@ -31,6 +32,17 @@ public:
 
     QFileDialog* operator->() const { return &dialog_; }
 
+    // Qt's own dialog keeps its name field from call to call, and a name it is
+    // given is not selected: typed text would go beside it. The field is
+    // emptied, or its name selected, so that typing replaces it. (A native
+    // dialog is made anew for every call from the name given.)
+    void clear_name() const {
+        if (QLineEdit* name = name_field()) name->clear();
+    }
+    void select_name() const {
+        if (QLineEdit* name = name_field()) name->selectAll();
+    }
+
     // The chosen files; none when the user cancels.
     QStringList exec() const {
         if (dialog_.exec() != QDialog::Accepted) return {};
@@ -38,6 +50,8 @@ public:
     }
 
 private:
+    QLineEdit* name_field() const { return dialog_.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
     static QFileDialog& shared_dialog(DialogKind kind) {
         // Deliberately never deleted, see above.
         static auto* const open = new QFileDialog;
@@ -56,6 +70,7 @@ QStringList QtDialogs::open_file_names(QWidget* parent, const QString& title, co
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(filter);
     dialog->setDirectory(directory);
+    dialog.clear_name();
     return dialog.exec();
 }
 
@@ -68,6 +83,7 @@ QString QtDialogs::save_file_name(QWidget* parent, const QString& title, const Q
     const QFileInfo start(proposed);
     dialog->setDirectory(start.path());
     dialog->selectFile(start.fileName());
+    dialog.select_name();
     const QStringList chosen = dialog.exec();
     return chosen.isEmpty() ? QString() : chosen.constFirst();
 }

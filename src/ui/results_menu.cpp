@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMetaObject>
@@ -26,6 +27,7 @@
 #include "report/testpoint_csv.h"
 #include "text/message_text.h"
 #include "ui/dialogs.h"
+#include "ui/save_proposal.h"
 #include "ui/vovizuroror_app.h"
 
 namespace korax {
@@ -47,16 +49,15 @@ std::function<void(const std::vector<char32_t>&)> missing_characters_teller(QWid
 
 struct SaveTarget {
     const char* dialog_title;
-    const char* file_name;  // proposed in the remembered folder
+    const char* what;  // the proposed name: the inputs' name, then this and the suffix
     const char* filter;
     const char* suffix;
 };
 
-constexpr SaveTarget REPORT_TARGET{"Save report as", "report.txt", "Text files (*.txt)", "txt"};
-constexpr SaveTarget CSV_TARGET{"Export test points as CSV", "testpoints.csv", "CSV files (*.csv)", "csv"};
-constexpr SaveTarget JSON_TARGET{"Export test points as JSON", "testpoints.json", "JSON files (*.json)",
-                                 "json"};
-constexpr SaveTarget PDF_TARGET{"Export report as PDF", "report.pdf", "PDF files (*.pdf)", "pdf"};
+constexpr SaveTarget REPORT_TARGET{"Save report as", "report", "Text files (*.txt)", "txt"};
+constexpr SaveTarget CSV_TARGET{"Export test points as CSV", "testpoints", "CSV files (*.csv)", "csv"};
+constexpr SaveTarget JSON_TARGET{"Export test points as JSON", "testpoints", "JSON files (*.json)", "json"};
+constexpr SaveTarget PDF_TARGET{"Export report as PDF", "report", "PDF files (*.pdf)", "pdf"};
 
 // Asks for a file and writes what `take_data` returns to it, completely or not
 // at all, off the GUI thread: a million test points take seconds to write out.
@@ -65,10 +66,13 @@ constexpr SaveTarget PDF_TARGET{"Export report as PDF", "report.pdf", "PDF files
 // `take_data` is given the chosen file.
 void save_to_chosen_file(VOVIzurororApp& app, const SaveTarget& target,
                          const std::function<std::function<std::string()>(const QString&)>& take_data) {
-    const QString folder = app.path.value_or(QDir::currentPath());
-    const QString file = app.dialogs.save_file_name(
-        app.root, target.dialog_title, QDir(folder).filePath(target.file_name), target.filter, target.suffix);
+    const QString proposed =
+        proposed_save_path(app.results->files, app.export_folder, app.path.value_or(QDir::currentPath()),
+                           target.what, target.suffix);
+    const QString file =
+        app.dialogs.save_file_name(app.root, target.dialog_title, proposed, target.filter, target.suffix);
     if (file.isEmpty()) return;
+    app.export_folder = QFileInfo(file).absolutePath();
     app._export_in_background(file, take_data(file));
 }
 

@@ -118,7 +118,8 @@ public:
     std::shared_ptr<SharedRunState> shared = std::make_shared<SharedRunState>();
     std::atomic<bool>& cancel_requested = shared->cancel_requested;
 
-    std::optional<QString> path;  // the remembered directory
+    std::optional<QString> path;           // the remembered directory
+    std::optional<QString> export_folder;  // where the last file of the results area's menu went
     QStringList selected_files;
 
     std::array<QLineEdit*, BAND_COUNT> noise_vars{};  // the band entries, band order

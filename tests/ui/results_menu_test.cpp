@@ -34,6 +34,7 @@
 #include "platform/platform.h"
 #include "test_files.h"
 #include "ui/report_details_dialog.h"
+#include "ui/save_proposal.h"
 
 namespace korax::test {
 namespace {
@@ -147,19 +148,25 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
     struct Case {
         const char* name;
         void (VOVIzurororApp::*action)();
-        QString title, file_name, filter, suffix;
+        QString title, proposed, filter, suffix;
         std::function<std::string()> expected;
     };
+    // The inputs' folder first, then the folder of the last export.
+    const QString data = QString::fromStdString(DATA);
+    const QString scratch = QString::fromStdString(dir.path().string()) + "/";
     const std::vector<Case> cases = {
-        {"report", &VOVIzurororApp::save_report, "Save report as", "report.txt", "Text files (*.txt)", "txt",
+        {"report", &VOVIzurororApp::save_report, "Save report as", data + "room_a-and-1-more-report.txt",
+         "Text files (*.txt)", "txt",
          [this] {
              EXPECT_EQ(app->result_box->toPlainText().toStdString(), cli_output("text"));
              return app->result_box->toPlainText().toStdString();
          }},
-        {"csv", &VOVIzurororApp::export_testpoints_csv, "Export test points as CSV", "testpoints.csv",
-         "CSV files (*.csv)", "csv", [this] { return cli_output("csv"); }},
-        {"json", &VOVIzurororApp::export_testpoints_json, "Export test points as JSON", "testpoints.json",
-         "JSON files (*.json)", "json", [this] { return cli_output("json"); }},
+        {"csv", &VOVIzurororApp::export_testpoints_csv, "Export test points as CSV",
+         scratch + "room_a-and-1-more-testpoints.csv", "CSV files (*.csv)", "csv",
+         [this] { return cli_output("csv"); }},
+        {"json", &VOVIzurororApp::export_testpoints_json, "Export test points as JSON",
+         scratch + "room_a-and-1-more-testpoints.json", "JSON files (*.json)", "json",
+         [this] { return cli_output("json"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,8 +178,7 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
         ASSERT_EQ(dialogs.save_calls.size(), 1u);
         EXPECT_EQ(dialogs.save_calls[0].parent, app->root);
         EXPECT_EQ(dialogs.save_calls[0].title, c.title);
-        EXPECT_TRUE(dialogs.save_calls[0].proposed.endsWith("/" + c.file_name))
-            << dialogs.save_calls[0].proposed.toStdString();
+        EXPECT_EQ(dialogs.save_calls[0].proposed, c.proposed);
         EXPECT_EQ(dialogs.save_calls[0].filter, c.filter);
         EXPECT_EQ(dialogs.save_calls[0].suffix, c.suffix);
         EXPECT_EQ(read_file(target), c.expected());
@@ -189,6 +195,45 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
     dialogs.save_answers.push_back(QString::fromStdString((dir / "typed.txt").string()));
     export_and_wait(&VOVIzurororApp::save_report);
     EXPECT_EQ(read_file(dir / "typed.txt"), report + "\ntyped by hand");
+}
+
+// The name proposed is made from the report's inputs; the folder is the one
+// of the last export, which a cancelled dialog does not change.
+TEST_F(ResultsMenu, SaveDialogsProposeANameFromTheInputsInTheFolderOfTheLastExport) {
+    const struct {
+        std::vector<std::string> inputs;
+        const char* what;
+        const char* suffix;
+        const char* name;
+    } names[] = {
+        {{"/data/lecture_hall.csv"}, "report", "pdf", "lecture_hall-report.pdf"},
+        {{"/data/hall.2024.CSV"}, "testpoints", "json", "hall.2024-testpoints.json"},
+        {{"/a/lecture_hall.csv", "/b/meeting_room.csv", "/a/x.csv"},
+         "testpoints",
+         "csv",
+         "lecture_hall-and-2-more-testpoints.csv"},
+        {{}, "report", "txt", "report.txt"},
+        {{"/data/.csv"}, "report", "txt", "report.txt"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(proposed_file_name(n.inputs, n.what, n.suffix), n.name);
+    }
+
+    const QString room_b = QString::fromStdString(DATA + "room_b.csv");
+    run_and_wait({room_b});
+    // Files reset after the run: the report's inputs still name the proposal.
+    app->reset_path_and_files();
+    dialogs.save_answers = {"", QString::fromStdString((dir / "one.pdf").string())};
+    dialogs.report_answers = {PdfReportRequest{}, PdfReportRequest{}};
+    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    dialogs.save_answers = {""};
+    export_and_wait(&VOVIzurororApp::save_report);
+    ASSERT_EQ(dialogs.save_calls.size(), 3u);
+    EXPECT_EQ(dialogs.save_calls[0].proposed, QString::fromStdString(DATA + "room_b-report.pdf"));
+    EXPECT_EQ(dialogs.save_calls[1].proposed, dialogs.save_calls[0].proposed) << "cancelled: the same folder";
+    EXPECT_EQ(dialogs.save_calls[2].proposed, QString::fromStdString((dir / "room_b-report.txt").string()));
 }
 
 TEST_F(ResultsMenu, CancelWritesNothingAndAFailureNamesTheFileAndTheReason) {
@@ -250,7 +295,7 @@ TEST_F(ResultsMenu, ThePdfReportAsksForItsDetailsThenTheFileAndIsTheClisReport) 
     EXPECT_EQ(dialogs.report_calls, 1);
     ASSERT_EQ(dialogs.save_calls.size(), 1u);
     EXPECT_EQ(dialogs.save_calls[0].title, "Export report as PDF");
-    EXPECT_TRUE(dialogs.save_calls[0].proposed.endsWith("/report.pdf"));
+    EXPECT_EQ(dialogs.save_calls[0].proposed, QString::fromStdString(DATA) + "room_a-and-1-more-report.pdf");
     EXPECT_EQ(dialogs.save_calls[0].filter, "PDF files (*.pdf)");
     EXPECT_EQ(dialogs.save_calls[0].suffix, "pdf");
     EXPECT_TRUE(dialogs.warnings.empty()) << dialogs.warnings.front().toStdString();
