@@ -250,6 +250,13 @@ enum class StandardText { output, error };
 // UTF-16, and anything else, a redirection included, the bytes themselves.
 bool write_standard_text(StandardText stream, std::string_view utf8) noexcept;
 
+// Windows' own file dialog puts the name it proposes into its name field
+// without selecting it, so typed text would go in front of it. This selects
+// the whole text of the edit control that has the keyboard focus on the
+// calling thread, if that control lies in a dialog window; true when it did.
+// Elsewhere there is no such control: false.
+bool select_text_of_focused_dialog_edit() noexcept;
+
 // Runs `program` with `args` (UTF-8) and waits for it. Its standard input is
 // empty; its standard output and error go to the two files, created or
 // truncated (a device such as /dev/full is opened as it is). Gives its exit

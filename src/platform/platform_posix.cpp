@@ -449,6 +449,8 @@ Entry entry_at(const std::filesystem::path& path) noexcept {
     return errno == ENOENT ? Entry::absent : Entry::unknown;
 }
 
+bool select_text_of_focused_dialog_edit() noexcept { return false; }
+
 std::vector<std::string> utf8_arguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cwchar>
 #include <limits>
 
 #include "platform/platform.h"
@@ -419,6 +420,21 @@ int run_process(const std::filesystem::path& program, const std::vector<std::str
 }
 
 void handle_ending_signals() noexcept {}
+
+bool select_text_of_focused_dialog_edit() noexcept {
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    if (!::GetGUIThreadInfo(::GetCurrentThreadId(), &thread) || thread.hwndFocus == nullptr) return false;
+    const auto class_is = [](HWND window, const wchar_t* name) {
+        wchar_t buffer[32] = {};
+        return ::GetClassNameW(window, buffer, 32) > 0 && std::wcscmp(buffer, name) == 0;
+    };
+    // "#32770" is the class of every dialog box, the file dialogs' included.
+    const HWND top = ::GetAncestor(thread.hwndFocus, GA_ROOT);
+    if (!class_is(thread.hwndFocus, L"Edit") || top == nullptr || !class_is(top, L"#32770")) return false;
+    ::SendMessageW(thread.hwndFocus, EM_SETSEL, 0, -1);
+    return true;
+}
 
 RemovedOnSignal::RemovedOnSignal(const std::filesystem::path&) noexcept {}
 

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
+
+#include "platform/platform.h"
 
 namespace korax {
 
@@ -42,6 +45,8 @@ public:
     void select_name() const {
         if (QLineEdit* name = name_field()) name->selectAll();
     }
+    // The platform's own dialog is shown in place of Qt's.
+    bool is_native() const { return name_field() == nullptr; }
 
     // The chosen files; none when the user cancels.
     QStringList exec() const {
@@ -84,6 +89,12 @@ QString QtDialogs::save_file_name(QWidget* parent, const QString& title, const Q
     dialog->setDirectory(start.path());
     dialog->selectFile(start.fileName());
     dialog.select_name();
+    // Windows' own dialog, once it is up, gets its name selected the same way.
+    QTimer select_native_name;
+    QObject::connect(&select_native_name, &QTimer::timeout, &select_native_name, [&select_native_name] {
+        if (platform::select_text_of_focused_dialog_edit()) select_native_name.stop();
+    });
+    if (dialog.is_native()) select_native_name.start(20);
     const QStringList chosen = dialog.exec();
     return chosen.isEmpty() ? QString() : chosen.constFirst();
 }
