@@ -9,6 +9,7 @@
 #include "ui/csv_files.h"
 #include "ui/dialogs.h"
 #include "ui/panel_layout.h"
+#include "ui/shown_path.h"
 #include "ui/vovizuroror_app.h"
 
 namespace korax {
@@ -82,7 +83,7 @@ void VOVIzurororApp::open_dropped_files(const QStringList& files) {
     if (split.others.isEmpty()) return;
     QStringList shown;
     for (const QString& file : split.others)
-        shown << QString::fromStdString(message_text(QDir::toNativeSeparators(file).toStdString()));
+        shown << QString::fromStdString(message_text(shown_path(file).toStdString()));
     dialogs.warning(root, "Not opened",
                     QStringLiteral("Only CSV files can be opened; not opened: %1.")
                         .arg(shown.join(QStringLiteral(", "))));
@@ -102,8 +103,8 @@ void VOVIzurororApp::reset_path_and_files() {
 void VOVIzurororApp::_refresh_listbox() {
     file_listbox->clear();
     for (const QString& file : selected_files) {
-        auto* item = new QListWidgetItem(file, file_listbox);
-        item->setToolTip(file);
+        auto* item = new QListWidgetItem(shown_path(file), file_listbox);
+        item->setToolTip(shown_path(file));
     }
 }
 

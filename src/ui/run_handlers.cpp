@@ -16,6 +16,7 @@
 #include "run/analysis_run.h"
 #include "ui/dialogs.h"
 #include "ui/gui_poster.h"
+#include "ui/shown_path.h"
 #include "ui/vovizuroror_app.h"
 #include "ui/window_run_view.h"
 
@@ -69,7 +70,7 @@ void VOVIzurororApp::display_results(PreparedSummary summary) {
     results_settings = run_settings();
     results_time = analysis_time_text(QDateTime::currentDateTime());
     SummaryReport report =
-        write_summary_report(std::move(summary), utf8_paths(selected_files), results_settings);
+        write_summary_report(std::move(summary), utf8_paths(shown_paths(selected_files)), results_settings);
 
     // The report is not an edit of the user's: writing it leaves nothing to undo
     // (one Ctrl+Z would take it away), while what the user types next can be undone.

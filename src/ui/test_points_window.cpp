@@ -23,6 +23,7 @@
 #include "report/number_text.h"
 #include "report/qualification_band.h"
 #include "report/testpoint_csv.h"
+#include "ui/shown_path.h"
 #include "ui/vovizuroror_app.h"
 
 namespace korax {
@@ -108,7 +109,7 @@ QVariant TestPointTable::data(const QModelIndex& index, int role) const {
     const TestPointOrigin origin = run_->origins.at(i);
     switch (column) {
     case File:
-        return QString::fromStdString(run_->files[origin.file_index]);
+        return shown_path(run_->files[origin.file_index]);
     case TestPoint:
         return role == Qt::DisplayRole ? QVariant(static_cast<qulonglong>(i + 1)) : QVariant();
     case InFile:
@@ -153,7 +154,7 @@ QVariant TestPointTable::headerData(int section, Qt::Orientation orientation, in
     const TestPointOrigin origin = run_->origins.at(i);
     return QStringLiteral("Empty fields, analysed as no value: %1 (%2)")
         .arg(empty.join(QStringLiteral(", ")))
-        .arg(QString::fromStdString(run_->files[origin.file_index]));
+        .arg(shown_path(run_->files[origin.file_index]));
 }
 
 void TestPointTable::rebuild_rows() {
@@ -243,7 +244,7 @@ QWidget* create_test_points_window(QWidget* parent, const std::shared_ptr<const 
     auto* filter = new QComboBox(window);
     filter->setObjectName(QStringLiteral("file_filter"));
     filter->addItem(QStringLiteral("All files"));
-    for (const std::string& file : run->files) filter->addItem(QString::fromStdString(file));
+    for (const std::string& file : run->files) filter->addItem(shown_path(file));
     filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     filter->setMinimumContentsLength(40);
     filter_label->setBuddy(filter);

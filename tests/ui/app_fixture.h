@@ -24,6 +24,18 @@
 
 namespace korax::test {
 
+// A path as the window shows it: Windows' backslashes there, as given elsewhere.
+inline QString as_shown(QString path) {
+#ifdef _WIN32
+    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+#endif
+    return path;
+}
+inline QStringList as_shown(QStringList paths) {
+    for (QString& path : paths) path = as_shown(path);
+    return paths;
+}
+
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override { make_app(); }

@@ -13,6 +13,7 @@
 #include "app_fixture.h"
 #include "test_files.h"
 #include "ui/csv_files.h"
+#include "ui/shown_path.h"
 
 namespace korax::test {
 namespace {
@@ -38,23 +39,23 @@ TEST_F(FilePanel, ChoosingReplacesTheListAndRemembersTheDirectoryOfTheFirstFile)
     EXPECT_EQ(dialogs.open_calls[0].filter, "CSV (*.csv)");
     EXPECT_EQ(dialogs.open_calls[0].directory, QDir::currentPath());
     EXPECT_EQ(app->selected_files, first);
-    EXPECT_EQ(list_lines(app->file_listbox), first);
+    EXPECT_EQ(list_lines(app->file_listbox), as_shown(first));
     EXPECT_EQ(app->path, "/data/room b");
 
     QTest::mouseClick(choose, Qt::LeftButton);
     EXPECT_EQ(dialogs.open_calls[1].directory, "/data/room b");
     EXPECT_EQ(app->selected_files, second);
-    EXPECT_EQ(list_lines(app->file_listbox), second);
+    EXPECT_EQ(list_lines(app->file_listbox), as_shown(second));
     EXPECT_EQ(app->path, "/other");
     // A path too long for the list reads in full in its entry's tooltip.
     for (int i = 0; i < app->file_listbox->count(); ++i)
-        EXPECT_EQ(app->file_listbox->item(i)->toolTip(), second[i]);
+        EXPECT_EQ(app->file_listbox->item(i)->toolTip(), as_shown(second[i]));
 
     // Cancelled: nothing changes.
     QTest::mouseClick(choose, Qt::LeftButton);
     EXPECT_EQ(dialogs.open_calls[2].directory, "/other");
     EXPECT_EQ(app->selected_files, second);
-    EXPECT_EQ(list_lines(app->file_listbox), second);
+    EXPECT_EQ(list_lines(app->file_listbox), as_shown(second));
     EXPECT_EQ(app->path, "/other");
 
     QTest::mouseClick(choose, Qt::LeftButton);
@@ -86,6 +87,21 @@ TEST_F(FilePanel, AnEmptyRememberedPathOpensInTheWorkingDirectory) {
     app->select_files();
     ASSERT_EQ(dialogs.open_calls.size(), 1u);
     EXPECT_EQ(dialogs.open_calls[0].directory, QDir::currentPath());
+}
+
+// Paths are shown with the platform's separators; nothing else of them changes.
+TEST(ShownPath, WindowsSeparatorsOnWindowsOnly) {
+#ifdef _WIN32
+    const char* shown[] = {"C:\\Messungen\\Hörsaal 2\\hall.csv", "\\\\server\\share\\a.csv", "hall.csv", ""};
+#else
+    const char* shown[] = {"C:/Messungen/Hörsaal 2/hall.csv", "//server/share/a.csv", "hall.csv", ""};
+#endif
+    const char* given[] = {"C:/Messungen/Hörsaal 2/hall.csv", "//server/share/a.csv", "hall.csv", ""};
+    for (std::size_t k = 0; k < std::size(given); ++k) {
+        SCOPED_TRACE(given[k]);
+        EXPECT_EQ(shown_path(QString::fromUtf8(given[k])), QString::fromUtf8(shown[k]));
+        EXPECT_EQ(shown_path(std::string(given[k])), QString::fromUtf8(shown[k]));
+    }
 }
 
 // Files named on the command line or dropped on the window: only existing
@@ -137,7 +153,7 @@ TEST_F(FileDrops, CsvFilesDroppedAreOpenedAsIfChosenAndOthersNamed) {
     EXPECT_TRUE(app->root->acceptDrops());
     EXPECT_EQ(drag_and_drop(app->root, {b, notes, a}), std::make_pair(true, true));
     EXPECT_EQ(app->selected_files, QStringList({b, a}));
-    EXPECT_EQ(list_lines(app->file_listbox), QStringList({b, a}));
+    EXPECT_EQ(list_lines(app->file_listbox), as_shown(QStringList({b, a})));
     EXPECT_EQ(app->path, QString::fromStdString(dir.path().string()));
     ASSERT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_EQ(dialogs.warnings[0], "Not opened: Only CSV files can be opened; not opened: " +

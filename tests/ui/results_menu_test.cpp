@@ -45,6 +45,17 @@ const std::string DATA = std::string(KORAX_TEST_DATA_DIR) + "/export/";
 const QStringList FILES = {QString::fromStdString(DATA + "room_a.csv"),
                            QString::fromStdString(DATA + "room_b.csv")};
 
+// korax-cli's report as the window shows it: its file lines as_shown.
+std::string with_files_as_shown(std::string report, const QStringList& files) {
+    for (const QString& file : files) {
+        const std::string given = "  - " + file.toStdString() + "\n";
+        const std::string shown = "  - " + as_shown(file).toStdString() + "\n";
+        for (std::size_t at = 0; (at = report.find(given, at)) != std::string::npos; at += shown.size())
+            report.replace(at, given.size(), shown);
+    }
+    return report;
+}
+
 class ResultsMenu : public AppTest {
 protected:
     ScratchDir dir{"korax-ui-export"};
@@ -158,7 +169,8 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
         {"report", &VOVIzurororApp::save_report, "Save report as", data + "room_a-and-1-more-report.txt",
          "Text files (*.txt)", "txt",
          [this] {
-             EXPECT_EQ(app->result_box->toPlainText().toStdString(), cli_output("text"));
+             EXPECT_EQ(app->result_box->toPlainText().toStdString(),
+                       with_files_as_shown(cli_output("text"), FILES));
              return app->result_box->toPlainText().toStdString();
          }},
         {"csv", &VOVIzurororApp::export_testpoints_csv, "Export test points as CSV",
@@ -528,7 +540,8 @@ TEST_F(ResultsMenu, AnExportWritesTheReportShownWhenTheFileIsChosen) {
         const fs::path target = dir / (std::string("chosen.") + c.name);
         dialogs.save_answers.push_back(QString::fromStdString(target.string()));
         export_and_wait(c.action);
-        EXPECT_EQ(app->result_box->toPlainText().toStdString(), cli_output("text", room_a));
+        EXPECT_EQ(app->result_box->toPlainText().toStdString(),
+                  with_files_as_shown(cli_output("text", room_a), room_a));
         EXPECT_EQ(read_file(target), cli_output(c.format, room_a));
     }
     EXPECT_TRUE(dialogs.warnings.empty());

@@ -36,9 +36,11 @@ TEST_F(RunInWindow, FinishedRunShowsTheReportWithUnderlinedHeadings) {
     find<QRadioButton>("crest_6_radio")->setChecked(true);
     press_and_wait();
 
+    // The files as the window shows them: on Windows with backslashes.
     std::string shown_text = app->result_box->toPlainText().toStdString();
-    for (std::size_t at; (at = shown_text.find(UI_DATA)) != std::string::npos;)
-        shown_text.replace(at, UI_DATA.size(), "DATA/");
+    const std::string shown_data = as_shown(QString::fromStdString(UI_DATA)).toStdString();
+    for (std::size_t at; (at = shown_text.find(shown_data)) != std::string::npos;)
+        shown_text.replace(at, shown_data.size(), "DATA/");
     EXPECT_EQ(shown_text, read_file(UI_DATA + "two_files_crest_9db.txt"));
 
     std::vector<std::string> underlined;

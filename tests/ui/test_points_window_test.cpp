@@ -160,8 +160,8 @@ TEST_F(TestPointsWindow, ShowsTheRunAsTheCsvExportWithMarksAndNotes) {
         EXPECT_EQ(cell(table, c.row, c.column), c.shown);
         EXPECT_EQ(cell(table, c.row, c.column, Qt::ToolTipRole), c.tooltip);
     }
-    EXPECT_EQ(cell(table, 0, 0), ROOM_A);
-    EXPECT_EQ(cell(table, 11, 0), ROOM_B);
+    EXPECT_EQ(cell(table, 0, 0), as_shown(ROOM_A));
+    EXPECT_EQ(cell(table, 11, 0), as_shown(ROOM_B));
 
     // Only the test point with the empty field carries a mark.
     for (int row = 0; row < 12; ++row) {
@@ -169,7 +169,7 @@ TEST_F(TestPointsWindow, ShowsTheRunAsTheCsvExportWithMarksAndNotes) {
         EXPECT_EQ(mark(table, row), row == 11 ? "!" : "");
     }
     EXPECT_EQ(mark(table, 11, Qt::ToolTipRole),
-              "Empty fields, analysed as no value: SPL of 500Hz at line 10 (" + ROOM_B + ")");
+              "Empty fields, analysed as no value: SPL of 500Hz at line 10 (" + as_shown(ROOM_B) + ")");
 
     // The notes: korax-cli's standard error without its prefix.
     auto* notes = window->findChild<QPlainTextEdit*>("read_notes");
@@ -195,7 +195,7 @@ TEST_F(TestPointsWindow, MarksOnlyTestPointsWithAnEmptyField) {
     EXPECT_EQ(mark(table, 0, Qt::ToolTipRole), "");
     EXPECT_EQ(mark(table, 1), "!");
     EXPECT_EQ(mark(table, 1, Qt::ToolTipRole),
-              "Empty fields, analysed as no value: SPL of 250Hz at line 9 (" + ZERO_STIR + ")");
+              "Empty fields, analysed as no value: SPL of 250Hz at line 9 (" + as_shown(ZERO_STIR) + ")");
     window->close();
 }
 
