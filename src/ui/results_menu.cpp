@@ -72,7 +72,7 @@ void save_to_chosen_file(VOVIzurororApp& app, const SaveTarget& target,
     const QString file =
         app.dialogs.save_file_name(app.root, target.dialog_title, proposed, target.filter, target.suffix);
     if (file.isEmpty()) return;
-    app.export_folder = QFileInfo(file).absolutePath();
+    app.export_folder = QFileInfo(file).path();
     app._export_in_background(file, take_data(file));
 }
 

@@ -25,7 +25,7 @@ QString proposed_save_path(const std::vector<std::string>& inputs,
     if (last_export_folder)
         folder = *last_export_folder;
     else if (!inputs.empty())
-        folder = QFileInfo(QString::fromStdString(inputs.front())).absolutePath();
+        folder = QFileInfo(QString::fromStdString(inputs.front())).path();
     return QDir(folder).filePath(proposed_file_name(inputs, what, suffix));
 }
 

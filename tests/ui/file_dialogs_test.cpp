@@ -3,6 +3,7 @@
 // field replaces what the field held, call after call.
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -45,7 +46,10 @@ void type_and_return(QLineEdit* name, const QString& text) {
 class FileDialogs : public AppTest {
 protected:
     ScratchDir dir{"korax-ui-dialogs"};
-    QString in_dir(const char* name) const { return QString::fromStdString((dir / name).string()); }
+    // As Qt writes paths, with "/" also on Windows.
+    QString in_dir(const char* name) const {
+        return QDir::fromNativeSeparators(QString::fromStdString((dir / name).string()));
+    }
     QtDialogs real;
 };
 

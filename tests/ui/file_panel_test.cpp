@@ -113,7 +113,9 @@ TEST(CsvFiles, SplitsExistingCsvFilesFromTheRest) {
     write_file(dir / "notes.txt", "");
     write_file(dir / "csv", "");
     std::filesystem::create_directory(dir / "folder.csv");
-    const auto p = [&dir](const char* name) { return QString::fromStdString((dir / name).string()); };
+    const auto p = [&dir](const char* name) {
+        return QDir::fromNativeSeparators(QString::fromStdString((dir / name).string()));
+    };
 
     const QString here = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(p("")));
@@ -128,9 +130,11 @@ TEST(CsvFiles, SplitsExistingCsvFilesFromTheRest) {
 class FileDrops : public AppTest {
 protected:
     ScratchDir dir{"korax-ui-drops"};
+    // Paths as Qt writes them, with "/" also on Windows.
+    QString folder() const { return QDir::fromNativeSeparators(QString::fromStdString(dir.path().string())); }
     QString file(const char* name) {
         write_file(dir / name, "");
-        return QString::fromStdString((dir / name).string());
+        return folder() + "/" + name;
     }
     // A drag from a file manager over `target`, then the drop; whether each was taken.
     static std::pair<bool, bool> drag_and_drop(QWidget* target, const QStringList& files) {
@@ -154,7 +158,7 @@ TEST_F(FileDrops, CsvFilesDroppedAreOpenedAsIfChosenAndOthersNamed) {
     EXPECT_EQ(drag_and_drop(app->root, {b, notes, a}), std::make_pair(true, true));
     EXPECT_EQ(app->selected_files, QStringList({b, a}));
     EXPECT_EQ(list_lines(app->file_listbox), as_shown(QStringList({b, a})));
-    EXPECT_EQ(app->path, QString::fromStdString(dir.path().string()));
+    EXPECT_EQ(app->path, folder());
     ASSERT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_EQ(dialogs.warnings[0], "Not opened: Only CSV files can be opened; not opened: " +
                                        QDir::toNativeSeparators(notes) + ".");
@@ -162,7 +166,7 @@ TEST_F(FileDrops, CsvFilesDroppedAreOpenedAsIfChosenAndOthersNamed) {
     // The next dialog opens in their folder.
     app->select_files();
     ASSERT_EQ(dialogs.open_calls.size(), 1u);
-    EXPECT_EQ(dialogs.open_calls[0].directory, QString::fromStdString(dir.path().string()));
+    EXPECT_EQ(dialogs.open_calls[0].directory, folder());
 
     // Nothing to open: the list stays, the message names them.
     const QString c = file("c.csv");

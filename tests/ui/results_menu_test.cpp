@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -164,7 +165,8 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
     };
     // The inputs' folder first, then the folder of the last export.
     const QString data = QString::fromStdString(DATA);
-    const QString scratch = QString::fromStdString(dir.path().string()) + "/";
+    // Qt's own separators: the proposal is a path as Qt writes it, not as Windows shows it.
+    const QString scratch = QDir::fromNativeSeparators(QString::fromStdString(dir.path().string())) + "/";
     const std::vector<Case> cases = {
         {"report", &VOVIzurororApp::save_report, "Save report as", data + "room_a-and-1-more-report.txt",
          "Text files (*.txt)", "txt",
@@ -236,16 +238,15 @@ TEST_F(ResultsMenu, SaveDialogsProposeANameFromTheInputsInTheFolderOfTheLastExpo
     run_and_wait({room_b});
     // Files reset after the run: the report's inputs still name the proposal.
     app->reset_path_and_files();
-    dialogs.save_answers = {"", QString::fromStdString((dir / "one.pdf").string())};
-    dialogs.report_answers = {PdfReportRequest{}, PdfReportRequest{}};
-    export_and_wait(&VOVIzurororApp::export_report_pdf);
-    export_and_wait(&VOVIzurororApp::export_report_pdf);
-    dialogs.save_answers = {""};
+    dialogs.save_answers = {"", QString::fromStdString((dir / "one.csv").string()), ""};
+    export_and_wait(&VOVIzurororApp::export_testpoints_csv);
+    export_and_wait(&VOVIzurororApp::export_testpoints_csv);
     export_and_wait(&VOVIzurororApp::save_report);
     ASSERT_EQ(dialogs.save_calls.size(), 3u);
-    EXPECT_EQ(dialogs.save_calls[0].proposed, QString::fromStdString(DATA + "room_b-report.pdf"));
+    EXPECT_EQ(dialogs.save_calls[0].proposed, QString::fromStdString(DATA + "room_b-testpoints.csv"));
     EXPECT_EQ(dialogs.save_calls[1].proposed, dialogs.save_calls[0].proposed) << "cancelled: the same folder";
-    EXPECT_EQ(dialogs.save_calls[2].proposed, QString::fromStdString((dir / "room_b-report.txt").string()));
+    EXPECT_EQ(dialogs.save_calls[2].proposed,
+              QDir::fromNativeSeparators(QString::fromStdString((dir / "room_b-report.txt").string())));
 }
 
 TEST_F(ResultsMenu, CancelWritesNothingAndAFailureNamesTheFileAndTheReason) {
