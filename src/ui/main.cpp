@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 
@@ -43,15 +44,19 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
         return print("korax " + std::string(korax::KORAX_VERSION) + "\n");
     // The CSV files named are opened as if chosen; anything else is named here.
+    // cmd and PowerShell leave wildcards to the program, as korax-cli expands them.
     QStringList named;
-    for (const std::string& arg : korax::platform::utf8_arguments(argc, argv))
-        named << QString::fromStdString(arg);
+    for (const std::string& arg : korax::platform::utf8_arguments(argc, argv)) {
+        const std::vector<std::string> matches = korax::platform::files_named_by(arg);
+        if (matches.empty()) named << QString::fromStdString(arg);  // named below as no file
+        for (const std::string& file : matches) named << QString::fromStdString(file);
+    }
     const korax::CsvSplit arguments = korax::split_csv_files(named);
     if (!arguments.others.isEmpty()) {
         const std::string line = "korax: not a CSV file to open (ignored: " +
                                  korax::message_text(arguments.others.join(QLatin1Char(' ')).toStdString()) +
                                  "); see korax --help\n";
-        std::fputs(line.c_str(), stderr);
+        korax::platform::write_standard_text(korax::platform::StandardText::error, line);
     }
 
     // Qt still wants a program name; it is given nothing else.

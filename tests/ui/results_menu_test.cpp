@@ -543,7 +543,9 @@ TEST_F(ResultsMenu, AnExportWritesTheReportShownWhenTheFileIsChosen) {
         export_and_wait(c.action);
         EXPECT_EQ(app->result_box->toPlainText().toStdString(),
                   with_files_as_shown(cli_output("text", room_a), room_a));
-        EXPECT_EQ(read_file(target), cli_output(c.format, room_a));
+        // The report is saved as shown; the exports keep the paths as given.
+        const std::string cli = cli_output(c.format, room_a);
+        EXPECT_EQ(read_file(target), c.format == "text" ? with_files_as_shown(cli, room_a) : cli);
     }
     EXPECT_TRUE(dialogs.warnings.empty());
 }
