@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/dialogs.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -41,6 +42,10 @@ public:
     // dialog is made anew for every call from the name given.)
     void clear_name() const {
         if (QLineEdit* name = name_field()) name->clear();
+        // Its list still selects what the last call chose, and an empty name
+        // selects the folder itself: either would be chosen beside a name typed.
+        if (auto* list = dialog_.findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            list->clearSelection();
     }
     void select_name() const {
         if (QLineEdit* name = name_field()) name->selectAll();

@@ -85,9 +85,15 @@ TEST_F(FileDialogs, TheOpenDialogsNameFieldStartsEmpty) {
     });
     EXPECT_EQ(real.open_file_names(app->root, "Select CSV files", in_dir(""), "CSV (*.csv)"),
               QStringList({in_dir("a.csv")}));
-    // The next call, after a choice: empty again.
-    when_next_file_dialog_shows([](QLineEdit* name) { EXPECT_EQ(name->text(), ""); });
-    EXPECT_EQ(real.open_file_names(app->root, "Select CSV files", in_dir(""), "CSV (*.csv)"), QStringList());
+    // The next call, after a choice: empty again, and what was chosen then is
+    // not chosen again beside the name typed now.
+    write_file(dir / "b.csv", "");
+    when_next_file_dialog_shows([](QLineEdit* name) {
+        EXPECT_EQ(name->text(), "");
+        type_and_return(name, "b.csv");
+    });
+    EXPECT_EQ(real.open_file_names(app->root, "Select CSV files", in_dir(""), "CSV (*.csv)"),
+              QStringList({in_dir("b.csv")}));
 }
 
 }  // namespace
