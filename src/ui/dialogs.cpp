@@ -2,6 +2,7 @@
 #include "ui/dialogs.h"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -38,14 +39,24 @@ public:
 
     // Qt's own dialog keeps its name field from call to call, and a name it is
     // given is not selected: typed text would go beside it. The field is
-    // emptied, or its name selected, so that typing replaces it. (A native
-    // dialog is made anew for every call from the name given.)
-    void clear_name() const {
-        if (QLineEdit* name = name_field()) name->clear();
-        // Its list still selects what the last call chose, and an empty name
-        // selects the folder itself: either would be chosen beside a name typed.
-        if (auto* list = dialog_.findChild<QAbstractItemView*>(QStringLiteral("listView")))
-            list->clearSelection();
+    // emptied, or its name selected, so that typing replaces it.
+    void clear_name(const QString& directory) const {
+        if (QLineEdit* name = name_field()) {
+            name->clear();
+            // Its list still selects what the last call chose, and an empty name
+            // selects the folder itself: either would be chosen beside a name typed.
+            if (auto* list = dialog_.findChild<QAbstractItemView*>(QStringLiteral("listView")))
+                list->clearSelection();
+            return;
+        }
+#ifdef _WIN32
+        // Windows' own dialog is made anew for every call, with the first file
+        // the last one chose in its name field unless something else is
+        // selected: a folder, which leaves the field empty.
+        dialog_.selectFile(QDir(directory).absolutePath());
+#else
+        (void)directory;
+#endif
     }
     void select_name() const {
         if (QLineEdit* name = name_field()) name->selectAll();
@@ -80,7 +91,7 @@ QStringList QtDialogs::open_file_names(QWidget* parent, const QString& title, co
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(filter);
     dialog->setDirectory(directory);
-    dialog.clear_name();
+    dialog.clear_name(directory);
     return dialog.exec();
 }
 
