@@ -7,7 +7,6 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -26,6 +25,7 @@
 #include "report/results_json.h"
 #include "report/testpoint_csv.h"
 #include "text/message_text.h"
+#include "threads/resident_thread.h"
 #include "ui/dialogs.h"
 #include "ui/save_proposal.h"
 #include "ui/vovizuroror_app.h"
@@ -199,8 +199,11 @@ void VOVIzurororApp::_export_in_background(const QString& file, std::function<st
             Qt::QueuedConnection);
     };
     try {
-        // Detached, as a run's worker; a close request waits for it (on_close).
-        std::thread([path = file.toStdString(), make_bytes = std::move(make_bytes), finish] {
+        // On the one thread that lives until the program ends: on Windows a
+        // thread that ran Qt's code may fault as it ends (threads/resident_thread.h).
+        // A close request waits for the export (on_close).
+        threads::run_on_resident_thread([path = file.toStdString(), make_bytes = std::move(make_bytes),
+                                         finish] {
             try {
                 write_file_replacing(path, make_bytes());
                 finish({});
@@ -210,7 +213,7 @@ void VOVIzurororApp::_export_in_background(const QString& file, std::function<st
                 // A million test points as JSON need several hundred megabytes.
                 finish(save_failure_message(OutputFileError(path, std::generic_category().message(ENOMEM))));
             }
-        }).detach();
+        });
     } catch (const std::system_error& e) {
         finish(save_failure_message(OutputFileError(file.toStdString(), e.code().message())));
     }

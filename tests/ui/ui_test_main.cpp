@@ -5,6 +5,12 @@
 
 #include <QApplication>
 
+// Read by LeakSanitizer, where the build has it. The exports' thread lives until
+// the process ends, and with it the fonts it has drawn with; fontconfig keeps a
+// font pattern's elements at an offset from the pattern, not by a pointer, so
+// LeakSanitizer counts them as lost.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Test discovery runs this binary without CTest's environment.
