@@ -407,10 +407,23 @@ WrittenOption split_option(const std::string& arg) {
     return written;
 }
 
+// A switch turned on by its flag while the switch it needs is off (by its own
+// flag, or by default).
+void check_correction_switches(const AnalysisSettings& analysis) {
+    for (const CorrectionSwitch& s : CORRECTION_SWITCHES) {
+        if (s.needs == nullptr || !(analysis.*s.field) || default_value(s) || analysis.*s.needs) continue;
+        const CorrectionSwitch& needed = *correction_switch(s.needs);
+        const std::string flags = std::string(s.cli_flag) + (default_value(needed) ? " and " : " needs ") +
+                                  std::string(needed.cli_flag);
+        throw UsageError(flags + (default_value(needed) ? " exclude each other" : ""));
+    }
+}
+
 // The options that exclude or need each other, once all are read.
 void check_combinations(CliParse& p) {
     CliOptions& options = p.options;
     if (p.noise_given && p.no_noise) throw UsageError("--noise and --no-noise exclude each other");
+    check_correction_switches(options.settings.analysis);
     if (p.no_noise) {
         options.settings.apply_noise = false;
         options.settings.analysis.noise_levels.fill(EXCLUDED_NOISE_LEVEL);

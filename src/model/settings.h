@@ -25,6 +25,10 @@ struct AnalysisSettings {
 // signal (beside the crest factor) or among the hearing-related aspects.
 enum class SwitchGroup { input_signal, hearing };
 
+// Whether the report and the JSON settings name a switch always, or only while
+// it acts (a later switch, so that they read as before it existed).
+enum class SwitchListing { always, while_in_effect };
+
 // A correction of the analysis that is on or off. Each face lists the switches
 // from CORRECTION_SWITCHES, in its order: the window's check buttons, korax-cli's
 // options, the report's settings lines, the JSON settings.
@@ -37,6 +41,11 @@ struct CorrectionSwitch {
     std::string_view json_key;      // "masking", in the JSON settings
     std::string_view cli_flag;      // "--no-masking": sets the field to the opposite of its default
     std::string_view cli_help;
+    // The switch that this one refines: it acts only while that one is on. The
+    // window puts its button beside that one's and greys it while that one is
+    // off; korax-cli refuses its flag without that one.
+    bool AnalysisSettings::*needs = nullptr;
+    SwitchListing listing = SwitchListing::always;
 };
 
 inline constexpr std::array<CorrectionSwitch, 3> CORRECTION_SWITCHES = {{
@@ -79,6 +88,39 @@ static_assert(
         return true;
     }(),
     "each correction switch has a field, a name, a key, a label and a flag of its own");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < CORRECTION_SWITCHES.size(); ++i) {
+            const CorrectionSwitch& s = CORRECTION_SWITCHES[i];
+            if (s.needs == nullptr) continue;
+            bool earlier = false;
+            for (std::size_t j = 0; j < i; ++j)
+                earlier = earlier || (CORRECTION_SWITCHES[j].field == s.needs &&
+                                      CORRECTION_SWITCHES[j].group == s.group &&
+                                      CORRECTION_SWITCHES[j].needs == nullptr);
+            if (!earlier) return false;
+        }
+        return true;
+    }(),
+    "a switch needs one above it in the table, of its group, that needs none itself");
+
+// The row of CORRECTION_SWITCHES whose field is `field`; null for none.
+constexpr const CorrectionSwitch* correction_switch(bool AnalysisSettings::*field) {
+    for (const CorrectionSwitch& s : CORRECTION_SWITCHES)
+        if (s.field == field) return &s;
+    return nullptr;
+}
+
+// Whether a switch changes the analysis under `settings`: it is on, and so is
+// the switch it needs.
+constexpr bool in_effect(const AnalysisSettings& settings, const CorrectionSwitch& s) {
+    return settings.*s.field && (s.needs == nullptr || settings.*s.needs);
+}
+
+// Whether the report's settings lines and the JSON settings name the switch.
+constexpr bool listed(const AnalysisSettings& settings, const CorrectionSwitch& s) {
+    return s.listing == SwitchListing::always || in_effect(settings, s);
+}
 
 // The value of a switch in settings that nobody changed.
 constexpr bool default_value(const CorrectionSwitch& s) { return AnalysisSettings{}.*s.field; }

@@ -54,7 +54,8 @@ Json summary_json(std::span<const TestPointResult> results, const RunSettings& s
 Json settings_json(const RunSettings& settings) {
     const AnalysisSettings& a = settings.analysis;
     Json json = {{"crest_factor_db", crest_factor_db(a.crest)}};
-    for (const CorrectionSwitch& s : CORRECTION_SWITCHES) json[std::string(s.json_key)] = a.*s.field;
+    for (const CorrectionSwitch& s : CORRECTION_SWITCHES)
+        if (listed(a, s)) json[std::string(s.json_key)] = a.*s.field;
     json["noise_included"] = settings.apply_noise;
     json["noise_levels_db"] = json_numbers(a.noise_levels);
     return json;

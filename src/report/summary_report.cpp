@@ -261,7 +261,8 @@ std::vector<ReportSetting> report_settings(const RunSettings& settings) {
     // The input signal's switches, its crest factor, then the hearing-related ones.
     const auto add_switches = [&](SwitchGroup group) {
         for (const CorrectionSwitch& s : CORRECTION_SWITCHES)
-            if (s.group == group) lines.push_back({s.report_label, yes_no(analysis.*s.field)});
+            if (s.group == group && listed(analysis, s))
+                lines.push_back({s.report_label, yes_no(analysis.*s.field)});
     };
     add_switches(SwitchGroup::input_signal);
     lines.push_back({"Crest factor:", std::to_string(crest_factor_db(analysis.crest)) + " dB"});

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <array>
+#include <cstddef>
 #include <string_view>
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -31,6 +34,9 @@ protected:
     }
 };
 
+// Between a check button and the one beside it that refines it.
+constexpr int REFINING_SWITCH_INDENT_PX = 12;
+
 QString text_of(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -42,7 +48,9 @@ void VOVIzurororApp::_build_options_ui() {
     QWidget* frame = grid->parentWidget();
 
     const auto place = [grid](QWidget* widget, int row, int column, int side_px) {
-        grid->addLayout(padded(widget, side_px, 0, side_px, 0, Qt::AlignLeft), row, column, Qt::AlignLeft);
+        QLayout* cell = padded(widget, side_px, 0, side_px, 0, Qt::AlignLeft);
+        grid->addLayout(cell, row, column, Qt::AlignLeft);
+        return qobject_cast<QBoxLayout*>(cell);
     };
     const RunSettings start = run_settings();
     // Each switch's check button writes its field of the analysis settings.
@@ -56,11 +64,30 @@ void VOVIzurororApp::_build_options_ui() {
         });
         return button;
     };
-    // The switches of a group in one column, one to a row from the top.
+    // The switches of a group in one column, one to a row from the top; a switch
+    // that needs another stands beside that one's button, greyed while it is off.
+    struct Placed {
+        QCheckBox* button;
+        QBoxLayout* cell;
+    };
+    std::array<Placed, CORRECTION_SWITCHES.size()> placed{};
     const auto check_column = [&](SwitchGroup group, int column, int side_px) {
         int row = 0;
-        for (const CorrectionSwitch& correction : CORRECTION_SWITCHES)
-            if (correction.group == group) place(check(correction), row++, column, side_px);
+        for (std::size_t i = 0; i < CORRECTION_SWITCHES.size(); ++i) {
+            const CorrectionSwitch& correction = CORRECTION_SWITCHES[i];
+            if (correction.group != group) continue;
+            QCheckBox* button = check(correction);
+            if (correction.needs == nullptr) {
+                placed[i] = {button, place(button, row++, column, side_px)};
+                continue;
+            }
+            const Placed& needed = placed[static_cast<std::size_t>(correction_switch(correction.needs) -
+                                                                   CORRECTION_SWITCHES.data())];
+            needed.cell->addSpacing(REFINING_SWITCH_INDENT_PX);
+            needed.cell->addWidget(button, 0, Qt::AlignLeft);
+            button->setEnabled(needed.button->isChecked());
+            QObject::connect(needed.button, &QCheckBox::toggled, button, &QWidget::setEnabled);
+        }
         return row;
     };
 
