@@ -69,22 +69,24 @@ inline BandValues combined_intensities(const BandValues& signal, const BandValue
     return combined;
 }
 
-// The factor by which band k-1's signal + noise masks band k, from band k's
-// own signal + noise.
+// The factor by which band k-1's signal + noise masks band k, from the signal +
+// noise of one of the two bands.
 inline double masking_factor(double combined) { return calc_fmask(intensity_to_level(combined)); }
 
 // Band k is masked by band k-1's signal + noise (`combined`), scaled by the
-// masking factor of band k's (`factor`: masking_factor, or a memo of it). Band
-// 0 is never masked.
+// masking factor (`factor`: masking_factor, or a memo of it) of band k's own
+// signal + noise, or of band k-1's with `from_band_below`. Band 0 is never masked.
 template <class Factor>
-BandValues masking_of_combined(const BandValues& combined, Factor&& factor) {
+BandValues masking_of_combined(const BandValues& combined, bool from_band_below, Factor&& factor) {
     BandValues masking{};
-    for (std::size_t k = 1; k < BAND_COUNT; ++k) masking[k] = factor(combined[k]) * combined[k - 1];
+    for (std::size_t k = 1; k < BAND_COUNT; ++k)
+        masking[k] = factor(combined[from_band_below ? k - 1 : k]) * combined[k - 1];
     return masking;
 }
 
-inline BandValues masking_intensities(const BandValues& signal, const BandValues& noise) {
-    return masking_of_combined(combined_intensities(signal, noise), masking_factor);
+inline BandValues masking_intensities(const BandValues& signal, const BandValues& noise,
+                                      bool from_band_below) {
+    return masking_of_combined(combined_intensities(signal, noise), from_band_below, masking_factor);
 }
 
 // corr of a band: the share of the signal in all that the listener hears in it.

@@ -159,9 +159,10 @@ TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTe
     std::array<double, 2> log10s = {intensity_sum(Is),
                                     weighted_intensity_sum(SPLs, A_WEIGHTING, memo.intensity)};
     Log10Many(log10s.data(), log10s.size());
-    const BandValues Imasklo =
-        s.apply_mask ? masking_of_combined(combined_intensities(Is, terms.noise_intensity), memo.masking)
-                     : BandValues{};
+    const BandValues Imasklo = s.apply_mask
+                                   ? masking_of_combined(combined_intensities(Is, terms.noise_intensity),
+                                                         s.mask_from_band_below, memo.masking)
+                                   : BandValues{};
 
     Lanes corr{}, mti{};
     ModulationLanes m_oct;

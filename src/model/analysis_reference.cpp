@@ -16,7 +16,8 @@ TestPointResult analyze_test_point_reference(const TestPointBlock& block, const 
         In[k] = level_to_intensity(settings.noise_levels[k]);
         Irs[k] = hearing_threshold_intensity(settings.apply_thresh, k);
     }
-    const BandValues Imasklo = settings.apply_mask ? masking_intensities(Is, In) : BandValues{};
+    const BandValues Imasklo =
+        settings.apply_mask ? masking_intensities(Is, In, settings.mask_from_band_below) : BandValues{};
 
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
         const double corr = correction_factor(Is[k], In[k], Irs[k], Imasklo[k]);

@@ -15,6 +15,9 @@ struct AnalysisSettings {
     int crest = 9;  // crest factor minus 3 dB: 0, 6 or 9
     bool apply_speech = true;
     bool apply_mask = true;
+    // The masking factor of band k from the combined level of band k-1 (the
+    // masker) instead of band k's own.
+    bool mask_from_band_below = false;
     bool apply_thresh = true;
     BandValues noise_levels = DEFAULT_NOISE_LEVELS;  // dB SPL; -20.0 each while excluded
 
@@ -48,7 +51,7 @@ struct CorrectionSwitch {
     SwitchListing listing = SwitchListing::always;
 };
 
-inline constexpr std::array<CorrectionSwitch, 3> CORRECTION_SWITCHES = {{
+inline constexpr std::array<CorrectionSwitch, 4> CORRECTION_SWITCHES = {{
     {.field = &AnalysisSettings::apply_speech,
      .name = "speech",
      .window_text = "Speech spectrum (DIN 60268-16:2021)",
@@ -65,6 +68,17 @@ inline constexpr std::array<CorrectionSwitch, 3> CORRECTION_SWITCHES = {{
      .json_key = "masking",
      .cli_flag = "--no-masking",
      .cli_help = "no auditory masking"},
+    {.field = &AnalysisSettings::mask_from_band_below,
+     .name = "mask_below",
+     .window_text = "from band below",
+     .group = SwitchGroup::hearing,
+     .report_label = "Masking from band below:",
+     .json_key = "masking_from_band_below",
+     .cli_flag = "--masking-from-band-below",
+     .cli_help = "take each band's masking factor from the level of the band\n"
+                 "below it (the masker), not from the band's own level",
+     .needs = &AnalysisSettings::apply_mask,
+     .listing = SwitchListing::while_in_effect},
     {.field = &AnalysisSettings::apply_thresh,
      .name = "thresh",
      .window_text = "Hearing threshold",

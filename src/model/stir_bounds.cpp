@@ -39,8 +39,9 @@ Bounds widened(Bounds b) { return {b.low * (1.0 - RELATIVE_ROOM), b.high * (1.0 
 bool within_limit(double level_db) { return std::abs(level_db) <= LEVEL_LIMIT_DB; }
 
 // calc_fmask over every level whose intensity lies in `total` (as the analysis
-// takes it: from the intensity of signal plus noise). A range that reaches
-// across MASK_TOP_DB holds both sides of the step there.
+// takes it: from the intensity of signal plus noise, of the masked band or of
+// the band below). A range that reaches across MASK_TOP_DB holds both sides of
+// the step there.
 Bounds masking_factor(Bounds total) {
     static const double top = level_to_intensity(MASK_TOP_DB);
     static const double above = calc_fmask(INF);
@@ -48,7 +49,8 @@ Bounds masking_factor(Bounds total) {
     const double at_low = calc_fmask(intensity_to_level(t.low));
     if (t.high <= top) return widened({at_low, calc_fmask(intensity_to_level(t.high))});
     if (t.low > top) return {above, above};
-    // NaN passes neither test above, and the band it belongs to has no bound anyway.
+    // NaN passes neither test above, and the band it masks has no bound anyway:
+    // its own level or the masker's is NaN.
     return widened({at_low < above ? at_low : above, calc_fmask(MASK_TOP_DB)});
 }
 
@@ -59,20 +61,23 @@ struct BandIntensities {
 };
 
 // corr = 1 / (1 + (noise + threshold) / signal + fmask * masker / signal), where
-// masker is the band below's signal plus noise (with masking, above band 0).
+// masker is the band below's signal plus noise (with masking, above band 0) and
+// fmask comes from the signal plus noise of the band itself or, from the band
+// below, of the masker: either rises with both shifts, so its ends bound it.
 // Both signals move by the same factor, so that the ratio of the two signals
 // stays what it is without a shift.
 Bounds correction_factor_bounds(const BandIntensities& band, const BandIntensities* below, double threshold,
-                                bool apply_mask) {
+                                const AnalysisSettings& settings) {
     const Bounds rest = widened(
         {(band.noise.low + threshold) / band.signal.high, (band.noise.high + threshold) / band.signal.low});
     Bounds denominator = {1.0 + rest.low, 1.0 + rest.high};
-    if (apply_mask && below) {
+    if (settings.apply_mask && below) {
         const double signals = below->signal_at_no_shift / band.signal_at_no_shift;
         const Bounds masker = widened(
             {signals + below->noise.low / band.signal.high, signals + below->noise.high / band.signal.low});
+        const BandIntensities& source = settings.mask_from_band_below ? *below : band;
         const Bounds fmask =
-            masking_factor({band.signal.low + band.noise.low, band.signal.high + band.noise.high});
+            masking_factor({source.signal.low + source.noise.low, source.signal.high + source.noise.high});
         denominator.low += fmask.low * masker.low;
         denominator.high += fmask.high * masker.high;
     }
@@ -168,7 +173,7 @@ StirRange stir_range(const TestPointBlock& block, const StirBoundTerms& terms, c
     BandValues mti_low{}, mti_high{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {
         const Bounds corr = correction_factor_bounds(bands[k], k > 0 ? &bands[k - 1] : nullptr,
-                                                     terms.threshold_intensity[k], s.apply_mask);
+                                                     terms.threshold_intensity[k], s);
         // A NaN factor (an empty level) gives an MTI of 1 at both ends, as in the analysis.
         const Bounds mti = band_mti_bounds(transform_mti(block.mti_raw[k]), corr);
         // An MTI of exactly 0 is every index clamped, which rounding does not

@@ -72,7 +72,8 @@ TEST(CliOptionTable, HelpListsExactlyTheTablesOptions) {
 
     EXPECT_EQ(
         names_column,
-        "  --crest-factor DB\n  --no-speech-spectrum\n  --no-masking\n  --no-threshold\n"
+        "  --crest-factor DB\n  --no-speech-spectrum\n  --no-masking\n  --masking-from-band-below\n"
+        "  --no-threshold\n"
         "  --no-noise\n  --noise LIST\n  -o, --output FILE\n  --histograms PREFIX\n  --histogram-format F\n"
         "  --format F\n  --meta KEY=VALUE\n  --per-file\n  --require RULE\n  --fail-on-verdict\n  "
         "--judge-incomplete\n"

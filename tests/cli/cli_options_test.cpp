@@ -21,7 +21,9 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     EXPECT_FALSE(o.settings.analysis.apply_speech);
     EXPECT_FALSE(o.settings.analysis.apply_mask);
     EXPECT_FALSE(o.settings.analysis.apply_thresh);
+    EXPECT_FALSE(o.settings.analysis.mask_from_band_below);
     EXPECT_EQ(o.output, "r.txt");
+    EXPECT_TRUE(parse_cli_options({"--masking-from-band-below", "x"}).settings.analysis.mask_from_band_below);
     EXPECT_EQ(o.files, (std::vector<std::string>{"-odd.csv"}));
 
     EXPECT_EQ(parse_cli_options({"--crest-factor=9", "x"}).settings.analysis.crest, 6);
@@ -164,6 +166,9 @@ TEST(CliOptions, UsageErrorMessages) {
         {{"--sweep", "signal", "0:1e309:1", "x"},
          "--sweep: 1e309 dB is beyond the 1000 dB an offset may have"},
         {{"--noise", "1,2,3,4,5,6,7", "--no-noise", "x"}, "--noise and --no-noise exclude each other"},
+        {{"--no-masking", "--masking-from-band-below", "x"},
+         "--masking-from-band-below and --no-masking exclude each other"},
+        {{"--masking-from-band-below=yes", "x"}, "--masking-from-band-below takes no value"},
         {{"--no-masking=1", "x"}, "--no-masking takes no value"},
         {{"--help=1"}, "--help takes no value"},
         {{"--version=1"}, "--version takes no value"},

@@ -231,6 +231,34 @@ void expect_shares(const json& set, double percent) {
         EXPECT_DOUBLE_EQ(set["shares_percent"][key].get<double>(), percent);
 }
 
+// The keys of the settings in the document's order: masking from the band below
+// after masking, and only while it acts.
+TEST(JsonExport, SettingsKeysInOrder) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> keys;
+    };
+    const std::vector<std::string> all_keys = {
+        "crest_factor_db",   "speech_spectrum", "masking",        "masking_from_band_below",
+        "hearing_threshold", "noise_included",  "noise_levels_db"};
+    std::vector<std::string> without = all_keys;
+    without.erase(without.begin() + 3);
+    const Case cases[] = {
+        {{"--format", "json"}, without},
+        {{"--format", "json", "--masking-from-band-below"}, all_keys},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto doc = nlohmann::ordered_json::parse(export_files(c.args, {ROOM_A}).text);
+        std::vector<std::string> keys;
+        for (const auto& item : doc["settings"].items()) keys.push_back(item.key());
+        EXPECT_EQ(keys, c.keys);
+        if (doc["settings"].contains("masking_from_band_below")) {
+            EXPECT_EQ(doc["settings"]["masking_from_band_below"], true);
+        }
+    }
+}
+
 TEST(JsonExport, SetsOfTheRunAndOfEachFileAgainstAHandCheck) {
     const json doc =
         json::parse(export_files(with(HAND_SETTINGS, {"--format", "json"}), {ROOM_A, ROOM_B}).text);

@@ -120,6 +120,8 @@ TEST(AnalyzeTestPoint, WorkedTestPoints) {
     BandValues spl_empty_500 = SPL_A;
     spl_empty_500[2] = NaN;
     const BandValues SPL_M = {105, 80, 80, 78, 74, 68, 60};
+    const AnalysisSettings from_band_below{.mask_from_band_below = true};
+    const AnalysisSettings mask_off_from_band_below{.apply_mask = false, .mask_from_band_below = true};
 
     const WorkedCase cases[] = {
         {"A",
@@ -148,6 +150,41 @@ TEST(AnalyzeTestPoint, WorkedTestPoints) {
          RAW_A,
          SPL_M,
          mask_off,
+         {0.547, 0.529, 0.495, 0.453, 0.338, 0.131, 0.0},
+         5e-4,
+         0.336,
+         5e-4,
+         93.56,
+         78.14,
+         5e-3},
+        // The factor of band k from band k-1's combined level: in M the 250 Hz
+        // band's from 93.50 dB (0.0495) instead of 71.96 dB (0.00415).
+        {"A, masking factor from the band below",
+         RAW_A,
+         SPL_A,
+         from_band_below,
+         {0.4090, 0.5051, 0.4939, 0.4466, 0.3372, 0.1307, 0.0},
+         5e-5,
+         0.3278,
+         5e-5,
+         74.14,
+         69.82,
+         5e-3},
+        {"M, masking factor from the band below",
+         RAW_A,
+         SPL_M,
+         from_band_below,
+         {0.547, 0.107, 0.493, 0.447, 0.337, 0.131, 0.0},
+         5e-4,
+         0.328,
+         5e-4,
+         93.56,
+         78.14,
+         5e-3},
+        {"M without masking, from the band below",
+         RAW_A,
+         SPL_M,
+         mask_off_from_band_below,
          {0.547, 0.529, 0.495, 0.453, 0.338, 0.131, 0.0},
          5e-4,
          0.336,

@@ -230,6 +230,45 @@ TEST(SummaryReport, SettingsLinesInBothBlocks) {
     }
 }
 
+// The settings lines of block 1 in order, "Testpoints:" to "MTI weighting
+// factors:": the line of masking from the band below comes after "Masking:",
+// and only while that masking is done.
+TEST(SummaryReport, MaskingFromTheBandBelowIsListedOnlyWhileItActs) {
+    const std::vector<std::string> before = {"Testpoints:                           3",
+                                             "Speech spectrum (DIN 60268-16:2021):  Yes",
+                                             "Crest factor:                         12 dB"};
+    const std::vector<std::string> after = {"Hearing threshold:                    Yes",
+                                            "Noise included:                       Yes",
+                                            "MTI weighting factors:                male"};
+    struct Case {
+        const char* name;
+        AnalysisSettings analysis;
+        std::vector<std::string> masking;
+    };
+    const Case cases[] = {
+        {"default", {}, {"Masking:                              Yes"}},
+        {"from the band below",
+         {.mask_from_band_below = true},
+         {"Masking:                              Yes", "Masking from band below:              Yes"}},
+        {"from the band below, masking off",
+         {.apply_mask = false, .mask_from_band_below = true},
+         {"Masking:                              No"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> block =
+            blocks(build_summary_report(example_results(), EXAMPLE_FILES, {.analysis = c.analysis})).first;
+        std::vector<std::string> expected = before;
+        expected.insert(expected.end(), c.masking.begin(), c.masking.end());
+        expected.insert(expected.end(), after.begin(), after.end());
+        const auto first = std::find(block.begin(), block.end(), before.front());
+        ASSERT_NE(first, block.end());
+        const auto last = std::find(first, block.end(), after.back());
+        ASSERT_NE(last, block.end());
+        EXPECT_EQ(std::vector<std::string>(first, last + 1), expected);
+    }
+}
+
 TEST(SummaryReport, SmallSetsAndThresholdShares) {
     struct Case {
         const char* name;

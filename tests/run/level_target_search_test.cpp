@@ -72,6 +72,7 @@ const Settings SETTINGS[] = {
     {"no masking, threshold or speech, crest 3 dB",
      {.analysis = {.crest = 0, .apply_speech = false, .apply_mask = false, .apply_thresh = false}}},
     {"loud noise", {.analysis = {.noise_levels = {80, 82, 85, 80, 75, 70, 62}}}},
+    {"masking factor from the band below", {.analysis = {.mask_from_band_below = true}}},
 };
 
 // Targets taken from the test points themselves, so that each kind comes up:

@@ -50,8 +50,8 @@ TEST_F(KeyboardAccess, EveryOptionIsATabStopInTableOrder) {
     show();
     app->root->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app->root));
-    const QStringList order = {"speech_check", "crest_0_radio", "crest_6_radio", "crest_9_radio",
-                               "mask_check",   "thresh_check",  "noise_check"};
+    const QStringList order = {"speech_check", "crest_0_radio",    "crest_6_radio", "crest_9_radio",
+                               "mask_check",   "mask_below_check", "thresh_check",  "noise_check"};
     for (const char* selected : {"crest_9_radio", "crest_0_radio", "crest_6_radio"}) {
         SCOPED_TRACE(selected);
         click_left_edge(find<QRadioButton>(selected));

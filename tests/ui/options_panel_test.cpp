@@ -33,6 +33,34 @@ TEST_F(OptionsPanel, CheckButtonsWriteTheirFieldOfTheSettingsAtOnce) {
     }
 }
 
+// "from band below" refines "Masking": it stands beside it, in its row, and is
+// greyed while masking is off, keeping its own state for when masking is back.
+TEST_F(OptionsPanel, FromBandBelowBesideMaskingGreyedWhileMaskingIsOff) {
+    show();
+    auto* mask = find<QCheckBox>("mask_check");
+    auto* below = find<QCheckBox>("mask_below_check");
+    auto* thresh = find<QCheckBox>("thresh_check");
+    const QPoint mask_at = mask->mapTo(app->root, QPoint(0, 0));
+    const QPoint below_at = below->mapTo(app->root, QPoint(0, 0));
+    EXPECT_EQ(below_at.y(), mask_at.y());
+    EXPECT_GT(below_at.x(), mask_at.x() + mask->width());
+    EXPECT_EQ(thresh->mapTo(app->root, QPoint(0, 0)).x(), mask_at.x());  // still under "Masking"
+    EXPECT_TRUE(below->isEnabled());
+    EXPECT_FALSE(below->isChecked());
+
+    click_left_edge(below);
+    EXPECT_TRUE(app->settings_copy().mask_from_band_below);
+    click_left_edge(mask);
+    EXPECT_FALSE(below->isEnabled());
+    EXPECT_TRUE(below->isChecked());
+    click_left_edge(below);  // greyed: the click does nothing
+    EXPECT_EQ(app->settings_copy(), (AnalysisSettings{.apply_mask = false, .mask_from_band_below = true}));
+
+    click_left_edge(mask);
+    EXPECT_TRUE(below->isEnabled());
+    EXPECT_EQ(app->settings_copy(), (AnalysisSettings{.mask_from_band_below = true}));
+}
+
 TEST_F(OptionsPanel, CrestRadioButtonsFormOneGroupBoundToZeroSixNine) {
     show();
     const struct {

@@ -86,9 +86,9 @@ TEST_F(RunStress, AlternatingPressesEndInOneReportOrOneCleanCancel) {
 TEST_F(RunStress, SettingsChangedContinuouslyDuringARun) {
     choose({write_test_points("large.csv", LONG_RUN_TEST_POINTS)});
     const char* const entry_texts[] = {"55.5", "", "abc", "60,5", " 42 ", "1e1", "-20.0", "+7"};
-    const char* const buttons[] = {"crest_0_radio", "crest_6_radio", "crest_9_radio",
-                                   "speech_check",  "mask_check",    "thresh_check",
-                                   "noise_check",   "noise_inc_btn", "noise_dec_btn"};
+    const char* const buttons[] = {"crest_0_radio", "crest_6_radio",    "crest_9_radio", "speech_check",
+                                   "mask_check",    "mask_below_check", "thresh_check",  "noise_check",
+                                   "noise_inc_btn", "noise_dec_btn"};
     std::mt19937 random(20261221);
     QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
     // Changes stop once the report is written: it shows the settings of that moment,
@@ -116,6 +116,7 @@ TEST_F(RunStress, SettingsChangedContinuouslyDuringARun) {
     const AnalysisSettings widgets{.crest = settings.analysis.crest,
                                    .apply_speech = find<QCheckBox>("speech_check")->isChecked(),
                                    .apply_mask = find<QCheckBox>("mask_check")->isChecked(),
+                                   .mask_from_band_below = find<QCheckBox>("mask_below_check")->isChecked(),
                                    .apply_thresh = find<QCheckBox>("thresh_check")->isChecked(),
                                    .noise_levels = settings.analysis.noise_levels};
     EXPECT_EQ(settings.analysis, widgets);
@@ -135,6 +136,8 @@ TEST_F(RunStress, SettingsChangedContinuouslyDuringARun) {
          }) {
         EXPECT_NE(report.find("\n" + line + "\n"), std::string::npos) << line;
     }
+    EXPECT_EQ(report.find("\nMasking from band below:              Yes\n") != std::string::npos,
+              widgets.apply_mask && widgets.mask_from_band_below);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ TEST_F(StartState, WidgetsShowTheirTextsAndStartValues) {
         {"crest_6_radio", "9 dB (speech compressed by 3 dB)"},
         {"crest_9_radio", "12 dB (uncompressed speech)"},
         {"mask_check", "Masking"},
+        {"mask_below_check", "from band below"},
         {"thresh_check", "Hearing threshold"},
         {"noise_check", "include"},
         {"analyze_btn", "Import and analyze"},
@@ -77,7 +78,8 @@ TEST_F(StartState, WidgetsShowTheirTextsAndStartValues) {
         EXPECT_TRUE(widget->isEnabled());
         const bool on = widget->isCheckable() && widget->isChecked();
         const bool expected_on = widget->isCheckable() && std::string(button.name) != "crest_0_radio" &&
-                                 std::string(button.name) != "crest_6_radio";
+                                 std::string(button.name) != "crest_6_radio" &&
+                                 std::string(button.name) != "mask_below_check";
         EXPECT_EQ(on, expected_on);
     }
 
@@ -125,12 +127,13 @@ TEST_F(StartState, FocusMovesThroughTheRowsInOrder) {
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != first && order.size() < 100);
-    EXPECT_EQ(order, QStringList({"choose_files_btn", "reset_files_btn", "reset_path_btn", "file_listbox",
-                                  "noise_entry_0",    "noise_entry_1",   "noise_entry_2",  "noise_entry_3",
-                                  "noise_entry_4",    "noise_entry_5",   "noise_entry_6",  "noise_dec_btn",
-                                  "noise_inc_btn",    "speech_check",    "crest_0_radio",  "crest_6_radio",
-                                  "crest_9_radio",    "mask_check",      "thresh_check",   "noise_check",
-                                  "analyze_btn",      "cancel_btn",      "hist_btn",       "result_box"}));
+    EXPECT_EQ(order, QStringList({"choose_files_btn", "reset_files_btn", "reset_path_btn",   "file_listbox",
+                                  "noise_entry_0",    "noise_entry_1",   "noise_entry_2",    "noise_entry_3",
+                                  "noise_entry_4",    "noise_entry_5",   "noise_entry_6",    "noise_dec_btn",
+                                  "noise_inc_btn",    "speech_check",    "crest_0_radio",    "crest_6_radio",
+                                  "crest_9_radio",    "mask_check",      "mask_below_check", "thresh_check",
+                                  "noise_check",      "analyze_btn",     "cancel_btn",       "hist_btn",
+                                  "result_box"}));
 }
 
 QRect in_window(const QWidget* widget) {
