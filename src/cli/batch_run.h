@@ -12,7 +12,7 @@
 #include "cli/cli_options.h"
 #include "cli/progress_line.h"
 #include "input/selection.h"
-#include "model/test_point_origin.h"
+#include "model/analysed_run.h"
 #include "report/acceptance.h"
 #include "report/summary_report.h"
 #include "run/analysis_loop.h"

@@ -13,7 +13,7 @@
 #include "korax_version.h"
 
 #include "cli/cli_options.h"
-#include "model/test_point_origin.h"
+#include "model/analysed_run.h"
 #include "report/acceptance.h"
 #include "report/summary_report.h"
 

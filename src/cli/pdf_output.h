@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
-#include "model/test_point_origin.h"
+#include "model/analysed_run.h"
 #include "report/acceptance.h"
 #include "report/summary_report.h"
 

@@ -49,11 +49,4 @@ TestPointOrigin TestPointOrigins::at(std::size_t index) const {
     return {file_index, index - file_begin_[file_index] + 1, first_line(index)};
 }
 
-std::span<const EmptyFieldOrigin> empty_fields_of(const AnalysedRun& run, std::size_t test_point) {
-    const auto [first, last] = std::equal_range(
-        run.empty_fields.begin(), run.empty_fields.end(), EmptyFieldOrigin{.test_point = test_point},
-        [](const EmptyFieldOrigin& a, const EmptyFieldOrigin& b) { return a.test_point < b.test_point; });
-    return {first, last};
-}
-
 }  // namespace korax

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "model/analysed_run.h"
 #include "model/settings.h"
-#include "model/test_point_origin.h"
 #include "pdf/font_fallback.h"
 #include "pdf/input_digest.h"
 #include "report/acceptance.h"

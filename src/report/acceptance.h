@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/analysed_run.h"
 #include "model/analysis.h"
-#include "model/test_point_origin.h"
 #include "report/summary_report.h"
 
 namespace korax {

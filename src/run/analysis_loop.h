@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "input/selection.h"
+#include "model/analysed_run.h"
 #include "model/analysis.h"
-#include "model/test_point_origin.h"
 #include "report/summary_report.h"
 #include "run/progress.h"
 

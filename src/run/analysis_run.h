@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "model/analysed_run.h"
 #include "model/analysis.h"
-#include "model/test_point_origin.h"
 #include "report/summary_report.h"
 #include "run/analysis_loop.h"
 #include "run/shared_run_state.h"

@@ -12,7 +12,7 @@
 
 #include <QAbstractTableModel>
 
-#include "model/test_point_origin.h"
+#include "model/analysed_run.h"
 
 class QWidget;
 

@@ -16,10 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/analysed_run.h"
 #include "model/analysis.h"
 #include "model/bands.h"
 #include "model/settings.h"
-#include "model/test_point_origin.h"
 #include "report/histogram_data.h"
 #include "report/summary_report.h"
 #include "run/shared_run_state.h"
