@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "input/decimal_number.h"
+#include "syntax/decimal_number.h"
 
 namespace {
 

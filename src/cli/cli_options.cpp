@@ -9,9 +9,9 @@
 #include <system_error>
 #include <utility>
 
-#include "input/decimal_number.h"
 #include "korax_version.h"
 #include "output/output_file.h"
+#include "syntax/decimal_number.h"
 #include "text/message_text.h"
 #include "threads/thread_policy.h"
 

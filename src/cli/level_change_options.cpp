@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "cli/cli_options.h"
-#include "input/decimal_number.h"
+#include "syntax/decimal_number.h"
 #include "text/message_text.h"
 
 namespace korax {

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "input/decimal_number.h"
-#include "input/line_ends.h"
 #include "input/text_checks.h"
+#include "syntax/decimal_number.h"
+#include "syntax/line_ends.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

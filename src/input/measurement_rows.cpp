@@ -10,8 +10,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "input/decimal_number.h"
-#include "input/line_ends.h"
+#include "syntax/decimal_number.h"
+#include "syntax/line_ends.h"
 
 namespace korax::reading {
 

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "input/line_ends.h"
+#include "syntax/line_ends.h"
 #include "text/utf8_sequence.h"
 
 namespace korax::reading {

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "input/decimal_number.h"
 #include "report/number_text.h"
+#include "syntax/decimal_number.h"
 #include "text/message_text.h"
 
 namespace korax {

@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "input/decimal_number.h"
 #include "model/levels.h"
 #include "report/number_text.h"
+#include "syntax/decimal_number.h"
 #include "ui/panel_layout.h"
 #include "ui/vovizuroror_app.h"
 

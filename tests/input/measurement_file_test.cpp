@@ -14,8 +14,8 @@
 
 #include <unistd.h>
 
-#include "input/decimal_number.h"
 #include "input/measurement_file.h"
+#include "syntax/decimal_number.h"
 
 namespace korax {
 namespace {

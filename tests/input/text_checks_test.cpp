@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "input/line_ends.h"
 #include "input/text_checks.h"
+#include "syntax/line_ends.h"
 
 namespace korax::reading {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "input/decimal_number.h"
+#include "syntax/decimal_number.h"
 
 #include <charconv>
 #include <cstddef>

@@ -21,8 +21,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "input/line_ends.h"
 #include "model/code_path.h"
+#include "syntax/line_ends.h"
 
 namespace korax {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "input/decimal_number.h"
+#include "syntax/decimal_number.h"
 
 namespace korax {
 namespace {
