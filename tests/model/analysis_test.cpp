@@ -253,15 +253,40 @@ TEST(AnalyzeTestPoint, WorkedTestPoints) {
     for (const WorkedCase& c : cases) expect_result(c);
 }
 
+// The measured levels less the crest factor, plus the speech spectrum where it
+// applies (added: +0.5 dB at 250 Hz); the Z and A totals are those of these
+// corrected levels, worked out apart from this code.
 TEST(AnalyzeTestPoint, CorrectedLevelsAndTotals) {
-    const TestPointResult a = analyze_test_point(make_block(RAW_A, SPL_A), AnalysisSettings{});
-    const BandValues expected = {63.5, 69.5, 71.0, 63.0, 53.0, 41.0, 27.0};
-    EXPECT_EQ(a.SPLs, expected);
-    const BandValues fields = {a.S125(), a.S250(), a.S500(), a.S1k(), a.S2k(), a.S4k(), a.S8k()};
-    EXPECT_EQ(fields, expected);
-
-    const TestPointResult quiet = analyze_test_point(make_block(RAW_A, all(40.0)), AnalysisSettings{});
-    EXPECT_EQ(quiet.SPLs, (BandValues{28.5, 31.5, 31.0, 25.0, 19.0, 13.0, 7.0}));
+    struct Case {
+        const char* name;
+        BandValues spl;
+        AnalysisSettings settings;
+        BandValues levels;
+        double z, a;
+    };
+    const Case cases[] = {
+        {"A, defaults", SPL_A, {}, {63.5, 69.5, 71.0, 63.0, 53.0, 41.0, 27.0}, 74.141100, 69.816078},
+        {"A, crest 3 dB",
+         SPL_A,
+         {.crest = 0},
+         {72.5, 78.5, 80.0, 72.0, 62.0, 50.0, 36.0},
+         83.141100,
+         78.816078},
+        {"A, no speech spectrum",
+         SPL_A,
+         {.apply_speech = false},
+         {66.0, 69.0, 71.0, 69.0, 65.0, 59.0, 51.0},
+         75.627613,
+         73.102577},
+        {"quiet signal", all(40.0), {}, {28.5, 31.5, 31.0, 25.0, 19.0, 13.0, 7.0}, 35.797875, 31.020466},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestPointResult r = analyze_test_point(make_block(RAW_A, c.spl), c.settings);
+        EXPECT_EQ(r.SPLs, c.levels);
+        EXPECT_NEAR(r.Z, c.z, 5e-7);
+        EXPECT_NEAR(r.A, c.a, 5e-7);
+    }
 }
 
 TEST(AnalyzeTestPoint, CrestLowersLevelsButMtisOnlyThroughCorr) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "report_headings.h"
 #include "test_files.h"
 
 #include <algorithm>
@@ -82,23 +83,7 @@ TEST(SummaryReport, WorkedExampleMatchesGoldenText) {
     std::vector<std::string> underlined;
     for (const ReportLine& line : report.lines)
         if (line.underlined) underlined.push_back(line.text);
-    const std::string octave =
-        "Octave level:                    125    250    500   1000   2000   4000   8000 Hz";
-    const std::vector<std::string> expected = {
-        "*** KORAX v1.08, Post processing App for ZELVANO - Summary: all testpoints ***",
-        octave,
-        "Signal level:",
-        "Noise level:",
-        "Speech Transmission Index (STIr):",
-        "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz",
-        "*** KORAX v1.08, Post processing App for ZELVANO, - Summary: Best 90% of STIr ***",
-        octave,
-        "Signal level::",
-        "Noise level:",
-        "Speech Transmission Index (STIr):",
-        "MTI (mean) per octave band:   125    250    500   1000   2000   4000   8000 Hz",
-    };
-    EXPECT_EQ(underlined, expected);
+    EXPECT_EQ(underlined, test::underlined_report_headings());
 
     EXPECT_EQ(report.all.STIr, (std::vector<double>{0.479995, 0.420017, 0.627513}));
     EXPECT_EQ(report.all.Z, (std::vector<double>{74.634599, 72.995138, 76.592156}));

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "report_headings.h"
 #include "run_fixture.h"
 
 namespace korax::test {
@@ -46,23 +47,7 @@ TEST_F(RunInWindow, FinishedRunShowsTheReportWithUnderlinedHeadings) {
     std::vector<std::string> underlined;
     for (const auto& [text, is_underlined] : shown_lines())
         if (is_underlined) underlined.push_back(text);
-    const std::string octave =
-        "Octave level:                    125    250    500   1000   2000   4000   8000 Hz";
-    EXPECT_EQ(underlined,
-              (std::vector<std::string>{
-                  "*** KORAX v1.08, Post processing App for ZELVANO - Summary: all testpoints ***",
-                  octave,
-                  "Signal level:",
-                  "Noise level:",
-                  "Speech Transmission Index (STIr):",
-                  "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz",
-                  "*** KORAX v1.08, Post processing App for ZELVANO, - Summary: Best 90% of STIr ***",
-                  octave,
-                  "Signal level::",
-                  "Noise level:",
-                  "Speech Transmission Index (STIr):",
-                  "MTI (mean) per octave band:   125    250    500   1000   2000   4000   8000 Hz",
-              }));
+    EXPECT_EQ(underlined, test::underlined_report_headings());
     EXPECT_EQ(app->progress->value(), 0);
     EXPECT_EQ(app->progress->maximum(), 16);
     EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");

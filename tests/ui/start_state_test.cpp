@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -10,38 +12,61 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
-#include "app_fixture.h"
-#include "model/analysis.h"
+#include "run_fixture.h"
 
 namespace korax::test {
 namespace {
 
 using StartState = AppTest;
+using StartRun = RunInWindow;
 
-TEST_F(StartState, WindowFieldsAndSettingsHoldTheDefaults) {
+// What a user meets at start: the window's title and place, no files, histograms
+// that ask for an analysis first, and a first run that analyses with the default
+// settings (test point A: STIr 0.329 at a crest factor of 12 dB with the speech
+// spectrum, masking, the hearing threshold and the default noise levels).
+TEST_F(StartRun, WindowAndAFirstRunShowTheDefaults) {
     EXPECT_EQ(app->root->windowTitle(), "KORAX v1.08, Post processing App for ZELVANO v2.90");
     EXPECT_EQ(app->root->geometry(), QRect(25, 25, 1000, 975));
     EXPECT_EQ(app->root->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-
-    EXPECT_FALSE(app->cancel_requested);
-    EXPECT_FALSE(app->path.has_value());
-    EXPECT_TRUE(app->selected_files.isEmpty());
     EXPECT_EQ(app->file_listbox->count(), 0);
-    EXPECT_EQ(app->saved_noise_levels, DEFAULT_NOISE_LEVELS);
-    EXPECT_TRUE(app->results->results.empty());
-    EXPECT_EQ(app->histograms_all, HistogramSet{});
-    EXPECT_EQ(app->histograms_best90, HistogramSet{});
-    EXPECT_FALSE(app->report_written);
+    QTest::mouseClick(app->hist_btn, Qt::LeftButton);
+    EXPECT_EQ(dialogs.informations, std::vector<QString>{"Info: Please analyze the files first!"});
 
-    const RunSettings settings = app->run_settings();
-    EXPECT_EQ(settings.analysis.crest, 9);
-    EXPECT_TRUE(settings.analysis.apply_speech && settings.analysis.apply_mask &&
-                settings.analysis.apply_thresh);
-    EXPECT_EQ(settings.analysis.noise_levels, (BandValues{60.0, 62.0, 65.0, 60.0, 55.0, 50.0, 42.0}));
-    EXPECT_TRUE(settings.apply_noise);
-    EXPECT_EQ(app->settings_copy(), settings.analysis);
+    choose({QString::fromStdString(std::string(KORAX_TEST_DATA_DIR) + "/cli/point_a.csv")});
+    press_and_wait();
+    const std::string report = app->result_box->toPlainText().toStdString();
+    for (const char* line :
+         {"Testpoints:                           1", "Speech spectrum (DIN 60268-16:2021):  Yes",
+          "Crest factor:                         12 dB", "Masking:                              Yes",
+          "Hearing threshold:                    Yes", "Noise included:                       Yes",
+          "Noise level in dB:              60.0   62.0   65.0   60.0   55.0   50.0   42.0",
+          "Min     = 0.329"})
+        EXPECT_NE(report.find("\n" + std::string(line) + "\n"), std::string::npos) << line;
+    EXPECT_EQ(report.find("Masking from band below"), std::string::npos);
+}
+
+// A report line wider than the results area runs past its right edge: nothing
+// wraps and no scroll bar across appears, while the one down is always there.
+TEST_F(StartRun, ResultsAreaNeverWrapsAndAlwaysScrollsDown) {
+    show();
+    QTextEdit* box = app->result_box;
+    EXPECT_TRUE(box->verticalScrollBar()->isVisible());
+    const QString file = write_test_points(std::string(200, 'w') + ".csv", 1);
+    choose({file});
+    press_and_wait();
+    QTest::qWait(0);
+
+    const QTextBlock files_line = box->document()->findBlockByNumber(2);
+    ASSERT_TRUE(files_line.text().endsWith("w.csv")) << files_line.text().toStdString();
+    ASSERT_NE(files_line.layout(), nullptr);
+    EXPECT_EQ(files_line.layout()->lineCount(), 1);
+    EXPECT_GT(files_line.layout()->lineAt(0).naturalTextWidth(), box->viewport()->width());
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(box->verticalScrollBar()->isVisible());
 }
 
 TEST_F(StartState, WidgetsShowTheirTextsAndStartValues) {
@@ -102,9 +127,6 @@ TEST_F(StartState, WidgetsShowTheirTextsAndStartValues) {
     QTextEdit* box = app->result_box;
     EXPECT_TRUE(box->toPlainText().isEmpty());
     EXPECT_FALSE(box->isReadOnly());
-    EXPECT_EQ(box->lineWrapMode(), QTextEdit::NoWrap);
-    EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     // The offscreen platform of Windows has no fixed-width system font (its font
     // database knows no font kinds); scripts/windows-window looks at the real window's.
 #ifdef _WIN32
