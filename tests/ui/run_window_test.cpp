@@ -23,6 +23,12 @@
 #include "report_headings.h"
 #include "run_fixture.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace korax::test {
 namespace {
 
@@ -192,7 +198,21 @@ TEST_F(RunInWindow, CancelKeepsThePreviousReport) {
 }
 
 TEST_F(RunInWindow, PressDuringARunIsIgnored) {
-    choose({write_test_points("large.csv", 50000)});
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: a FIFO";
+#else
+    // A pipe that a writer holds open and never writes to: the run waits for its
+    // first line until it is cancelled, however long this thread is kept from running.
+    const std::filesystem::path pipe = dir / "pipe.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct HeldOpen {
+        int fd;
+        ~HeldOpen() {
+            if (fd >= 0) ::close(fd);
+        }
+    } writer{::open(pipe.c_str(), O_RDWR)};
+    ASSERT_GE(writer.fd, 0);
+    choose({QString::fromStdString(pipe.string())});
     QPushButton* analyze = find<QPushButton>("analyze_btn");
     QTest::mouseClick(analyze, Qt::LeftButton);
     ASSERT_TRUE(app->run_active);
@@ -202,6 +222,7 @@ TEST_F(RunInWindow, PressDuringARunIsIgnored) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
     EXPECT_EQ(app->progress_label->text(), "Calculation aborted!");
     EXPECT_FALSE(app->report_written);
+#endif
 }
 
 TEST_F(RunInWindow, NoCompleteTestPointEndsLikeAFinishedRun) {
