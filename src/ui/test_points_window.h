@@ -42,8 +42,6 @@ public:
     void set_file_filter(int file_index);
     // The rows as the CSV export writes them, header first, in the order given.
     std::string csv_of_rows(const std::vector<int>& rows) const;
-    // The test point shown in `row`, 0-based in run order.
-    std::size_t test_point_of_row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
 
 private:
     double number(std::size_t test_point, int column) const;

@@ -63,8 +63,6 @@ VOVIzurororApp::~VOVIzurororApp() {
 
 RunSettings VOVIzurororApp::run_settings() const { return shared->copy_run_settings(); }
 
-AnalysisSettings VOVIzurororApp::settings_copy() const { return shared->copy_settings(); }
-
 void VOVIzurororApp::_build_analyze_ui() {
     auto* run_bar = add_row<QHBoxLayout>(root, "run_bar", 0, 10, 0, 10);
     QWidget* frame = run_bar->parentWidget();

@@ -55,11 +55,9 @@ public:
     // is written (or its failure shown), and closes then; false while it waits.
     bool on_close();
 
-    // The settings as the panels last wrote them, copied under the lock: all of
-    // them, as the report prints them, or what the worker analyses the next test
-    // point with.
+    // The settings as the panels last wrote them, copied under the lock, as the
+    // report prints them.
     RunSettings run_settings() const;
-    AnalysisSettings settings_copy() const;
 
     // File selection panel.
     void select_files();

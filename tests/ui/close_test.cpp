@@ -32,11 +32,11 @@ TEST_F(Closing, CloseRequestDestroysTheWindowWithItsHistogramWindowsAndEndsWithZ
 }
 
 TEST_F(Closing, CancelOnlySetsTheFlag) {
-    const AnalysisSettings before = app->settings_copy();
+    const AnalysisSettings before = app->run_settings().analysis;
     QTest::mouseClick(app->cancel_btn, Qt::LeftButton);
     EXPECT_TRUE(app->cancel_requested);
     EXPECT_TRUE(app->shared->cancel_requested);
-    EXPECT_EQ(app->settings_copy(), before);
+    EXPECT_EQ(app->run_settings().analysis, before);
     EXPECT_EQ(app->progress_label->text(), "Progress:");
     EXPECT_TRUE(end_statuses.empty());
 }

@@ -83,7 +83,7 @@ TEST_F(KeyboardAccess, ArrowKeysStillMoveWithinTheCrestFactors) {
     sine->setFocus(Qt::TabFocusReason);
     QTest::keyClick(sine, Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), find<QRadioButton>("crest_6_radio"));
-    EXPECT_EQ(app->settings_copy().crest, 6);
+    EXPECT_EQ(app->run_settings().analysis.crest, 6);
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ TEST_F(NoisePanel, EditsStepsAndSwitchKeepEntriesLevelsSettingsAndLabelsInStep) 
         }
 
         EXPECT_EQ(entry_texts(), c.entries);
-        EXPECT_EQ(app->settings_copy().noise_levels, c.noise_levels);
+        EXPECT_EQ(app->run_settings().analysis.noise_levels, c.noise_levels);
         EXPECT_EQ(app->noise_z_label->text().toStdString(), c.z_label);
         EXPECT_EQ(app->noise_a_label->text().toStdString(), c.a_label);
         EXPECT_EQ(app->noise_inc_btn->isEnabled(), c.buttons_enabled);

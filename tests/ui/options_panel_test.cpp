@@ -25,7 +25,7 @@ TEST_F(OptionsPanel, CheckButtonsWriteTheirFieldOfTheSettingsAtOnce) {
         EXPECT_EQ(button->isChecked(), !start);
         expected.analysis.*correction.field = !start;
         EXPECT_EQ(app->run_settings(), expected);  // nothing else changed
-        EXPECT_EQ(app->settings_copy(), expected.analysis);
+        EXPECT_EQ(app->run_settings().analysis, expected.analysis);
 
         click_left_edge(button);
         expected.analysis.*correction.field = start;
@@ -49,16 +49,17 @@ TEST_F(OptionsPanel, FromBandBelowBesideMaskingGreyedWhileMaskingIsOff) {
     EXPECT_FALSE(below->isChecked());
 
     click_left_edge(below);
-    EXPECT_TRUE(app->settings_copy().mask_from_band_below);
+    EXPECT_TRUE(app->run_settings().analysis.mask_from_band_below);
     click_left_edge(mask);
     EXPECT_FALSE(below->isEnabled());
     EXPECT_TRUE(below->isChecked());
     click_left_edge(below);  // greyed: the click does nothing
-    EXPECT_EQ(app->settings_copy(), (AnalysisSettings{.apply_mask = false, .mask_from_band_below = true}));
+    EXPECT_EQ(app->run_settings().analysis,
+              (AnalysisSettings{.apply_mask = false, .mask_from_band_below = true}));
 
     click_left_edge(mask);
     EXPECT_TRUE(below->isEnabled());
-    EXPECT_EQ(app->settings_copy(), (AnalysisSettings{.mask_from_band_below = true}));
+    EXPECT_EQ(app->run_settings().analysis, (AnalysisSettings{.mask_from_band_below = true}));
 }
 
 TEST_F(OptionsPanel, CrestRadioButtonsFormOneGroupBoundToZeroSixNine) {
@@ -74,7 +75,7 @@ TEST_F(OptionsPanel, CrestRadioButtonsFormOneGroupBoundToZeroSixNine) {
     for (const auto& choice : choices) {
         SCOPED_TRACE(choice.name);
         click_left_edge(find<QRadioButton>(choice.name));
-        EXPECT_EQ(app->settings_copy().crest, choice.crest);
+        EXPECT_EQ(app->run_settings().analysis.crest, choice.crest);
         int checked = 0;
         for (const char* name : {"crest_0_radio", "crest_6_radio", "crest_9_radio"})
             checked += find<QRadioButton>(name)->isChecked() ? 1 : 0;
