@@ -48,10 +48,9 @@ void write_report(const korax::CliOptions& options, const std::string& text, kor
 
 // Leaves at once once everything is written: the run's arrays freed one by one
 // while the worker threads live cost a page-table change that every core running
-// one must hear of, about 10 ms for a million test points; the system takes the
-// whole back at once on exit, and the threads with it. The largest arrays'
-// pages are given back on all threads just before (discard_batch_arrays): exit
-// would free them on one, about 12 ms for a million results, against 5 ms.
+// one must hear of; the system takes the whole back at once on exit, and the
+// threads with it. The largest arrays' pages are given back on all threads just
+// before (discard_batch_arrays): exit would free them on one, which takes longer.
 [[noreturn]] void leave(int status) {
     std::fflush(nullptr);
     std::_Exit(status);

@@ -126,8 +126,8 @@ void take_while_reading(const Take& take, const Read& read) {
 // A page is at least this large wherever we build; a smaller step only touches some twice.
 constexpr std::size_t PAGE_BYTES = 4096;
 
-// Touches every page of a new buffer on the threads at hand: the page faults of
-// a fresh buffer made its first read into it a third as fast.
+// Touches every page of a new buffer on the threads at hand: taken one by one
+// by the first read into it, the page faults of a fresh buffer slowed that read.
 void take_pages(char* buffer, std::size_t size) {
     threads::for_each_piece(size, std::size_t{1} << 20, [buffer](std::size_t from, std::size_t to) {
         for (std::size_t at = from; at < to; at += PAGE_BYTES) static_cast<volatile char*>(buffer)[at] = 0;

@@ -114,7 +114,7 @@ void MeasurementText::hand_on_complete_blocks() {
         // The complete test points move out; the one still missing rows stays, at
         // the front of the blocks the sink had. Those keep their room and their
         // size, so that the next piece writes into them without filling them
-        // with zeros first (7 MB a piece).
+        // with zeros first.
         const std::size_t begun = blocks_for_rows(rows_) - store_.handed_on;
         std::swap(handing_on_, store_.blocks);
         if (store_.blocks.size() < begun - complete) store_.blocks.resize(begun - complete);

@@ -17,8 +17,8 @@ struct TestPointResult {
     double Z = 0.0;        // dB(Z) of SPLs
     double A = 0.0;        // dB(A) of SPLs
 
-    // The band levels by their names; SPLs holds them once (a million test
-    // points would otherwise carry 56 MB of copies).
+    // The band levels by their names; SPLs holds them once, so that a result,
+    // of which a run holds one per test point, carries no copies of them.
     double S125() const { return SPLs[0]; }
     double S250() const { return SPLs[1]; }
     double S500() const { return SPLs[2]; }

@@ -127,7 +127,7 @@ Memos& thread_memos() {
     thread_local Memos memos;
     return memos;
 #else
-    thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // 640 kB, off the stack
+    thread_local const std::unique_ptr<Memos> memos = std::make_unique<Memos>();  // too large for a stack
     return *memos;
 #endif
 }

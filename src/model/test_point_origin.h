@@ -21,8 +21,8 @@ struct TestPointOrigin {
 // The origins of a run's test points, parallel to them: the first test point of
 // every file and the first line of each test point. The lines are kept as runs of
 // test points seven lines apart, as a file without blank lines holds them, so
-// that its million test points cost a few bytes; a file of many blank lines
-// keeps one line number per test point instead, 8 MB a million.
+// that its test points cost a few bytes however many they are; a file of many
+// blank lines keeps one line number per test point instead.
 class TestPointOrigins {
 public:
     // Appends the next file of the selection with the first lines of its test points.

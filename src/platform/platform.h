@@ -191,9 +191,8 @@ int cpu_place() noexcept;
 // Moves the calling thread to the CPU at `place` (counted round) among those it
 // may run on, then lets it run on all of them again: a placement once, which
 // the system may change as it likes. Some kernels keep a new thread on its
-// parent's CPU for tens of milliseconds beside an idle one (a virtual machine
-// that packs threads onto few CPUs: 20 to 100 ms), and a run on two cores
-// then began on one. Nothing where the system has no thread affinity.
+// parent's CPU for a while beside an idle one (a virtual machine that packs
+// threads onto few CPUs), and a run on two cores then began on one. Nothing where the system has no thread affinity.
 void move_thread_to(unsigned place) noexcept;
 
 // The running program's own file (Linux's /proc/self/exe, Windows'

@@ -116,7 +116,7 @@ private:
 
 StirOrder::StirOrder(std::span<const double> stir) : stir_(stir) {
     const std::size_t n = stir.size();
-    // Four billion test points would need 600 GB for their results alone.
+    // 32-bit indices: the results of four billion test points fit in no memory this runs in.
     if (n > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     indices_.reset(new std::uint32_t[n]);
     if (n == 0) return;

@@ -447,8 +447,7 @@ SummaryFeed& SummaryFeed::operator=(SummaryFeed&&) noexcept = default;
 
 void SummaryFeed::reserve(std::size_t results) {
     // The best set's lists are made only at the end, once the reader's pieces are
-    // gone: sized beside the analysis, they would add their 22 MB for a million
-    // test points to the peak.
+    // gone: sized beside the analysis, they would add to the peak.
     HistogramSet& all = running_->all;
     for (std::vector<double>* list : {&all.STIr, &all.Z, &all.A}) list->reserve(results);
 }

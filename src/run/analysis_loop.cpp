@@ -57,7 +57,7 @@ public:
         // later lines are longer (keys with more digits), and room touched but
         // never written would raise the peak; the rest is touched piece by
         // piece. Ordinary pages, not huge ones: where the host backs fresh
-        // memory slowly, a huge page's fault took up to 9 ms, and the faults of
+        // memory slowly, a huge page's fault is a long wait, and the faults of
         // a piece's few huge pages spread over few threads.
         touch_room(std::min(results.capacity(), results.size() + test_points / 10 * 9));
     }

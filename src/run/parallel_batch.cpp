@@ -12,9 +12,9 @@ namespace korax {
 namespace {
 
 // Test points per task: large enough that the settings terms and the
-// scheduling cost nothing beside the analysis (about 1 to 2 us a test point),
-// small enough that a piece of the reader's (about 57,000 test points) makes
-// many tasks for every thread, and no thread is left with the last one alone.
+// scheduling cost nothing beside the analysis of its test points, small enough
+// that a piece of the reader's (tens of thousands of test points) makes many tasks
+// for every thread, and no thread is left with the last one alone.
 constexpr std::size_t GRAIN = 512;
 
 // A page is at least this large on every platform we build for; a smaller step

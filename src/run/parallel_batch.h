@@ -30,7 +30,7 @@ void touch_pages(void* begin, std::size_t bytes, unsigned jobs);
 // Gives the whole pages of `bytes` at `begin` back to the system on
 // batch_threads(jobs) threads (platform::discard_pages), for an array that
 // nothing reads any more before the process ends: exit frees a process's pages
-// on one thread, about 12 ms for the ordinary pages of a million results.
+// on one thread.
 void discard_pages(void* begin, std::size_t bytes, unsigned jobs);
 
 // Runs `work` on the calling thread inside an arena of batch_threads(jobs)

@@ -15,8 +15,8 @@
 namespace korax {
 
 // The result array of a run that nothing shows any more, kept for the next run:
-// its pages are in memory already, where a new array of a million test points
-// would take 136 MB of fresh pages that the kernel zeroes first. The window holds
+// its pages are in memory already, where a new array would take fresh pages
+// that the kernel zeroes first. The window holds
 // one array while a run fills another anyway, so the spare raises no peak: a run
 // that takes it needs no other, and one that cannot use it lets it go first.
 class ResultArrays {
