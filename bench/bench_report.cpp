@@ -74,7 +74,8 @@ void BM_SummaryReport(benchmark::State& state) {
     on_threads(state, [&] {
         for (auto _ : state)
             benchmark::DoNotOptimize(
-                korax::build_summary_report(results(), files, korax::RunSettings{}).lines.data());
+                korax::write_summary_report(korax::prepare_summary(results()), files, korax::RunSettings{})
+                    .lines.data());
     });
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(TEST_POINTS));
 }
@@ -96,7 +97,7 @@ void BM_SummaryReportAfterFeed(benchmark::State& state) {
             const std::span<const korax::TestPointResult> all(results());
             for (std::size_t at = 0; at < TEST_POINTS; at += PIECE) fed.add(all.subspan(at, PIECE));
             state.ResumeTiming();
-            report = korax::write_summary_report(korax::prepare_summary(results(), std::move(fed)), files,
+            report = korax::write_summary_report(korax::prepare_summary(results(), &fed), files,
                                                  korax::RunSettings{});
             benchmark::DoNotOptimize(report.lines.data());
         }

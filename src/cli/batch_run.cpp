@@ -63,9 +63,8 @@ SummaryReport summary_report(const AnalysedRun& run, const CliOptions& options, 
                                         : BestSetLists::left_out;
     SummaryReport report;
     on_batch_threads(options.jobs, [&] {
-        PreparedSummary prepared = fed != nullptr ? prepare_summary(run.results, std::move(*fed), best_lists)
-                                                  : prepare_summary(run.results);
-        report = write_summary_report(std::move(prepared), run.files, options.settings);
+        report =
+            write_summary_report(prepare_summary(run.results, fed, best_lists), run.files, options.settings);
     });
     return report;
 }

@@ -10,7 +10,7 @@
 #include "report/export_number.h"
 #include "report/number_text.h"
 #include "report/qualification_band.h"
-#include "report/summary_report.h"
+#include "report/summary_stats.h"
 
 namespace korax {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "input/selection.h"
-#include "report/summary_report.h"
+#include "report/summary_stats.h"
 #include "run/parallel_batch.h"
 #include "run/read_progress.h"
 #include "threads/thread_policy.h"

@@ -14,13 +14,13 @@
 #include "input/selection.h"
 #include "model/analysed_run.h"
 #include "model/analysis.h"
-#include "report/summary_report.h"
+#include "report/summary_stats.h"
 #include "run/progress.h"
 
 namespace korax {
 
 // korax-cli's batch run: the analysed run, and the report's share of the work
-// that the analysis did beside it (report/summary_report.h), which the first
+// that the analysis did beside it (report/summary_stats.h), which the first
 // report of the run takes (prepare_summary).
 struct FedRun : AnalysedRun {
     std::shared_ptr<SummaryFeed> summary_feed;

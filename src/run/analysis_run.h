@@ -12,7 +12,7 @@
 
 #include "model/analysed_run.h"
 #include "model/analysis.h"
-#include "report/summary_report.h"
+#include "report/summary_stats.h"
 #include "run/analysis_loop.h"
 #include "run/shared_run_state.h"
 

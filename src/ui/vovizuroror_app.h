@@ -21,7 +21,7 @@
 #include "model/bands.h"
 #include "model/settings.h"
 #include "report/histogram_data.h"
-#include "report/summary_report.h"
+#include "report/summary_stats.h"
 #include "run/shared_run_state.h"
 
 class QLabel;

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/level_sweep_table.h"
-#include "report/summary_report.h"
+#include "report/summary_stats.h"
 
 namespace korax {
 namespace {

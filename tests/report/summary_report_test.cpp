@@ -76,7 +76,8 @@ std::size_t count(const std::vector<std::string>& lines, const std::string& text
 }
 
 TEST(SummaryReport, WorkedExampleMatchesGoldenText) {
-    const SummaryReport report = build_summary_report(example_results(), EXAMPLE_FILES, RunSettings{});
+    const SummaryReport report =
+        write_summary_report(prepare_summary(example_results()), EXAMPLE_FILES, RunSettings{});
 
     EXPECT_EQ(report_text(report.lines), test::read_file(KORAX_TEST_DATA_DIR "/report/worked_example.txt"));
 
@@ -93,7 +94,7 @@ TEST(SummaryReport, WorkedExampleMatchesGoldenText) {
 
 TEST(SummaryReport, TieAtTheCutDropsTheEarlierTestPoint) {
     const std::vector<double> stir = {0.52, 0.41, 0.47, 0.41, 0.55, 0.60, 0.44, 0.49, 0.58, 0.50};
-    const SummaryReport report = build_summary_report(with_stir(stir), {}, RunSettings{});
+    const SummaryReport report = write_summary_report(prepare_summary(with_stir(stir)), {}, RunSettings{});
 
     EXPECT_EQ(best_set_indices(stir), (std::vector<std::size_t>{3, 6, 2, 7, 9, 0, 4, 8, 5}));
     // The lists keep test-point order, without the second test point (the earlier 0.41).
@@ -207,7 +208,7 @@ TEST(SummaryReport, SettingsLinesInBothBlocks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> lines =
-            texts(build_summary_report(example_results(), EXAMPLE_FILES, c.settings));
+            texts(write_summary_report(prepare_summary(example_results()), EXAMPLE_FILES, c.settings));
         for (const std::string& line : c.lines) {
             SCOPED_TRACE(line);
             EXPECT_EQ(count(lines, line), 2u);
@@ -242,7 +243,9 @@ TEST(SummaryReport, MaskingFromTheBandBelowIsListedOnlyWhileItActs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> block =
-            blocks(build_summary_report(example_results(), EXAMPLE_FILES, {.analysis = c.analysis})).first;
+            blocks(write_summary_report(prepare_summary(example_results()), EXAMPLE_FILES,
+                                        {.analysis = c.analysis}))
+                .first;
         std::vector<std::string> expected = before;
         expected.insert(expected.end(), c.masking.begin(), c.masking.end());
         expected.insert(expected.end(), after.begin(), after.end());
@@ -282,7 +285,8 @@ TEST(SummaryReport, SmallSetsAndThresholdShares) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SummaryReport report = build_summary_report(with_stir(c.stir), {}, RunSettings{});
+        const SummaryReport report =
+            write_summary_report(prepare_summary(with_stir(c.stir)), {}, RunSettings{});
         const auto [all_points, best] = blocks(report);
         EXPECT_EQ(report.best90.STIr.size(), c.stir.size());
         for (const std::string& line : c.lines) {
@@ -298,7 +302,7 @@ TEST(SummaryReport, SmallSetsAndThresholdShares) {
 }
 
 TEST(SummaryReport, NoTestPointGivesOneLineAndEmptyLists) {
-    const SummaryReport report = build_summary_report({}, EXAMPLE_FILES, RunSettings{});
+    const SummaryReport report = write_summary_report(prepare_summary({}), EXAMPLE_FILES, RunSettings{});
     ASSERT_EQ(report.lines.size(), 1u);
     EXPECT_EQ(report.lines[0].text, "No complete test point (seven rows) was found in the chosen files.");
     EXPECT_FALSE(report.lines[0].underlined);
@@ -317,7 +321,7 @@ TEST(SummaryReport, NotANumberShowsNanWhereverItStands) {
         results[position].SPLs[2] = NaN;
         results[position].Z = results[position].A = NaN;
         const std::vector<std::string> lines =
-            texts(build_summary_report(results, EXAMPLE_FILES, RunSettings{}));
+            texts(write_summary_report(prepare_summary(results), EXAMPLE_FILES, RunSettings{}));
         for (const std::string line : {
                  "Signal level in dB (mean):      66.2   69.2    nan   63.3   56.5   49.3   41.5",
                  "Signal-to-noise ratio in dB:     6.2    7.2    nan    3.3    1.5   -0.7   -0.5",
@@ -334,7 +338,7 @@ TEST(SummaryReport, NotANumberShowsNanWhereverItStands) {
     // Not produced by the analysis, but a NaN STIr must not upset the sort or the report.
     std::vector<TestPointResult> results = example_results();
     results[1].STIr = NaN;
-    const SummaryReport report = build_summary_report(results, EXAMPLE_FILES, RunSettings{});
+    const SummaryReport report = write_summary_report(prepare_summary(results), EXAMPLE_FILES, RunSettings{});
     const std::vector<std::string> lines = texts(report);
     for (const std::string line :
          {"Min     =   nan", "Max     =   nan", "Mean    =   nan (SD=  nan)", "STIr \u2265 0.40: nan%"}) {

@@ -89,7 +89,7 @@ Outcome outcome(const std::vector<TestPointResult>& results) {
     const SummaryStats stats = summary_stats(results, DEFAULT_NOISE_LEVELS);
     append_set(o.bits, stats.all);
     append_set(o.bits, stats.best90);
-    const SummaryReport report = build_summary_report(results, {"room.csv"}, RunSettings{});
+    const SummaryReport report = write_summary_report(prepare_summary(results), {"room.csv"}, RunSettings{});
     for (const std::vector<double>* list : {&report.all.STIr, &report.all.Z, &report.all.A,
                                             &report.best90.STIr, &report.best90.Z, &report.best90.A})
         append_all(o.bits, *list);
@@ -119,8 +119,8 @@ Outcome fed_outcome(const std::vector<TestPointResult>& results, std::size_t pie
     for (std::size_t at = 0; at < results.size(); at += piece)
         fed.add(all.subspan(at, std::min(piece, results.size() - at)));
     EXPECT_EQ(fed.size(), results.size());
-    const SummaryReport report = write_summary_report(prepare_summary(results, std::move(fed), best_lists),
-                                                      {"room.csv"}, RunSettings{});
+    const SummaryReport report =
+        write_summary_report(prepare_summary(results, &fed, best_lists), {"room.csv"}, RunSettings{});
     Outcome o;
     for (const std::vector<double>* list : {&report.all.STIr, &report.all.Z, &report.all.A,
                                             &report.best90.STIr, &report.best90.Z, &report.best90.A})
@@ -180,12 +180,13 @@ TEST(ReportThreads, FedPieceByPieceTheReportIsTheSameToTheLastBit) {
 
 TEST(ReportThreads, AFeedOfOtherResultsIsNotUsed) {
     const std::vector<TestPointResult> results = generated_results(3001, 5);
-    const std::string whole = report_text(build_summary_report(results, {"room.csv"}, RunSettings{}).lines);
+    const std::string whole =
+        report_text(write_summary_report(prepare_summary(results), {"room.csv"}, RunSettings{}).lines);
     for (const std::size_t fed_count : {std::size_t{0}, std::size_t{3000}}) {
         SummaryFeed fed;
         fed.add(std::span<const TestPointResult>(results).first(fed_count));
         const SummaryReport report =
-            write_summary_report(prepare_summary(results, std::move(fed)), {"room.csv"}, RunSettings{});
+            write_summary_report(prepare_summary(results, &fed), {"room.csv"}, RunSettings{});
         EXPECT_EQ(report_text(report.lines), whole);
         EXPECT_EQ(report.all.STIr.size(), results.size());
     }
@@ -244,8 +245,9 @@ TEST(ReportThreads, BlockTwoDropsExactlyTheLowestTenthOfALargeRun) {
         for (const int threads : {1, 8}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
             SummaryReport report;
-            test::in_arena(threads,
-                           [&] { report = build_summary_report(results, {"room.csv"}, RunSettings{}); });
+            test::in_arena(threads, [&] {
+                report = write_summary_report(prepare_summary(results), {"room.csv"}, RunSettings{});
+            });
             const SummaryStats stats = summary_stats(results, DEFAULT_NOISE_LEVELS);
             EXPECT_EQ(stats.best90.n, n - n / 10);
             EXPECT_EQ(stats.best90.z_min, 3.0);

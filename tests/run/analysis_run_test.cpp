@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #endif
 
+#include "report/summary_report.h"
 #include "run/analysis_run.h"
 #include "threads/thread_policy.h"
 
