@@ -27,7 +27,7 @@ int listbox_height(QListWidget* listbox, int lines) {
 }  // namespace
 
 void VOVIzurororApp::_build_file_ui() {
-    auto* panel = add_row<QHBoxLayout>(root, "file_panel", 0, 8, 0, 8);
+    auto* panel = add_row<QHBoxLayout>(window_rows, "file_panel", 0, 8, 0, 8);
     QWidget* frame = panel->parentWidget();
 
     const struct {

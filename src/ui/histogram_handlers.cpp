@@ -4,12 +4,12 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
-#include <algorithm>
 
 #include "plot/histogram_figure.h"
 #include "report/histogram_data.h"
 #include "ui/dialogs.h"
 #include "ui/vovizuroror_app.h"
+#include "ui/window_placement.h"
 
 namespace korax {
 
@@ -30,9 +30,7 @@ QRect histogram_window_frame(const QWidget* root, int open_windows, QSize decora
         // Too low for the figure: wider by the vertical scroll bar, so that
         // only that one shows when the width fits.
         if (frame.height() > free.height()) frame.setWidth(frame.width() + scroll_bar_width);
-        frame.setSize(frame.size().boundedTo(free.size()));
-        frame.moveLeft(std::clamp(frame.left(), free.left(), free.right() + 1 - frame.width()));
-        frame.moveTop(std::clamp(frame.top(), free.top(), free.bottom() + 1 - frame.height()));
+        frame = frame_within(frame, free);
     }
     return frame;
 }

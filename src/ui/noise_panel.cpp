@@ -66,7 +66,7 @@ int entry_width(const QLineEdit* entry, int chars) {
 }  // namespace
 
 void VOVIzurororApp::_build_noise_ui() {
-    QGridLayout* grid = add_grid_row(root, "noise_panel", 8);
+    QGridLayout* grid = add_grid_row(window_rows, "noise_panel", 8);
     QWidget* frame = grid->parentWidget();
 
     auto* heading = new QLabel("Noise level (Ln) per band [dB SPL]:", frame);

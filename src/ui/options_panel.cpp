@@ -137,7 +137,7 @@ private:
 
 void VOVIzurororApp::_build_options_ui() {
     const RunSettings start = run_settings();
-    OptionsGrid options(add_grid_row(root, "options_panel", 6), *shared, start);
+    OptionsGrid options(add_grid_row(window_rows, "options_panel", 6), *shared, start);
     QWidget* frame = options.frame();
 
     options.place(new QLabel("Input signal:", frame), 0, 0, 8);

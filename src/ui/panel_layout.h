@@ -12,12 +12,12 @@ namespace korax {
 // A row of the main window: a widget across the full width, at its natural
 // height unless `grows`, whose layout margins are the spacing outside the row.
 template <typename Layout>
-Layout* add_row(QWidget* root, const char* name, int left, int top, int right, int bottom,
+Layout* add_row(QWidget* rows, const char* name, int left, int top, int right, int bottom,
                 bool grows = false) {
-    auto* frame = new QWidget(root);
+    auto* frame = new QWidget(rows);
     frame->setObjectName(name);
     if (!grows) frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    static_cast<QBoxLayout*>(root->layout())->addWidget(frame, grows ? 1 : 0);
+    static_cast<QBoxLayout*>(rows->layout())->addWidget(frame, grows ? 1 : 0);
     auto* layout = new Layout(frame);
     layout->setContentsMargins(left, top, right, bottom);
     layout->setSpacing(0);
@@ -25,8 +25,8 @@ Layout* add_row(QWidget* root, const char* name, int left, int top, int right, i
 }
 
 // A row holding a grid at its left end whose columns keep their natural widths.
-inline QGridLayout* add_grid_row(QWidget* root, const char* name, int above_below) {
-    auto* panel = add_row<QHBoxLayout>(root, name, 0, above_below, 0, above_below);
+inline QGridLayout* add_grid_row(QWidget* rows, const char* name, int above_below) {
+    auto* panel = add_row<QHBoxLayout>(rows, name, 0, above_below, 0, above_below);
     auto* grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);

@@ -25,6 +25,7 @@
 #include "report/testpoint_csv.h"
 #include "ui/shown_path.h"
 #include "ui/vovizuroror_app.h"
+#include "ui/window_placement.h"
 
 namespace korax {
 
@@ -304,10 +305,7 @@ void place_test_points_window(QWidget* window, const QWidget* root) {
     constexpr int OFFSET = 40;
     QRect frame(root->pos() + QPoint(OFFSET, OFFSET), window->size());
     if (const QScreen* screen = root->screen()) {
-        const QRect free = screen->availableGeometry();
-        frame.setSize(frame.size().boundedTo(free.size()));
-        frame.moveLeft(std::clamp(frame.left(), free.left(), free.right() + 1 - frame.width()));
-        frame.moveTop(std::clamp(frame.top(), free.top(), free.bottom() + 1 - frame.height()));
+        frame = frame_within(frame, screen->availableGeometry());
     }
     window->resize(frame.size());
     window->move(frame.topLeft());

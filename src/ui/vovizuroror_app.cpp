@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@
 #include "ui/main_window.h"
 #include "ui/panel_layout.h"
 #include "ui/window_icon.h"
+#include "ui/window_placement.h"
 #include "ui/window_run_view.h"
 
 namespace korax {
@@ -34,11 +36,18 @@ void end_process_now(int status) {
 VOVIzurororApp::VOVIzurororApp(QWidget* root_window, Dialogs& dialog_seam)
     : root(root_window), dialogs(dialog_seam) {
     root->setWindowTitle(QString::fromStdString(program_title() + " v2.90"));
-    root->resize(1000, 975);
-    root->move(25, 25);
+    place_window(root, QPoint(25, 25), QSize(1000, 975));
     set_window_icon(root);
 
-    auto* rows = new QVBoxLayout(root);
+    // On a small screen at a large scale the window is lower or narrower than
+    // its rows need: then, and only then, they scroll.
+    auto* scroller = new QScrollArea(root);
+    scroller->setObjectName("window_rows_scroller");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    window_rows = new QWidget(scroller);
+    auto* rows = new QVBoxLayout(window_rows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     _build_file_ui();
@@ -46,6 +55,10 @@ VOVIzurororApp::VOVIzurororApp(QWidget* root_window, Dialogs& dialog_seam)
     _build_options_ui();
     _build_analyze_ui();
     _build_results_ui();
+    scroller->setWidget(window_rows);
+    auto* frame = new QVBoxLayout(root);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(scroller);
     if (auto* window = dynamic_cast<MainWindow*>(root)) {
         window->on_files_dropped = [this](const QStringList& files) { open_dropped_files(files); };
         window->take_file_drops_from(result_box->viewport());
@@ -64,7 +77,7 @@ VOVIzurororApp::~VOVIzurororApp() {
 RunSettings VOVIzurororApp::run_settings() const { return shared->copy_run_settings(); }
 
 void VOVIzurororApp::_build_analyze_ui() {
-    auto* run_bar = add_row<QHBoxLayout>(root, "run_bar", 0, 10, 0, 10);
+    auto* run_bar = add_row<QHBoxLayout>(window_rows, "run_bar", 0, 10, 0, 10);
     QWidget* frame = run_bar->parentWidget();
 
     auto* analyze_btn = new QPushButton("Import and analyze", frame);
@@ -93,7 +106,7 @@ void VOVIzurororApp::_build_analyze_ui() {
     run_bar->addSpacing(5);
     run_bar->addStretch(1);
 
-    auto* hist_row = add_row<QHBoxLayout>(root, "hist_row", 5, 5, 0, 0);
+    auto* hist_row = add_row<QHBoxLayout>(window_rows, "hist_row", 5, 5, 0, 0);
     hist_btn = new QPushButton("Display histograms", hist_row->parentWidget());
     hist_btn->setObjectName("hist_btn");
     QObject::connect(hist_btn, &QPushButton::clicked, hist_btn, [this] { show_histograms(); });
@@ -102,7 +115,7 @@ void VOVIzurororApp::_build_analyze_ui() {
 }
 
 void VOVIzurororApp::_build_results_ui() {
-    auto* area = add_row<QVBoxLayout>(root, "results_area", 8, 4, 8, 4, /*grows=*/true);
+    auto* area = add_row<QVBoxLayout>(window_rows, "results_area", 8, 4, 8, 4, /*grows=*/true);
     result_box = new QTextEdit(area->parentWidget());
     result_box->setObjectName("result_box");
     result_box->setAccessibleName("Report");

@@ -108,6 +108,9 @@ public:
     bool export_active = false;
 
     QWidget* root;  // deleted by on_close or by the destructor
+    // The six rows of the window, top to bottom, inside root; they scroll where
+    // the window is smaller than they need.
+    QWidget* window_rows = nullptr;
     Dialogs& dialogs;
     // Replaced by tests, which must not end the test process.
     std::function<void(int status)> end_process = end_process_now;

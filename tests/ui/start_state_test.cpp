@@ -30,7 +30,7 @@ using StartRun = RunInWindow;
 // spectrum, masking, the hearing threshold and the default noise levels).
 TEST_F(StartRun, WindowAndAFirstRunShowTheDefaults) {
     EXPECT_EQ(app->root->windowTitle(), "KORAX v1.08, Post processing App for ZELVANO v2.90");
-    EXPECT_EQ(app->root->geometry(), QRect(25, 25, 1000, 975));
+    EXPECT_EQ(app->root->size(), QSize(1000, 975));  // its place: window_on_screen_test.cpp
     EXPECT_EQ(app->root->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     EXPECT_EQ(app->file_listbox->count(), 0);
     QTest::mouseClick(app->hist_btn, Qt::LeftButton);
