@@ -2,14 +2,12 @@
 #include "cli/histogram_images.h"
 
 #include <QApplication>
-#include <QFont>
 #include <array>
 #include <cstdio>
 #include <iterator>
 #include <memory>
 
 #include "output/output_file.h"
-#include "plot/bundled_fonts.h"
 #include "plot/histogram_figure.h"
 #include "report/histogram_data.h"
 
@@ -41,14 +39,7 @@ std::unique_ptr<QApplication> batch_application() {
     static int argc = 1;
     static char name[] = "korax-cli";
     static char* argv[] = {name, nullptr};
-    auto app = std::make_unique<QApplication>(argc, argv);
-#ifdef _WIN32
-    // The offscreen platform's default among Windows' fonts is whichever it finds
-    // first (under wine a bitmap Courier, which a PDF cannot embed): the figures
-    // take the DejaVu Sans the program brings, as they take the system's on Linux.
-    if (register_bundled_fonts()) QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
-#endif
-    return app;
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 std::vector<DrawnFile> histogram_image_files(const SummaryReport& report, const CliOptions& options) {

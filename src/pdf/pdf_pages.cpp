@@ -164,9 +164,7 @@ const std::vector<FaceCharacters>& PdfPages::supplementary_characters() const {
 }
 
 QFont PdfPages::font(double size_pt, bool bold, bool mono) {
-    register_bundled_fonts();
-    QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
+    QFont f = bundled_font(mono);
     f.setPointSizeF(size_pt);
     f.setBold(bold);
     // Kerning and hinting would make the measured and the drawn text differ;

@@ -20,4 +20,11 @@ bool register_bundled_fonts() {
     return registered;
 }
 
+QFont bundled_font(bool mono) {
+    register_bundled_fonts();
+    QFont font(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(mono ? QFont::Monospace : QFont::SansSerif);
+    return font;
+}
+
 }  // namespace korax

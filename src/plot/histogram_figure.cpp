@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "output/output_file.h"
+#include "plot/bundled_fonts.h"
 
 namespace korax {
 namespace {
@@ -46,9 +47,14 @@ constexpr int BAR_ALPHA = 204;               // 80 % opaque
 constexpr double BAR_TEXT_ROTATION = -30.0;  // degrees; negative turns counter-clockwise
 constexpr double BAR_TEXT_LIFT = 1.0;        // percentage points between bar top and text box
 
+// The program's own typeface, not the user interface's: a window's figure is
+// the same as korax-cli's image and the PDF report's page. Smoothed even where
+// the screen's text is not (Windows without ClearType): the bars' small turned
+// numbers would lose their decimal points.
 QFont font_of(double pt) {
-    QFont font = QApplication::font();
+    QFont font = bundled_font();
     font.setPixelSize(static_cast<int>(std::lround(px_of_pt(pt))));
+    font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }
 

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "output/output_file.h"
@@ -121,6 +123,20 @@ TEST(HistogramFigure, SavesPngAndPdfOfTheFigureSize) {
             EXPECT_EQ(e.reason(), "No such file or directory");
         }
     }
+}
+
+// The figure's texts take DejaVu Sans, the program's own, not the user
+// interface's font (Tahoma under Windows): its PDF embeds that alone.
+TEST(HistogramFigure, TextsAreInDejaVuSansWhateverTheApplicationsFont) {
+    const QFont ui_font = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Serif")));
+    const QByteArray pdf = histogram_figure_file(two_bar_figure(), FigureFormat::Pdf);
+    QApplication::setFont(ui_font);
+    std::set<std::string> fonts;
+    const QRegularExpression base_font(R"(/BaseFont\s*/(?:[A-Z]{6}\+)?([\w-]+))");
+    for (auto it = base_font.globalMatch(QString::fromLatin1(pdf)); it.hasNext();)
+        fonts.insert(it.next().captured(1).toStdString());
+    EXPECT_EQ(fonts, std::set<std::string>{"DejaVuSans"});
 }
 
 TEST(HistogramFigure, WindowHoldsTheFigureAtItsNaturalSize) {

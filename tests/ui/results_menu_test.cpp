@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDir>
+#include <QFont>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -367,6 +369,42 @@ TEST_F(ResultsMenu, ThePdfReportsVerdictOnAnEmptyFieldFollowsTheCheckBox) {
                   std::string::npos)
             << text;
     }
+}
+
+// The fonts a PDF embeds, by the names pdffonts lists.
+std::set<std::string> embedded_fonts(const fs::path& pdf, const fs::path& scratch) {
+    std::set<std::string> names;
+    const std::optional<std::string> listing = pdf_fonts(pdf, scratch);
+    EXPECT_TRUE(listing);
+    std::istringstream rows(listing.value_or(""));
+    std::string row;
+    for (int heads = 0; heads < 2 && std::getline(rows, row); ++heads) {
+    }
+    while (std::getline(rows, row)) names.insert(row.substr(0, row.find(' ')));
+    return names;
+}
+
+// Text and figures alike are set in the program's own typefaces, as korax-cli
+// sets them, whatever the user interface's font (Tahoma under Windows).
+TEST_F(ResultsMenu, ThePdfReportEmbedsTheClisTypefacesWhateverTheWindowsFont) {
+    if (!have_pdf_tools()) GTEST_SKIP() << "pdftotext and pdffonts (poppler-utils) are not installed";
+    struct KeepFont {
+        QFont font = QApplication::font();
+        ~KeepFont() { QApplication::setFont(font); }
+    } keep;
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Serif")));
+    run_and_wait();
+    dialogs.report_answers.push_back(PdfReportRequest{});
+    dialogs.save_answers.push_back(QString::fromStdString((dir / "window.pdf").string()));
+    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    std::vector<std::string> args = {"--format", "pdf", "-o", (dir / "cli.pdf").string()};
+    for (const QString& file : FILES) args.push_back(file.toStdString());
+    ASSERT_EQ(platform::run_process(KORAX_CLI_PATH, args, dir / "cli.out", dir / "cli.err"), 0)
+        << read_file(dir / "cli.err");
+
+    const std::set<std::string> window_fonts = embedded_fonts(dir / "window.pdf", dir.path());
+    EXPECT_EQ(window_fonts, embedded_fonts(dir / "cli.pdf", dir.path()));
+    EXPECT_EQ(window_fonts, (std::set<std::string>{"DejaVuSans", "DejaVuSans-Bold", "DejaVuSansMono"}));
 }
 
 // A character that no typeface has is named to the user once per report,
