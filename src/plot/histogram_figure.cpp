@@ -55,6 +55,7 @@ QFont font_of(double pt) {
     QFont font = bundled_font();
     font.setPixelSize(static_cast<int>(std::lround(px_of_pt(pt))));
     font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 
