@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
@@ -12,9 +14,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPoint>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "fake_dialogs.h"
@@ -48,10 +54,11 @@ protected:
         window->on_close_request = [this] { return app->on_close(); };
     }
 
+    // A widget of the window by its object name.
     template <typename Widget>
-    Widget* find(const char* name) {
+    Widget* find(const QString& name) const {
         auto* widget = app->root->findChild<Widget*>(name);
-        EXPECT_NE(widget, nullptr) << name;
+        EXPECT_NE(widget, nullptr) << name.toStdString();
         return widget;
     }
 
@@ -65,9 +72,19 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
     }
 
+    // The noise entry of band `band` (0 for 125 Hz).
+    QLineEdit* noise_entry(std::size_t band) const {
+        return find<QLineEdit>(QStringLiteral("noise_entry_%1").arg(band));
+    }
+    std::array<QLineEdit*, BAND_COUNT> noise_entries() const {
+        std::array<QLineEdit*, BAND_COUNT> entries{};
+        for (std::size_t k = 0; k < BAND_COUNT; ++k) entries[k] = noise_entry(k);
+        return entries;
+    }
+
     QStringList entry_texts() const {
         QStringList texts;
-        for (const QLineEdit* entry : app->noise_vars) texts << entry->text();
+        for (const QLineEdit* entry : noise_entries()) texts << entry->text();
         return texts;
     }
 

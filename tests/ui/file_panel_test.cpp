@@ -39,23 +39,23 @@ TEST_F(FilePanel, ChoosingReplacesTheListAndRemembersTheDirectoryOfTheFirstFile)
     EXPECT_EQ(dialogs.open_calls[0].filter, "CSV (*.csv)");
     EXPECT_EQ(dialogs.open_calls[0].directory, QDir::currentPath());
     EXPECT_EQ(app->selected_files, first);
-    EXPECT_EQ(list_lines(app->file_listbox), as_shown(first));
+    EXPECT_EQ(list_lines(find<QListWidget>("file_listbox")), as_shown(first));
     EXPECT_EQ(app->path, "/data/room b");
 
     QTest::mouseClick(choose, Qt::LeftButton);
     EXPECT_EQ(dialogs.open_calls[1].directory, "/data/room b");
     EXPECT_EQ(app->selected_files, second);
-    EXPECT_EQ(list_lines(app->file_listbox), as_shown(second));
+    EXPECT_EQ(list_lines(find<QListWidget>("file_listbox")), as_shown(second));
     EXPECT_EQ(app->path, "/other");
     // A path too long for the list reads in full in its entry's tooltip.
-    for (int i = 0; i < app->file_listbox->count(); ++i)
-        EXPECT_EQ(app->file_listbox->item(i)->toolTip(), as_shown(second[i]));
+    for (int i = 0; i < find<QListWidget>("file_listbox")->count(); ++i)
+        EXPECT_EQ(find<QListWidget>("file_listbox")->item(i)->toolTip(), as_shown(second[i]));
 
     // Cancelled: nothing changes.
     QTest::mouseClick(choose, Qt::LeftButton);
     EXPECT_EQ(dialogs.open_calls[2].directory, "/other");
     EXPECT_EQ(app->selected_files, second);
-    EXPECT_EQ(list_lines(app->file_listbox), as_shown(second));
+    EXPECT_EQ(list_lines(find<QListWidget>("file_listbox")), as_shown(second));
     EXPECT_EQ(app->path, "/other");
 
     QTest::mouseClick(choose, Qt::LeftButton);
@@ -69,14 +69,14 @@ TEST_F(FilePanel, ResetFilesKeepsThePathAndResetPathForgetsIt) {
 
     QTest::mouseClick(find<QPushButton>("reset_files_btn"), Qt::LeftButton);
     EXPECT_TRUE(app->selected_files.isEmpty());
-    EXPECT_EQ(app->file_listbox->count(), 0);
+    EXPECT_EQ(find<QListWidget>("file_listbox")->count(), 0);
     QTest::mouseClick(choose, Qt::LeftButton);
     EXPECT_EQ(dialogs.open_calls.back().directory, "/data");
 
     QTest::mouseClick(choose, Qt::LeftButton);
     QTest::mouseClick(find<QPushButton>("reset_path_btn"), Qt::LeftButton);
     EXPECT_TRUE(app->selected_files.isEmpty());
-    EXPECT_EQ(app->file_listbox->count(), 0);
+    EXPECT_EQ(find<QListWidget>("file_listbox")->count(), 0);
     EXPECT_FALSE(app->path.has_value());
     QTest::mouseClick(choose, Qt::LeftButton);
     EXPECT_EQ(dialogs.open_calls.back().directory, QDir::currentPath());
@@ -157,7 +157,7 @@ TEST_F(FileDrops, CsvFilesDroppedAreOpenedAsIfChosenAndOthersNamed) {
     EXPECT_TRUE(app->root->acceptDrops());
     EXPECT_EQ(drag_and_drop(app->root, {b, notes, a}), std::make_pair(true, true));
     EXPECT_EQ(app->selected_files, QStringList({b, a}));
-    EXPECT_EQ(list_lines(app->file_listbox), as_shown(QStringList({b, a})));
+    EXPECT_EQ(list_lines(find<QListWidget>("file_listbox")), as_shown(QStringList({b, a})));
     EXPECT_EQ(app->path, folder());
     ASSERT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_EQ(dialogs.warnings[0], "Not opened: Only CSV files can be opened; not opened: " +
@@ -187,9 +187,9 @@ TEST_F(FileDrops, CsvFilesDroppedAreOpenedAsIfChosenAndOthersNamed) {
 // The results area would take a dropped file as text; the window takes it.
 TEST_F(FileDrops, FilesDroppedOnTheResultsAreaAreOpenedNotPasted) {
     const QString a = file("a.csv");
-    EXPECT_EQ(drag_and_drop(app->result_box->viewport(), {a}), std::make_pair(true, true));
+    EXPECT_EQ(drag_and_drop(find<QTextEdit>("result_box")->viewport(), {a}), std::make_pair(true, true));
     EXPECT_EQ(app->selected_files, QStringList({a}));
-    EXPECT_EQ(app->result_box->toPlainText(), "");
+    EXPECT_EQ(find<QTextEdit>("result_box")->toPlainText(), "");
     EXPECT_TRUE(dialogs.warnings.empty());
 }
 

@@ -22,15 +22,11 @@ QString accessible_name(QWidget* widget) {
 
 TEST_F(KeyboardAccess, EntriesListAndReportHaveAccessibleNames) {
     const std::vector<std::pair<QString, QWidget*>> named = {
-        {"Noise level 125Hz", app->noise_vars[0]},
-        {"Noise level 250Hz", app->noise_vars[1]},
-        {"Noise level 500Hz", app->noise_vars[2]},
-        {"Noise level 1kHz", app->noise_vars[3]},
-        {"Noise level 2kHz", app->noise_vars[4]},
-        {"Noise level 4kHz", app->noise_vars[5]},
-        {"Noise level 8kHz", app->noise_vars[6]},
-        {"Chosen files", app->file_listbox},
-        {"Report", app->result_box},
+        {"Noise level 125Hz", noise_entry(0)},     {"Noise level 250Hz", noise_entry(1)},
+        {"Noise level 500Hz", noise_entry(2)},     {"Noise level 1kHz", noise_entry(3)},
+        {"Noise level 2kHz", noise_entry(4)},      {"Noise level 4kHz", noise_entry(5)},
+        {"Noise level 8kHz", noise_entry(6)},      {"Chosen files", find<QListWidget>("file_listbox")},
+        {"Report", find<QTextEdit>("result_box")},
     };
     const QList<QWidget*> all = app->root->findChildren<QWidget*>();
     for (const auto& [name, widget] : named) {

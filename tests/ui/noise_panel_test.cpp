@@ -250,9 +250,9 @@ TEST_F(NoisePanel, EditsStepsAndSwitchKeepEntriesLevelsSettingsAndLabelsInStep) 
         auto* include = find<QCheckBox>("noise_check");
         for (const Action& action : c.actions) {
             if (const auto* set = std::get_if<SetText>(&action)) {
-                app->noise_vars[set->band]->setText(set->text);
+                noise_entry(set->band)->setText(set->text);
             } else if (const auto* type = std::get_if<Type>(&action)) {
-                QLineEdit* entry = app->noise_vars[type->band];
+                QLineEdit* entry = noise_entry(type->band);
                 entry->selectAll();
                 if (*type->text == '\0')
                     QTest::keyClick(entry, Qt::Key_Backspace);
@@ -267,14 +267,14 @@ TEST_F(NoisePanel, EditsStepsAndSwitchKeepEntriesLevelsSettingsAndLabelsInStep) 
 
         EXPECT_EQ(entry_texts(), c.entries);
         EXPECT_EQ(app->run_settings().analysis.noise_levels, c.noise_levels);
-        EXPECT_EQ(app->noise_z_label->text().toStdString(), c.z_label);
-        EXPECT_EQ(app->noise_a_label->text().toStdString(), c.a_label);
-        EXPECT_EQ(app->noise_inc_btn->isEnabled(), c.buttons_enabled);
-        EXPECT_EQ(app->noise_dec_btn->isEnabled(), c.buttons_enabled);
-        for (QLineEdit* entry : app->noise_vars) EXPECT_FALSE(entry->isReadOnly());
+        EXPECT_EQ(find<QLabel>("noise_z_label")->text().toStdString(), c.z_label);
+        EXPECT_EQ(find<QLabel>("noise_a_label")->text().toStdString(), c.a_label);
+        EXPECT_EQ(find<QPushButton>("noise_inc_btn")->isEnabled(), c.buttons_enabled);
+        EXPECT_EQ(find<QPushButton>("noise_dec_btn")->isEnabled(), c.buttons_enabled);
+        for (QLineEdit* entry : noise_entries()) EXPECT_FALSE(entry->isReadOnly());
         for (int band = 0; band < 7; ++band) {
             SCOPED_TRACE(band);
-            QLineEdit* entry = app->noise_vars[band];
+            QLineEdit* entry = noise_entry(band);
             const auto mark = std::find_if(c.marks.begin(), c.marks.end(),
                                            [band](const auto& m) { return m.first == band; });
             EXPECT_EQ(is_framed_red(entry), mark != c.marks.end());
@@ -291,24 +291,24 @@ TEST_F(NoisePanel, EditsStepsAndSwitchKeepEntriesLevelsSettingsAndLabelsInStep) 
 // A red frame drawn around the entry, and a marked entry keeps its size.
 TEST_F(NoisePanel, TheMarkIsARedFrameOfTheEntrysOwnSize) {
     show();
-    QLineEdit* entry = app->noise_vars[2];
+    QLineEdit* entry = noise_entry(2);
     const QSize before = entry->size();
     EXPECT_FALSE(is_framed_red(entry));
     entry->setText("52,5");
     EXPECT_TRUE(is_framed_red(entry));
     EXPECT_EQ(entry->size(), before);
-    EXPECT_EQ(entry->sizeHint().height(), app->noise_vars[1]->sizeHint().height());
+    EXPECT_EQ(entry->sizeHint().height(), noise_entry(1)->sizeHint().height());
 }
 
 TEST_F(NoisePanel, StepButtonsAreWiredToTheSteps) {
-    QTest::mouseClick(app->noise_inc_btn, Qt::LeftButton);
-    QTest::mouseClick(app->noise_inc_btn, Qt::LeftButton);
-    QTest::mouseClick(app->noise_dec_btn, Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("noise_inc_btn"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("noise_inc_btn"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("noise_dec_btn"), Qt::LeftButton);
     EXPECT_EQ(entry_texts(), QStringList({"61.0", "63.0", "66.0", "61.0", "56.0", "51.0", "43.0"}));
 }
 
 TEST_F(NoisePanel, SwitchOffSavesTheEntriesAsTheyStand) {
-    app->noise_vars[4]->setText("52.5");
+    noise_entry(4)->setText("52.5");
     find<QCheckBox>("noise_check")->setChecked(false);
     EXPECT_EQ(app->saved_noise_levels, with(DEFAULTS, 4, 52.5));
 }

@@ -91,15 +91,15 @@ TEST_F(OptionsPanel, IncludeSwitchesTheNoisePanel) {
 
     click_left_edge(include);
     EXPECT_EQ(entry_texts(), QStringList(7, "-20.0"));
-    EXPECT_FALSE(app->noise_inc_btn->isEnabled());
-    EXPECT_FALSE(app->noise_dec_btn->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("noise_inc_btn")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("noise_dec_btn")->isEnabled());
     expected.apply_noise = false;
     expected.analysis.noise_levels.fill(-20.0);
     EXPECT_EQ(app->run_settings(), expected);
 
     click_left_edge(include);
     EXPECT_EQ(entry_texts(), QStringList({"60.0", "62.0", "65.0", "60.0", "55.0", "50.0", "42.0"}));
-    EXPECT_TRUE(app->noise_inc_btn->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("noise_inc_btn")->isEnabled());
     expected.apply_noise = true;
     expected.analysis.noise_levels = {60.0, 62.0, 65.0, 60.0, 55.0, 50.0, 42.0};
     EXPECT_EQ(app->run_settings(), expected);

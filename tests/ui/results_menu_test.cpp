@@ -140,12 +140,12 @@ TEST_F(ResultsMenu, QtsEntriesThenFiveThatWaitForAReport) {
 
 TEST_F(ResultsMenu, ARightClickOpensIt) {
     show();
-    QWidget* viewport = app->result_box->viewport();
+    QWidget* viewport = find<QTextEdit>("result_box")->viewport();
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(viewport, &click);
     QMenu* shown = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QMenu* m : app->result_box->findChildren<QMenu*>())
+        for (QMenu* m : find<QTextEdit>("result_box")->findChildren<QMenu*>())
             if (m->isVisible()) shown = m;
         return shown != nullptr;
     }));
@@ -173,9 +173,9 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
         {"report", &VOVIzurororApp::save_report, "Save report as", data + "room_a-and-1-more-report.txt",
          "Text files (*.txt)", "txt",
          [this] {
-             EXPECT_EQ(app->result_box->toPlainText().toStdString(),
+             EXPECT_EQ(find<QTextEdit>("result_box")->toPlainText().toStdString(),
                        with_files_as_shown(cli_output("text"), FILES));
-             return app->result_box->toPlainText().toStdString();
+             return find<QTextEdit>("result_box")->toPlainText().toStdString();
          }},
         {"csv", &VOVIzurororApp::export_testpoints_csv, "Export test points as CSV",
          scratch + "room_a-and-1-more-testpoints.csv", "CSV files (*.csv)", "csv",
@@ -207,7 +207,7 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
     EXPECT_NE(report.find("STIr \xE2\x89\xA5 0.40: "), std::string::npos) << "UTF-8";
 
     // A line the user typed into the results area is part of the text as shown.
-    app->result_box->append("typed by hand");
+    find<QTextEdit>("result_box")->append("typed by hand");
     dialogs.save_answers.push_back(QString::fromStdString((dir / "typed.txt").string()));
     export_and_wait(&VOVIzurororApp::save_report);
     EXPECT_EQ(read_file(dir / "typed.txt"), report + "\ntyped by hand");
@@ -579,7 +579,7 @@ TEST_F(ResultsMenu, AnExportWritesTheReportShownWhenTheFileIsChosen) {
         const fs::path target = dir / (std::string("chosen.") + c.name);
         dialogs.save_answers.push_back(QString::fromStdString(target.string()));
         export_and_wait(c.action);
-        EXPECT_EQ(app->result_box->toPlainText().toStdString(),
+        EXPECT_EQ(find<QTextEdit>("result_box")->toPlainText().toStdString(),
                   with_files_as_shown(cli_output("text", room_a), room_a));
         // The report is saved as shown; the exports keep the paths as given.
         const std::string cli = cli_output(c.format, room_a);
@@ -596,7 +596,7 @@ TEST_F(ResultsMenu, TheMenuKeyAndShiftF10OpenIt) {
         {"Menu",
          [this] {
              QContextMenuEvent menu_key(QContextMenuEvent::Keyboard, QPoint(5, 5),
-                                        app->result_box->mapToGlobal(QPoint(5, 5)));
+                                        find<QTextEdit>("result_box")->mapToGlobal(QPoint(5, 5)));
              QApplication::sendEvent(QApplication::focusWidget(), &menu_key);
          }},
         {"Shift+F10", [this] { QTest::keyClick(app->root->windowHandle(), Qt::Key_F10, Qt::ShiftModifier); }},
@@ -605,12 +605,12 @@ TEST_F(ResultsMenu, TheMenuKeyAndShiftF10OpenIt) {
         SCOPED_TRACE(name);
         app->root->activateWindow();  // again after the last menu
         ASSERT_TRUE(QTest::qWaitForWindowActive(app->root));
-        app->result_box->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), app->result_box);
+        find<QTextEdit>("result_box")->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), find<QTextEdit>("result_box"));
         press();
         QPointer<QMenu> shown;
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (QMenu* m : app->result_box->findChildren<QMenu*>())
+            for (QMenu* m : find<QTextEdit>("result_box")->findChildren<QMenu*>())
                 if (m->isVisible()) shown = m;
             return !shown.isNull();
         }));

@@ -47,13 +47,13 @@ protected:
     Shown finished_run(const QString& file) {
         choose({file});
         press_and_wait();
-        return {app->result_box->toPlainText(), app->histograms_all, app->histograms_best90};
+        return {find<QTextEdit>("result_box")->toPlainText(), app->histograms_all, app->histograms_best90};
     }
 
     // Each line of the results area with whether all of its text is underlined.
     std::vector<std::pair<std::string, bool>> shown_lines() const {
         std::vector<std::pair<std::string, bool>> lines;
-        for (QTextBlock b = app->result_box->document()->begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock b = find<QTextEdit>("result_box")->document()->begin(); b.isValid(); b = b.next()) {
             bool underlined = !b.text().isEmpty();
             for (auto it = b.begin(); !it.atEnd(); ++it)
                 underlined = underlined && it.fragment().charFormat().fontUnderline();

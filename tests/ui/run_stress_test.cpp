@@ -17,7 +17,7 @@ constexpr std::size_t LONG_RUN_TEST_POINTS = 100000;
 
 class RunStress : public RunInWindow {
 protected:
-    std::string shown_report() const { return app->result_box->toPlainText().toStdString(); }
+    std::string shown_report() const { return find<QTextEdit>("result_box")->toPlainText().toStdString(); }
 
     // Once a run has settled: no run, progress 0, and either its report, or the
     // previous report untouched under "Calculation aborted!" (or under the last
@@ -26,11 +26,11 @@ protected:
     void expect_clean_ending(const std::string& report_before) {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 120000));
         QCoreApplication::processEvents();
-        EXPECT_EQ(app->progress->value(), 0);
-        EXPECT_EQ(app->progress->maximum(), static_cast<int>(LONG_RUN_TEST_POINTS));
+        EXPECT_EQ(find<QProgressBar>("progress")->value(), 0);
+        EXPECT_EQ(find<QProgressBar>("progress")->maximum(), static_cast<int>(LONG_RUN_TEST_POINTS));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
         EXPECT_TRUE(dialogs.warnings.empty());
-        const QString label = app->progress_label->text();
+        const QString label = find<QLabel>("progress_label")->text();
         const QString last = QStringLiteral("Progress: %1 / %1").arg(LONG_RUN_TEST_POINTS);
         if (label == "Calculation aborted!" || label == last) {
             EXPECT_EQ(shown_report(), report_before);
@@ -65,7 +65,7 @@ TEST_F(RunStress, AlternatingPressesEndInOneReportOrOneCleanCancel) {
                 runs += app->run_active ? 0 : 1;
                 QTest::mouseClick(analyze, Qt::LeftButton);
             } else {
-                QTest::mouseClick(app->cancel_btn, Qt::LeftButton);
+                QTest::mouseClick(find<QPushButton>("cancel_btn"), Qt::LeftButton);
             }
             if (pace.wait_ms >= 0) QTest::qWait(pace.wait_ms);
             reports += std::exchange(app->report_written, false) ? 1 : 0;
@@ -97,10 +97,10 @@ TEST_F(RunStress, SettingsChangedContinuouslyDuringARun) {
     for (int change = 0; app->run_active && !app->report_written && change < 1000000; ++change) {
         const unsigned pick = random() % 3;
         if (pick == 0) {
-            QLineEdit* entry = app->noise_vars[random() % BAND_COUNT];
+            QLineEdit* entry = noise_entry(random() % BAND_COUNT);
             entry->setText(entry_texts[random() % std::size(entry_texts)]);
         } else if (pick == 1) {
-            QLineEdit* entry = app->noise_vars[random() % BAND_COUNT];
+            QLineEdit* entry = noise_entry(random() % BAND_COUNT);
             entry->clear();
             QTest::keyClicks(entry, QString::number(40 + random() % 30));
         } else {
@@ -111,7 +111,7 @@ TEST_F(RunStress, SettingsChangedContinuouslyDuringARun) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 120000));
 
     EXPECT_TRUE(dialogs.warnings.empty());
-    EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
+    EXPECT_EQ(find<QLabel>("progress_label")->text(), "Progress: 0 / 0");
     const RunSettings settings = app->run_settings();
     const AnalysisSettings widgets{.crest = settings.analysis.crest,
                                    .apply_speech = find<QCheckBox>("speech_check")->isChecked(),

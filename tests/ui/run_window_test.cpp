@@ -44,7 +44,7 @@ TEST_F(RunInWindow, FinishedRunShowsTheReportWithUnderlinedHeadings) {
     press_and_wait();
 
     // The files as the window shows them: on Windows with backslashes.
-    std::string shown_text = app->result_box->toPlainText().toStdString();
+    std::string shown_text = find<QTextEdit>("result_box")->toPlainText().toStdString();
     const std::string shown_data = as_shown(QString::fromStdString(UI_DATA)).toStdString();
     for (std::size_t at; (at = shown_text.find(shown_data)) != std::string::npos;)
         shown_text.replace(at, shown_data.size(), "DATA/");
@@ -54,9 +54,9 @@ TEST_F(RunInWindow, FinishedRunShowsTheReportWithUnderlinedHeadings) {
     for (const auto& [text, is_underlined] : shown_lines())
         if (is_underlined) underlined.push_back(text);
     EXPECT_EQ(underlined, test::underlined_report_headings());
-    EXPECT_EQ(app->progress->value(), 0);
-    EXPECT_EQ(app->progress->maximum(), 16);
-    EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
+    EXPECT_EQ(find<QProgressBar>("progress")->value(), 0);
+    EXPECT_EQ(find<QProgressBar>("progress")->maximum(), 16);
+    EXPECT_EQ(find<QLabel>("progress_label")->text(), "Progress: 0 / 0");
     EXPECT_EQ(app->histograms_all.STIr.size(), 16u);
     EXPECT_EQ(app->histograms_best90.STIr.size(), 15u);
     EXPECT_TRUE(dialogs.warnings.empty());
@@ -68,23 +68,23 @@ TEST_F(RunInWindow, NoteUnderTheReportNamesNoiseEntriesWithoutANumber) {
     auto* note = find<QLabel>("report_note");
     EXPECT_TRUE(note->isHidden());
     choose({QString::fromStdString(UI_DATA + "room.csv")});
-    app->noise_vars[1]->setText("52,5");
-    app->noise_vars[3]->setText("abc");
+    noise_entry(1)->setText("52,5");
+    noise_entry(3)->setText("abc");
     press_and_wait();
     EXPECT_FALSE(note->isHidden());
     EXPECT_EQ(note->text(),
               "Noise entries that hold no number: 250Hz \"52,5\" (62.0 dB used), 1kHz \"abc\" "
               "(60.0 dB used). The report uses the last levels that were all numbers, as its "
               "noise line shows.");
-    const QString report = app->result_box->toPlainText();
+    const QString report = find<QTextEdit>("result_box")->toPlainText();
     EXPECT_TRUE(
         report.contains("Noise level in dB:              60.0   62.0   65.0   60.0   55.0   50.0   42.0"))
         << report.toStdString();
     EXPECT_FALSE(report.contains("Noise entries")) << "the note is not part of the report's text";
 
     // The note belongs to the report: it stays until the next one.
-    app->noise_vars[1]->setText("52.5");
-    app->noise_vars[3]->setText("61");
+    noise_entry(1)->setText("52.5");
+    noise_entry(3)->setText("61");
     EXPECT_FALSE(note->isHidden());
     press_and_wait();
     EXPECT_TRUE(note->isHidden());
@@ -93,7 +93,7 @@ TEST_F(RunInWindow, NoteUnderTheReportNamesNoiseEntriesWithoutANumber) {
 
 // Writing a report leaves nothing to undo; what the user types afterwards can be undone.
 TEST_F(RunInWindow, UndoNeverTakesTheReportAway) {
-    QTextEdit* box = app->result_box;
+    QTextEdit* box = find<QTextEdit>("result_box");
     const auto undo = [box] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); };
     const auto shown = [box] { return box->toPlainText().toStdString(); };
     box->setPlainText("typed before the run");
@@ -133,9 +133,9 @@ TEST_F(RunInWindow, BusyCursorWhileTheFilesAreRead) {
     choose({write_test_points("large.csv", 20000)});
     QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
     EXPECT_TRUE(busy());
-    EXPECT_EQ(app->progress_label->text(), "Progress:") << "no text of its own";
+    EXPECT_EQ(find<QLabel>("progress_label")->text(), "Progress:") << "no text of its own";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !busy(); }, 60000));
-    EXPECT_EQ(app->progress->maximum(), 20000) << "restored by the first progress update";
+    EXPECT_EQ(find<QProgressBar>("progress")->maximum(), 20000) << "restored by the first progress update";
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
@@ -149,14 +149,14 @@ TEST_F(RunInWindow, BusyCursorWhileTheFilesAreRead) {
 }
 
 TEST_F(RunInWindow, NoFilesChosenWarnsAndStartsNothing) {
-    app->result_box->setPlainText("typed by the user");
+    find<QTextEdit>("result_box")->setPlainText("typed by the user");
     app->cancel_requested = true;
     QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
     EXPECT_EQ(dialogs.warnings, std::vector<QString>{"No files: No CSV files selected."});
     EXPECT_FALSE(app->run_active);
     EXPECT_FALSE(app->cancel_requested);  // cleared at the press
-    EXPECT_EQ(app->result_box->toPlainText(), "typed by the user");
-    EXPECT_EQ(app->progress_label->text(), "Progress:");
+    EXPECT_EQ(find<QTextEdit>("result_box")->toPlainText(), "typed by the user");
+    EXPECT_EQ(find<QLabel>("progress_label")->text(), "Progress:");
 }
 
 TEST_F(RunInWindow, FailedReadChangesNothingAndSaysWhy) {
@@ -169,15 +169,15 @@ TEST_F(RunInWindow, FailedReadChangesNothingAndSaysWhy) {
     press_and_wait();
     EXPECT_EQ(dialogs.warnings, std::vector<QString>{"Import failed: Could not read " + bad +
                                                      ", line 2: key \"Band\" is not a number."});
-    EXPECT_EQ(app->result_box->toPlainText(), before.report);
+    EXPECT_EQ(find<QTextEdit>("result_box")->toPlainText(), before.report);
     EXPECT_EQ(app->histograms_all, before.stored_all);
     EXPECT_EQ(app->histograms_best90, before.stored_best90);
-    EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
+    EXPECT_EQ(find<QLabel>("progress_label")->text(), "Progress: 0 / 0");
 
     // The next press starts a new run at once, and it reports.
     finished_run(write_test_points("other.csv", 5));
     EXPECT_EQ(dialogs.warnings.size(), 1u);
-    EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
+    EXPECT_EQ(find<QLabel>("progress_label")->text(), "Progress: 0 / 0");
     EXPECT_EQ(app->histograms_all.STIr.size(), 5u);
 }
 
@@ -186,13 +186,14 @@ TEST_F(RunInWindow, CancelKeepsThePreviousReport) {
 
     choose({write_test_points("large.csv", 50000)});
     QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
-    QTest::mouseClick(app->cancel_btn, Qt::LeftButton);  // the worker is still reading or analysing
+    QTest::mouseClick(find<QPushButton>("cancel_btn"),
+                      Qt::LeftButton);  // the worker is still reading or analysing
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
 
-    EXPECT_EQ(app->progress_label->text(), "Calculation aborted!");
-    EXPECT_EQ(app->progress->value(), 0);
-    EXPECT_EQ(app->progress->maximum(), 50000);
-    EXPECT_EQ(app->result_box->toPlainText(), before.report);
+    EXPECT_EQ(find<QLabel>("progress_label")->text(), "Calculation aborted!");
+    EXPECT_EQ(find<QProgressBar>("progress")->value(), 0);
+    EXPECT_EQ(find<QProgressBar>("progress")->maximum(), 50000);
+    EXPECT_EQ(find<QTextEdit>("result_box")->toPlainText(), before.report);
     EXPECT_EQ(app->histograms_all, before.stored_all);
     EXPECT_EQ(app->histograms_best90, before.stored_best90);
 }
@@ -220,7 +221,7 @@ TEST_F(RunInWindow, PressDuringARunIsIgnored) {
     QTest::mouseClick(analyze, Qt::LeftButton);  // would clear the flag if it started a run
     EXPECT_TRUE(app->cancel_requested);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
-    EXPECT_EQ(app->progress_label->text(), "Calculation aborted!");
+    EXPECT_EQ(find<QLabel>("progress_label")->text(), "Calculation aborted!");
     EXPECT_FALSE(app->report_written);
 #endif
 }
@@ -228,9 +229,9 @@ TEST_F(RunInWindow, PressDuringARunIsIgnored) {
 TEST_F(RunInWindow, NoCompleteTestPointEndsLikeAFinishedRun) {
     choose({write_test_points("six_rows.csv", 0, 6)});
     press_and_wait();
-    EXPECT_EQ(app->result_box->toPlainText(),
+    EXPECT_EQ(find<QTextEdit>("result_box")->toPlainText(),
               "No complete test point (seven rows) was found in the chosen files.\n");
-    EXPECT_EQ(app->progress_label->text(), "Progress: 0 / 0");
+    EXPECT_EQ(find<QLabel>("progress_label")->text(), "Progress: 0 / 0");
     EXPECT_EQ(app->histograms_all, HistogramSet{});
     EXPECT_EQ(app->histograms_best90, HistogramSet{});
     app->show_histograms();
@@ -238,7 +239,7 @@ TEST_F(RunInWindow, NoCompleteTestPointEndsLikeAFinishedRun) {
 }
 
 TEST_F(RunInWindow, HistogramButtonOpensTwoWindowsPerPress) {
-    QPushButton* hist = app->hist_btn;
+    QPushButton* hist = find<QPushButton>("hist_btn");
     QTest::mouseClick(hist, Qt::LeftButton);
     EXPECT_EQ(dialogs.informations, std::vector<QString>{"Info: Please analyze the files first!"});
 
@@ -311,7 +312,8 @@ TEST_F(RunInWindow, CloseDuringARunEndsTheProcessWithZero) {
                 app->end_process = leave;
                 choose({large});
                 QTest::mouseClick(find<QPushButton>("analyze_btn"), Qt::LeftButton);
-                if (analysing && !QTest::qWaitFor([this] { return app->progress->value() > 0; }, 60000))
+                if (analysing &&
+                    !QTest::qWaitFor([this] { return find<QProgressBar>("progress")->value() > 0; }, 60000))
                     leave(4);
                 app->root->close();
                 leave(3);  // not reached when the close ends the process

@@ -32,13 +32,13 @@ TEST_F(StartRun, WindowAndAFirstRunShowTheDefaults) {
     EXPECT_EQ(app->root->windowTitle(), "KORAX v1.08, Post processing App for ZELVANO v2.90");
     EXPECT_EQ(app->root->size(), QSize(1000, 975));  // its place: window_on_screen_test.cpp
     EXPECT_EQ(app->root->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    EXPECT_EQ(app->file_listbox->count(), 0);
-    QTest::mouseClick(app->hist_btn, Qt::LeftButton);
+    EXPECT_EQ(find<QListWidget>("file_listbox")->count(), 0);
+    QTest::mouseClick(find<QPushButton>("hist_btn"), Qt::LeftButton);
     EXPECT_EQ(dialogs.informations, std::vector<QString>{"Info: Please analyze the files first!"});
 
     choose({QString::fromStdString(std::string(KORAX_TEST_DATA_DIR) + "/cli/point_a.csv")});
     press_and_wait();
-    const std::string report = app->result_box->toPlainText().toStdString();
+    const std::string report = find<QTextEdit>("result_box")->toPlainText().toStdString();
     for (const char* line :
          {"Testpoints:                           1", "Speech spectrum (DIN 60268-16:2021):  Yes",
           "Crest factor:                         12 dB", "Masking:                              Yes",
@@ -53,7 +53,7 @@ TEST_F(StartRun, WindowAndAFirstRunShowTheDefaults) {
 // wraps and no scroll bar across appears, while the one down is always there.
 TEST_F(StartRun, ResultsAreaNeverWrapsAndAlwaysScrollsDown) {
     show();
-    QTextEdit* box = app->result_box;
+    QTextEdit* box = find<QTextEdit>("result_box");
     EXPECT_TRUE(box->verticalScrollBar()->isVisible());
     const QString file = write_test_points(std::string(200, 'w') + ".csv", 1);
     choose({file});
@@ -71,8 +71,8 @@ TEST_F(StartRun, ResultsAreaNeverWrapsAndAlwaysScrollsDown) {
 
 TEST_F(StartState, WidgetsShowTheirTextsAndStartValues) {
     EXPECT_EQ(entry_texts(), QStringList({"60.0", "62.0", "65.0", "60.0", "55.0", "50.0", "42.0"}));
-    EXPECT_EQ(app->noise_z_label->text(), "Noise Z-level:  68.6 dB");
-    EXPECT_EQ(app->noise_a_label->text(), "Noise A-level:  65.2 dB");
+    EXPECT_EQ(find<QLabel>("noise_z_label")->text(), "Noise Z-level:  68.6 dB");
+    EXPECT_EQ(find<QLabel>("noise_a_label")->text(), "Noise A-level:  65.2 dB");
 
     const struct {
         const char* name;
@@ -118,13 +118,13 @@ TEST_F(StartState, WidgetsShowTheirTextsAndStartValues) {
           "Input signal:", "Crest factor:", "     ", "Hearing-related aspects:", "Noise:"})
         EXPECT_TRUE(label_texts.contains(text)) << text;
 
-    EXPECT_EQ(app->progress->orientation(), Qt::Horizontal);
-    EXPECT_EQ(app->progress->value(), 0);
-    EXPECT_EQ(app->progress->minimum(), 0);
-    EXPECT_GT(app->progress->maximum(), 0);  // 0..0 would be Qt's busy indicator
-    EXPECT_EQ(app->progress_label->text(), "Progress:");
+    EXPECT_EQ(find<QProgressBar>("progress")->orientation(), Qt::Horizontal);
+    EXPECT_EQ(find<QProgressBar>("progress")->value(), 0);
+    EXPECT_EQ(find<QProgressBar>("progress")->minimum(), 0);
+    EXPECT_GT(find<QProgressBar>("progress")->maximum(), 0);  // 0..0 would be Qt's busy indicator
+    EXPECT_EQ(find<QLabel>("progress_label")->text(), "Progress:");
 
-    QTextEdit* box = app->result_box;
+    QTextEdit* box = find<QTextEdit>("result_box");
     EXPECT_TRUE(box->toPlainText().isEmpty());
     EXPECT_FALSE(box->isReadOnly());
     // The offscreen platform of Windows has no fixed-width system font (its font
@@ -177,9 +177,9 @@ TEST_F(StartState, RowsStackInOrderAndOnlyTheResultsAreaGrowsInHeight) {
 
     // Spacing outside the rows: 8 px around the file and noise panels (plus 4 px
     // around the list), 6 px around the options, 10 px around the run bar.
-    EXPECT_EQ(in_window(app->file_listbox).top(), 12);
-    EXPECT_EQ(row_rects[0].height(), app->file_listbox->height() + 24);
-    EXPECT_EQ(in_window(app->noise_vars[0]).left(), 2);
+    EXPECT_EQ(in_window(find<QListWidget>("file_listbox")).top(), 12);
+    EXPECT_EQ(row_rects[0].height(), find<QListWidget>("file_listbox")->height() + 24);
+    EXPECT_EQ(in_window(noise_entry(0)).left(), 2);
     EXPECT_EQ(in_window(find<QWidget>("speech_check")).top(), row_rects[2].top() + 6);
     EXPECT_EQ(in_window(find<QWidget>("crest_9_radio")).bottom(), row_rects[2].bottom() - 6);
     // The tallest of the run bar's widgets: the button here, the progress bar in Windows' style.
@@ -189,11 +189,12 @@ TEST_F(StartState, RowsStackInOrderAndOnlyTheResultsAreaGrowsInHeight) {
     EXPECT_EQ(row_rects[3].height(), run_bar_content + 20);
 
     // Run bar: progress bar 200 px long, its label to its right.
-    EXPECT_EQ(app->progress->width(), 200);
-    EXPECT_GE(in_window(app->progress_label).left(), in_window(app->progress).right());
+    EXPECT_EQ(find<QProgressBar>("progress")->width(), 200);
+    EXPECT_GE(in_window(find<QLabel>("progress_label")).left(),
+              in_window(find<QProgressBar>("progress")).right());
     EXPECT_EQ(in_window(find<QWidget>("analyze_btn")).left(), 5);
-    EXPECT_EQ(in_window(app->hist_btn).topLeft(), row_rects[4].topLeft() + QPoint(5, 5));
-    const QRect box = in_window(app->result_box);
+    EXPECT_EQ(in_window(find<QPushButton>("hist_btn")).topLeft(), row_rects[4].topLeft() + QPoint(5, 5));
+    const QRect box = in_window(find<QTextEdit>("result_box"));
     EXPECT_EQ(box.left(), 8);
     EXPECT_EQ(box.right(), app->root->width() - 1 - 8);
     EXPECT_EQ(box.top(), row_rects[5].top() + 4);
@@ -207,26 +208,26 @@ TEST_F(StartState, RowsStackInOrderAndOnlyTheResultsAreaGrowsInHeight) {
         return rects;
     };
     const std::vector<QRect> before = fixed();
-    const QRect list_before = in_window(app->file_listbox);
-    const QRect box_before = in_window(app->result_box);
+    const QRect list_before = in_window(find<QListWidget>("file_listbox"));
+    const QRect box_before = in_window(find<QTextEdit>("result_box"));
 
     app->root->resize(1300, 1175);
     QTest::qWait(0);
     ASSERT_EQ(app->root->size(), QSize(1300, 1175));
 
     EXPECT_EQ(fixed(), before);
-    const QRect list_after = in_window(app->file_listbox);
+    const QRect list_after = in_window(find<QListWidget>("file_listbox"));
     EXPECT_EQ(list_after.topLeft(), list_before.topLeft());
     EXPECT_EQ(list_after.height(), list_before.height());
     EXPECT_EQ(list_after.width(), list_before.width() + 300);
-    const QRect box_after = in_window(app->result_box);
+    const QRect box_after = in_window(find<QTextEdit>("result_box"));
     EXPECT_EQ(box_after.topLeft(), box_before.topLeft());
     EXPECT_EQ(box_after.size(), box_before.size() + QSize(300, 200));
 }
 
 TEST_F(StartState, FileListShowsFourLinesWithoutScrollBars) {
     show();
-    QListWidget* list = app->file_listbox;
+    QListWidget* list = find<QListWidget>("file_listbox");
     EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     for (int i = 1; i <= 5; ++i) list->addItem(QString("/data/file%1.csv").arg(i));

@@ -286,12 +286,12 @@ TEST_F(TestPointsWindow, KeepsItsRowsWhileLaterRunsFillTheirResults) {
     ASSERT_FALSE(window.isNull());
     auto* table = window->findChild<QTableView*>("test_points_table");
     const QStringList first = cells(table);
-    const QString first_report = app->result_box->toPlainText();
+    const QString first_report = find<QTextEdit>("result_box")->toPlainText();
 
     app->shared->change_settings([](RunSettings& s) { s.analysis.crest = 0; });
     run_and_wait({ROOM_A, ROOM_B});
     run_and_wait({ROOM_A, ROOM_B});
-    EXPECT_NE(app->result_box->toPlainText(), first_report);
+    EXPECT_NE(find<QTextEdit>("result_box")->toPlainText(), first_report);
     EXPECT_EQ(cells(table), first);
     window->close();
 }

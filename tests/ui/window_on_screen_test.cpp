@@ -63,7 +63,7 @@ TEST_F(WindowOnScreen, EveryRowAndTheResultsScrollBarCanBeReached) {
     QApplication::processEvents();
 
     // The area is as wide as the rows; its right end holds the scroll bar.
-    QTextEdit* box = app->result_box;
+    QTextEdit* box = find<QTextEdit>("result_box");
     const QScrollBar* bar = box->verticalScrollBar();
     ASSERT_TRUE(bar->isVisible());
     const QRect bar_in_view(bar->mapTo(rows->viewport(), QPoint(0, 0)), bar->size());
