@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/analysis_kernel.h"
+#include "model/rounded_math.h"
 
 namespace korax {
 
@@ -16,7 +17,7 @@ double transform_mti(double raw) {
     if (c >= 0.4995 && c <= 0.5005) {
         t = 0.5;
     } else {
-        const double p = std::pow(10.0, 3.0 * (c - 0.5));
+        const double p = rounded_exp10(3.0 * (c - 0.5));
         t = p / (p + 1.0);
     }
     const double s = std::sqrt(1.0 - t * t) / t / 1.278;
@@ -25,9 +26,9 @@ double transform_mti(double raw) {
 
 double calc_fmask(double level_db) {
     // Every bound belongs to the lower range; NaN passes none and gets 0.1.
-    if (level_db <= 63.0) return std::pow(10.0, (0.5 * level_db - 65.0) / 10.0);
-    if (level_db <= 67.0) return std::pow(10.0, (1.8 * level_db - 146.9) / 10.0);
-    if (level_db <= 100.0) return std::pow(10.0, (0.5 * level_db - 59.8) / 10.0);
+    if (level_db <= 63.0) return rounded_exp10((0.5 * level_db - 65.0) / 10.0);
+    if (level_db <= 67.0) return rounded_exp10((1.8 * level_db - 146.9) / 10.0);
+    if (level_db <= 100.0) return rounded_exp10((0.5 * level_db - 59.8) / 10.0);
     return 0.1;
 }
 

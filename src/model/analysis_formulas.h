@@ -10,6 +10,8 @@
 //
 // For the model's sources built with -ffp-contract=off (src/model/CMakeLists.txt)
 // only: elsewhere a product could be fused into an addition and give other bits.
+// Logarithms and powers of ten come from rounded_math.h, correctly rounded, so
+// that no C library has a say in the bits.
 
 #include <array>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include "model/analysis.h"
 #include "model/bands.h"
 #include "model/levels.h"
+#include "model/rounded_math.h"
 
 namespace korax {
 
@@ -151,7 +154,7 @@ inline double transmission_index(double m) {
     bool needs_log = false;
     const double ratio = snr_ratio(m);
     const double clamped = clamped_transmission_index(m, ratio, needs_log);
-    return needs_log ? transmission_index_of_log_ratio(std::log10(ratio)) : clamped;
+    return needs_log ? transmission_index_of_log_ratio(rounded_log10(ratio)) : clamped;
 }
 
 // MTI_unw of a band from its m_oct at each modulation frequency (m_oct_at(f)

@@ -13,6 +13,7 @@
 #include "model/analysis_formulas.h"
 #include "model/analysis_kernel_log10.h"
 #include "model/levels.h"
+#include "model/rounded_math.h"
 
 #ifdef KORAX_AVX2_KERNEL
 #include <immintrin.h>
@@ -185,7 +186,7 @@ TestPointResult analyze_remembered(const TestPointBlock& block, const SettingsTe
 }
 
 void log10_each(double* values, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) values[i] = std::log10(values[i]);
+    for (std::size_t i = 0; i < count; ++i) values[i] = rounded_log10(values[i]);
 }
 
 void band_mtis_generic(const ModulationLanes& m_oct, const Lanes& corr, Lanes& mti) {

@@ -6,8 +6,8 @@
 // (analysis_formulas.h) as analyze_test_point_reference and giving its results
 // bit for bit: a generic one that every build compiles, and one that computes
 // the 98 transmission indices of a test point band-parallel with AVX2, taking
-// log10 only for the indices that are not clamped, four at a time where the
-// vector log10 gives std::log10's bits (analysis_kernel_log10.h).
+// log10 only for the indices that are not clamped, four at a time
+// (analysis_kernel_log10.h).
 
 #include <span>
 

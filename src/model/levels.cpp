@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/levels.h"
 
-#include <cmath>
-
 #include "model/analysis_formulas.h"
+#include "model/rounded_math.h"
 
 namespace korax {
 
-double level_to_intensity(double level_db) { return std::pow(10.0, (level_db - REF_LEVEL) / 10.0); }
+double level_to_intensity(double level_db) { return rounded_exp10((level_db - REF_LEVEL) / 10.0); }
 
-double intensity_to_level(double intensity) { return level_of_log10_intensity(std::log10(intensity)); }
+double intensity_to_level(double intensity) { return level_of_log10_intensity(rounded_log10(intensity)); }
 
 double total_level(const BandValues& levels_db) {
     BandValues intensities{};

@@ -7,6 +7,7 @@
 
 #include "model/analysis_formulas.h"
 #include "model/levels.h"
+#include "model/rounded_math.h"
 
 namespace korax {
 namespace {
@@ -154,10 +155,10 @@ StirRange stir_range(const TestPointBlock& block, const StirBoundTerms& terms, c
     constexpr StirRange UNBOUNDED = {-INF, INF};
     if (!terms.bounded || !shifts_within_limit(shifts)) return UNBOUNDED;
     const AnalysisSettings& s = terms.settings;
-    const Bounds signal_gain = {std::pow(10.0, shifts.signal_low_db / 10.0),
-                                std::pow(10.0, shifts.signal_high_db / 10.0)};
-    const Bounds noise_gain = {std::pow(10.0, shifts.noise_low_db / 10.0),
-                               std::pow(10.0, shifts.noise_high_db / 10.0)};
+    const Bounds signal_gain = {rounded_exp10(shifts.signal_low_db / 10.0),
+                                rounded_exp10(shifts.signal_high_db / 10.0)};
+    const Bounds noise_gain = {rounded_exp10(shifts.noise_low_db / 10.0),
+                               rounded_exp10(shifts.noise_high_db / 10.0)};
 
     std::array<BandIntensities, BAND_COUNT> bands{};
     for (std::size_t k = 0; k < BAND_COUNT; ++k) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "model/rounded_math.h"
+
 namespace korax {
 
 std::string_view qualification_band(double sti) {
@@ -16,7 +18,7 @@ std::string_view qualification_band(double sti) {
 double cis(double sti) {
     // "!(sti > 0)" also sends NaN to the empty value.
     if (!(sti > 0.0)) return std::numeric_limits<double>::quiet_NaN();
-    return 1.0 + std::log10(sti);
+    return 1.0 + rounded_log10(sti);
 }
 
 }  // namespace korax

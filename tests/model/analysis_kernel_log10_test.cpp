@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The kernel's log10 of many values against std::log10, bit for bit: the
+// The kernel's log10 of many values against rounded_log10, bit for bit: the
 // arguments of transmission indices, the whole range of doubles, the ends of
 // every table interval, the arguments it hands on, and every count around the
 // groups of four and the chunks of 64.
@@ -14,18 +14,20 @@
 
 #include "model/analysis_formulas.h"
 #include "model/analysis_kernel_log10.h"
+#include "model/rounded_math.h"
 
 namespace korax {
 namespace {
 
 using Log10InPlace = void (*)(double*, std::size_t);
 
-// The first index where `log10` differs from std::log10 in the bits, or -1.
+// The first index where `log10` differs from rounded_log10 in the bits, or -1.
 long first_difference(Log10InPlace log10, const std::vector<double>& arguments) {
     std::vector<double> values = arguments;
     log10(values.data(), values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (std::bit_cast<std::uint64_t>(values[i]) != std::bit_cast<std::uint64_t>(std::log10(arguments[i])))
+        if (std::bit_cast<std::uint64_t>(values[i]) !=
+            std::bit_cast<std::uint64_t>(rounded_log10(arguments[i])))
             return static_cast<long>(i);
     return -1;
 }
@@ -66,23 +68,16 @@ std::vector<double> awkward_arguments() {
     return out;
 }
 
-#ifdef KORAX_VECTOR_LOG10
-bool avx2_and_fma_here() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-#endif
-
 // The entry point, and the vector log by name wherever it can run.
 std::vector<Log10InPlace> implementations() {
     std::vector<Log10InPlace> out = {&detail::log10_in_place};
 #ifdef KORAX_VECTOR_LOG10
-    if (avx2_and_fma_here()) out.push_back(&detail::log10_in_place_avx2);
+    if (detail::cpu_has_avx2_and_fma()) out.push_back(&detail::log10_in_place_avx2);
 #endif
     return out;
 }
 
-TEST(KernelLog10, GivesStdLog10Bits) {
+TEST(KernelLog10, GivesRoundedLog10Bits) {
     struct Case {
         const char* what;
         std::vector<double> arguments;
@@ -113,22 +108,12 @@ TEST(KernelLog10, WritesExactlyTheCountGiven) {
             std::vector<double> values = arguments;
             log10(values.data(), count);
             for (std::size_t i = 0; i < values.size(); ++i)
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(values[i]),
-                          std::bit_cast<std::uint64_t>(i < count ? std::log10(arguments[i]) : arguments[i]))
+                ASSERT_EQ(
+                    std::bit_cast<std::uint64_t>(values[i]),
+                    std::bit_cast<std::uint64_t>(i < count ? rounded_log10(arguments[i]) : arguments[i]))
                     << "value " << i;
         }
     }
-}
-
-// Where this build has the vector log10, glibc's log10 is the one it is built
-// for: a processor with AVX2 and FMA takes it.
-TEST(KernelLog10, VectorLogTakenWhereItCanRun) {
-#ifdef KORAX_VECTOR_LOG10
-    if (!avx2_and_fma_here()) GTEST_SKIP() << "no AVX2 and FMA on this processor";
-    EXPECT_TRUE(detail::vector_log10_matches_libm());
-#else
-    GTEST_SKIP() << "no vector log10 in this build";
-#endif
 }
 
 }  // namespace
