@@ -272,10 +272,10 @@ void MeasurementText::fail_utf8(std::uint64_t line, bool first_row) const {
 // piece is parsed on them, as it would otherwise be the one pass over it on one.
 bool MeasurementText::holds_nul(std::string_view piece) const {
     if (!takes_in_parallel() || options_.chunk_bytes == 0 || piece.size() < 2 * options_.chunk_bytes)
-        return piece.find('\0') != std::string_view::npos;
+        return reading::holds_nul(piece);
     std::atomic<bool> found = false;
     threads::for_each_piece(piece.size(), options_.chunk_bytes, [&](std::size_t begin, std::size_t end) {
-        if (std::memchr(piece.data() + begin, '\0', end - begin) != nullptr) found = true;
+        if (reading::holds_nul(piece.substr(begin, end - begin))) found = true;
     });
     return found;
 }

@@ -64,7 +64,45 @@ std::size_t after_line_feed_blocks(const unsigned char* bytes, std::size_t size,
     return i;
 }
 
+// Past the blocks of 64 bytes without a NUL from `i` on; stops short of the last
+// 64 bytes and at a block with one. Not every C library's memchr takes many bytes
+// at a time (Windows' under wine takes one).
+std::size_t after_nul_free_blocks(const unsigned char* bytes, std::size_t size, std::size_t i,
+                                  CodePath path) {
+#if defined(__SSE2__)
+    if (path == CodePath::vector) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; size - i >= 64; i += 64) {
+            const __m128i low = _mm_min_epu8(load16(bytes + i), load16(bytes + i + 16));
+            const __m128i high = _mm_min_epu8(load16(bytes + i + 32), load16(bytes + i + 48));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, high), zero)) != 0) break;
+        }
+    }
+#endif
+    (void)bytes;
+    (void)size;
+    (void)path;
+    return i;
+}
+
 }  // namespace
+
+bool holds_nul(std::string_view text) { return detail::holds_nul(text, requested_code_path()); }
+
+bool detail::holds_nul(std::string_view text, CodePath path) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = after_nul_free_blocks(bytes, size, 0, path);
+    // Eight bytes at a time: a byte is 0 where subtracting 1 borrows into its top bit.
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0) return true;
+    }
+    for (; i < size; ++i)
+        if (bytes[i] == 0) return true;
+    return false;
+}
 
 std::size_t first_invalid_utf8(std::string_view text) {
     return detail::first_invalid_utf8(text, requested_code_path());

@@ -141,5 +141,25 @@ TEST(TextChecks, CountsLineFeedsOfEveryLength) {
     }
 }
 
+// A NUL at every place of texts over the 64-byte blocks, the 8-byte words and
+// the bytes left over, and none: the SWAR test must not take a 0x80 or 0x01 byte
+// for one.
+TEST(TextChecks, FindsANulAnywhere) {
+    for (const CodePath path : PATHS) {
+        SCOPED_TRACE(name_of(path));
+        for (const std::size_t size : {0, 1, 7, 8, 9, 63, 64, 65, 130, 200}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes");
+            std::string text(size, '\x80');
+            for (std::size_t i = 0; i < size; ++i) text[i] = "\x80\x01\xff,\n"[i % 5];
+            EXPECT_FALSE(detail::holds_nul(text, path));
+            for (std::size_t at = 0; at < size; ++at) {
+                std::string with_nul = text;
+                with_nul[at] = '\0';
+                EXPECT_TRUE(detail::holds_nul(with_nul, path)) << "NUL at " << at;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korax::reading
