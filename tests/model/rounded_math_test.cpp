@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "model/analysis.h"
 #include "model/analysis_formulas.h"
+#include "model/levels.h"
 #include "model/multiprecision.h"
 #include "model/rounded_math.h"
 
@@ -298,6 +300,30 @@ TEST(RoundedMath, FastEvaluationsKeepTheirBoundsAndHardArgumentsRoundRight) {
         }
         EXPECT_LT(worst, f.bound / 8) << "worst 2^" << std::log2(worst);
         EXPECT_GT(near, 100u);
+    }
+}
+
+// The analysis's own conversions take their logarithms and powers from here:
+// each is the correctly rounded function of its argument, whichever C library
+// the build has. Levels with one and two decimals, intensities of every size.
+TEST(RoundedMath, TheAnalysisConversionsAreCorrectlyRounded) {
+    Mpfr mpfr;
+    std::mt19937_64 random(5);
+    for (int hundredth = -4000; hundredth <= 20000; ++hundredth) {
+        const double level = hundredth / 100.0;
+        SCOPED_TRACE(level);
+        ASSERT_EQ(bits_of(level_to_intensity(level)), bits_of(mpfr.exp10((level - REF_LEVEL) / 10.0)));
+        const double fmask_argument = level <= 63.0    ? (0.5 * level - 65.0) / 10.0
+                                      : level <= 67.0  ? (1.8 * level - 146.9) / 10.0
+                                      : level <= 100.0 ? (0.5 * level - 59.8) / 10.0
+                                                       : NaN;
+        if (!std::isnan(fmask_argument)) {
+            ASSERT_EQ(bits_of(calc_fmask(level)), bits_of(mpfr.exp10(fmask_argument)));
+        }
+    }
+    for (double intensity : log_uniform(1e-12, 1e12, 200000, random)) {
+        SCOPED_TRACE(intensity);
+        ASSERT_EQ(bits_of(intensity_to_level(intensity)), bits_of(10.0 * mpfr.log10(intensity) + REF_LEVEL));
     }
 }
 
