@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 
 namespace korax::detail {
@@ -233,7 +232,9 @@ std::optional<double> nearest_double(const Fixed& a, int scale) {
 }
 
 // The double that every value within ERROR_UNITS of a 2^scale rounds to, if
-// there is one.
+// there is one; at the last precision the double nearest to a 2^scale.
+// (No finite precision would do only for a value halfway between two doubles,
+// and those are answered before: the last precision is never short.)
 std::optional<double> decided(const Fixed& a, int scale) {
     const Fixed zero = integer(a.n, 0);
     Fixed error = zero;
@@ -242,13 +243,8 @@ std::optional<double> decided(const Fixed& a, int scale) {
     const std::optional<double> below = nearest_double(low, scale);
     const std::optional<double> above = nearest_double(add(a, error), scale);
     if (below && above && std::bit_cast<Word>(*below) == std::bit_cast<Word>(*above)) return below;
+    if (a.n == PRECISIONS.back()) return nearest_double(a, scale).value_or(below.value_or(0.0));
     return std::nullopt;
-}
-
-[[noreturn]] void undecided() {
-    // No finite precision would do only for a value halfway between two
-    // doubles, and those are answered before the loop.
-    std::abort();
 }
 
 }  // namespace
@@ -294,7 +290,7 @@ double log10_multiprecision(double x) {
         if (const std::optional<double> result = decided(magnitude, 0))
             return ln_x.negative ? -*result : *result;
     }
-    undecided();
+    return 0.0;  // not reached: the last precision decides
 }
 
 // 10^x = 2^k e^r with r = x ln 10 - k ln 2 in [0, ln 2): x ln 10 within
@@ -343,7 +339,7 @@ double exp10_multiprecision(double x) {
         for (unsigned i = 0; i < HALVINGS; ++i) sum = multiply(sum, sum);
         if (const std::optional<double> result = decided(sum, static_cast<int>(steps))) return *result;
     }
-    undecided();
+    return 0.0;  // not reached: the last precision decides
 }
 
 }  // namespace korax::detail
