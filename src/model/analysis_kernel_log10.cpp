@@ -41,13 +41,6 @@ struct Pair {
     return {s, _mm256_sub_pd(b, _mm256_sub_pd(s, a))};
 }
 
-[[gnu::target("avx2,fma")]] inline Pair two_sum(__m256d a, __m256d b) {
-    const __m256d s = _mm256_add_pd(a, b);
-    const __m256d b_part = _mm256_sub_pd(s, a);
-    const __m256d a_part = _mm256_sub_pd(s, b_part);
-    return {s, _mm256_add_pd(_mm256_sub_pd(a, a_part), _mm256_sub_pd(b, b_part))};
-}
-
 [[gnu::target("avx2,fma")]] inline Pair two_product(__m256d a, __m256d b) {
     const __m256d p = _mm256_mul_pd(a, b);
     return {p, _mm256_fmsub_pd(a, b, p)};
@@ -113,8 +106,8 @@ struct Pair {
     const __m256d scaled_lo = _mm256_fmadd_pd(_mm256_set1_pd(LOG10_E_HI), ln_lo,
                                               _mm256_fmadd_pd(_mm256_set1_pd(LOG10_E_LO), c.hi, scaled.lo));
 
-    const Pair head = two_sum(times(LOG10_2_HI, y), neg_log10_hi);
-    const Pair sum = two_sum(head.hi, scaled.hi);
+    const Pair head = fast_two_sum(times(LOG10_2_HI, y), neg_log10_hi);  // as log10_double_double
+    const Pair sum = fast_two_sum(head.hi, scaled.hi);
     const __m256d rest =
         _mm256_add_pd(_mm256_add_pd(head.lo, sum.lo),
                       _mm256_add_pd(_mm256_add_pd(scaled_lo, neg_log10_lo), times(LOG10_2_LO, y)));

@@ -87,8 +87,12 @@ template <bool Fused>
     const DoubleDouble scaled = product<Fused>(c.hi, LOG10_E.hi);
     const double scaled_lo = scaled.lo + c.hi * LOG10_E.lo + ln_lo * LOG10_E.hi;
 
-    const DoubleDouble head = two_sum(y * LOG10_2_HI, entry.neg_log10_hi);
-    const DoubleDouble sum = two_sum(head.hi, scaled.hi);
+    // Fast sums suffice: y log10 2 is 0 or not below log10 2 in magnitude, with
+    // the table's term's exponent at most its; the table's term is 0 or at least
+    // 1.9 times |log10(1 + r)| (rounded_math_tables.py checks it), and both have
+    // the sign of y where y is not 0.
+    const DoubleDouble head = fast_two_sum(y * LOG10_2_HI, entry.neg_log10_hi);
+    const DoubleDouble sum = fast_two_sum(head.hi, scaled.hi);
     const double rest = (head.lo + sum.lo) + (scaled_lo + entry.neg_log10_lo + y * LOG10_2_LO);
     const DoubleDouble result = fast_two_sum(sum.hi, rest);
     hi = result.hi;

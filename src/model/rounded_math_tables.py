@@ -11,7 +11,8 @@ lo of two doubles. Then r = m * invc - 1 is a double exactly (|r| < 2^-7 with
 no more than 53 bits between its leading bit and m's last bit times invc's),
 and log10 m = -log10(invc) + log10(1 + r). invc has at most 9 significant bits,
 so that m * invc is exact in two products once m is split in halves of 26 and
-27 bits. The intervals next to 1 have invc = 1.
+27 bits. The intervals next to 1 have invc = 1; elsewhere |log10 invc| is
+more than 1.9 times any |log10(1 + r)| of its interval.
 
 10^x: 2^(j/128) for j = 0..127 as hi + lo.
 
@@ -57,6 +58,10 @@ def log_rows():
         if low <= 1 < low + width or low + width == 1:
             assert invc == 1, j
         c = -mpmath.log10(mpmath.mpf(invc.numerator) / invc.denominator)
+        # The evaluation adds log10(1 + r) to c with a fast sum: c is 0 or the larger.
+        if invc != 1:
+            for m in (low, low + width):
+                assert abs(c) > 1.9 * abs(mpmath.log10(mpmath.mpf((m * invc).numerator) / (m * invc).denominator)), j
         rows.append((float(invc),) + split(c))
     return rows
 
