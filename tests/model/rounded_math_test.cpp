@@ -38,12 +38,6 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-std::size_t sweep_factor() {
-    const char* text = std::getenv("KORAX_ROUNDING_SWEEP");
-    const long factor = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
-    return factor > 1 ? static_cast<std::size_t>(factor) : 1;
-}
-
 // Special arguments, as the C library answers them.
 TEST(RoundedMath, SpecialArguments) {
     struct Case {
@@ -81,6 +75,12 @@ TEST(RoundedMath, SpecialArguments) {
 }
 
 #ifdef KORAX_HAVE_MPFR
+
+std::size_t sweep_factor() {
+    const char* text = std::getenv("KORAX_ROUNDING_SWEEP");
+    const long factor = text != nullptr ? std::strtol(text, nullptr, 10) : 1;
+    return factor > 1 ? static_cast<std::size_t>(factor) : 1;
+}
 
 class Mpfr {
 public:
