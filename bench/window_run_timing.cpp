@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
         export_file = files[2];
         files = files.mid(3);
     }
-    const auto export_action = export_format == "csv"      ? &korax::VOVIzurororApp::export_testpoints_csv
-                               : export_format == "json"   ? &korax::VOVIzurororApp::export_testpoints_json
-                               : export_format == "report" ? &korax::VOVIzurororApp::save_report
-                                                           : nullptr;
-    if (files.isEmpty() || runs < 1 || (!export_format.isEmpty() && !export_action)) {
+    // The format the results menu saves: the report as shown is "text".
+    const char* const export_as = export_format == "csv"      ? "csv"
+                                  : export_format == "json"   ? "json"
+                                  : export_format == "report" ? "text"
+                                                              : nullptr;
+    if (files.isEmpty() || runs < 1 || (!export_format.isEmpty() && !export_as)) {
         std::fprintf(stderr, "usage: window_run_timing [--runs N] [--export csv|json|report OUT] FILE...\n");
         return 2;
     }
@@ -74,12 +75,12 @@ int main(int argc, char** argv) {
                     static_cast<long long>(longest_gap_ms));
     }
 
-    if (export_action) {
+    if (export_as) {
         dialogs.save_answers.push_back(export_file);
         longest_gap_ms = 0;
         timer.start();
         since_tick.start();
-        (app.*export_action)();
+        app.save_as(export_as);
         while (app.export_active) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         longest_gap_ms = std::max(longest_gap_ms, since_tick.elapsed());
         std::printf("window export (%s): %.3f s, GUI thread away at most %lld ms\n",

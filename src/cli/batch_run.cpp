@@ -4,8 +4,7 @@
 #include "input/read_notes.h"
 #include "platform/platform.h"
 
-#include "report/results_json.h"
-#include "report/testpoint_csv.h"
+#include "report/export_formats.h"
 #include "run/analysis_loop.h"
 #include "run/parallel_batch.h"
 
@@ -36,7 +35,7 @@ FedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
     // The PDF report lists what the reader noted below its table of test points,
     // and the size and SHA-256 of each input as it was read; a verdict names the
     // test points it judged that have an empty field.
-    const bool keep_notes = options.format == OutputFormat::pdf;
+    const bool keep_notes = options.format->needs_read_record;
     const bool list_empty_fields = keep_notes || !options.rules.empty();
     std::vector<std::string> notes;
     std::vector<EmptyFieldOrigin> empty_fields;
@@ -58,7 +57,7 @@ namespace {
 
 SummaryReport summary_report(const AnalysedRun& run, const CliOptions& options, SummaryFeed* fed) {
     // The histogram images and the PDF report draw the best set's lists; nothing else reads them.
-    const BestSetLists best_lists = options.histogram_prefix || options.format == OutputFormat::pdf
+    const BestSetLists best_lists = options.histogram_prefix || options.format->needs_read_record
                                         ? BestSetLists::made
                                         : BestSetLists::left_out;
     SummaryReport report;
@@ -84,8 +83,7 @@ SummaryReport batch_report(const FedRun& run, const CliOptions& options) {
 std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& options) {
     if (options.rules.empty()) return std::nullopt;
     // The JSON document and the PDF report's table of files always show each file's.
-    const bool per_file =
-        options.per_file || options.format == OutputFormat::json || options.format == OutputFormat::pdf;
+    const bool per_file = options.per_file || options.format->verdict == VerdictShown::with_each_file;
     std::optional<Verdict> verdict;
     on_batch_threads(options.jobs, [&] {
         verdict = judge_run(options.rules, run,
@@ -94,39 +92,19 @@ std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& o
     return verdict;
 }
 
-namespace {
-
-std::string output_text(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
-                        const std::optional<Verdict>& verdict) {
-    switch (options.format) {
-    case OutputFormat::csv:
-        return testpoints_csv(run.files, run.results, run.origins);
-    case OutputFormat::json:
-        if (verdict) return results_json(run.files, run.results, run.origins, options.settings, *verdict);
-        return results_json(run.files, run.results, run.origins, options.settings);
-    case OutputFormat::pdf:
-        return {};
-    case OutputFormat::text:
-        break;
-    }
-    std::string text = report_text(report.lines);
-    if (options.per_file)
-        text += report_text(per_file_report(run.results, run.files, run.origins, options.settings));
-    if (verdict) {
-        // The report's blocks end in an empty line; its line for a run without test points does not.
-        if (!text.ends_with("\n\n")) text += '\n';
-        text += report_text(acceptance_lines(*verdict, options.per_file));
-    }
-    return text;
-}
-
-}  // namespace
-
 std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
                          const std::optional<Verdict>& verdict) {
     // The statistics of the exports and of each file on --jobs threads, as the report's.
     std::string text;
-    on_batch_threads(options.jobs, [&] { text = output_text(run, report, options, verdict); });
+    const ExportFormat& format = *options.format;
+    if (format.drawn_with_qt) return text;
+    on_batch_threads(options.jobs, [&] {
+        text = format.write({.run = run,
+                             .settings = options.settings,
+                             .verdict = verdict ? &*verdict : nullptr,
+                             .report = &report,
+                             .per_file = options.per_file});
+    });
     return text;
 }
 

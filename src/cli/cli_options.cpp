@@ -80,12 +80,77 @@ BandValues parse_noise_list(const std::string& text) {
     return levels;
 }
 
-OutputFormat parse_format(const std::string& text) {
-    if (text == "text") return OutputFormat::text;
-    if (text == "csv") return OutputFormat::csv;
-    if (text == "json") return OutputFormat::json;
-    if (text == "pdf") return OutputFormat::pdf;
-    throw UsageError("--format must be text, csv, json or pdf, not \"" + message_text(text) + "\"");
+// --format's values as its message lists them: "text, csv, json or pdf".
+std::string format_names() {
+    std::string names;
+    for (std::size_t i = 0; i < EXPORT_FORMATS.size(); ++i)
+        (names += i == 0 ? "" : i + 1 == EXPORT_FORMATS.size() ? " or " : ", ") += EXPORT_FORMATS[i].name;
+    return names;
+}
+
+const ExportFormat* parse_format(const std::string& text) {
+    if (const ExportFormat* format = export_format(text)) return format;
+    throw UsageError("--format must be " + format_names() + ", not \"" + message_text(text) + "\"");
+}
+
+// Text put together from the format table while the option table is built.
+struct BuiltText {
+    std::array<char, 1024> chars{};
+    std::size_t size = 0;
+    constexpr void add(std::string_view text) {
+        for (const char c : text) chars.at(size++) = c;
+    }
+    constexpr std::string_view view() const { return {chars.data(), size}; }
+};
+
+// What bash completion offers after --format: "text|csv|json|pdf".
+constexpr BuiltText format_choices() {
+    BuiltText choices;
+    for (const ExportFormat& format : EXPORT_FORMATS) {
+        if (choices.size != 0) choices.add("|");
+        choices.add(format.name);
+    }
+    return choices;
+}
+
+// The widest line of an option's help.
+constexpr std::size_t HELP_WIDTH = 60;
+
+// "text (default): the summary report; csv: one row per test point; ...",
+// wrapped at HELP_WIDTH.
+constexpr BuiltText format_help() {
+    BuiltText flat;
+    for (std::size_t i = 0; i < EXPORT_FORMATS.size(); ++i) {
+        if (i != 0) flat.add("; ");
+        flat.add(EXPORT_FORMATS[i].name);
+        if (i == 0) flat.add(" (default)");
+        flat.add(": ");
+        flat.add(EXPORT_FORMATS[i].help);
+    }
+    BuiltText help;
+    std::size_t line_begin = 0;
+    for (std::string_view rest = flat.view(); !rest.empty();) {
+        const std::string_view word = rest.substr(0, rest.find(' '));
+        rest.remove_prefix(std::min(rest.size(), word.size() + 1));
+        if (help.size != line_begin) {
+            const bool fits = help.size - line_begin + 1 + word.size() <= HELP_WIDTH;
+            help.add(fits ? " " : "\n");
+            if (!fits) line_begin = help.size;
+        }
+        help.add(word);
+    }
+    return help;
+}
+
+constexpr BuiltText FORMAT_CHOICES = format_choices();
+constexpr BuiltText FORMAT_HELP = format_help();
+
+// "CSV" for "csv", as a message names a format.
+std::string format_title(std::string_view name) {
+    std::string title(name);
+    for (char& c : title)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return title;
 }
 
 std::string detail_keys() {
@@ -224,11 +289,8 @@ constexpr CliOption OTHER_OPTIONS[] = {
          }},
     {.name = "--format",
      .value = "F",
-     .choices = "text|csv|json|pdf",
-     .help = "text (default): the summary report; csv: one row per test\n"
-             "point; json: settings, test points and statistics; pdf: the\n"
-             "report as A4 pages with the histograms, every test point and\n"
-             "the SHA-256 of each input file (needs -o FILE)",
+     .choices = FORMAT_CHOICES.view(),
+     .help = FORMAT_HELP.view(),
      .handle = [](Parse& p, const std::string& v) { p.options.format = parse_format(v); }},
     {.name = "--meta",
      .value = "KEY=VALUE",
@@ -428,29 +490,32 @@ void check_combinations(CliParse& p) {
         options.settings.apply_noise = false;
         options.settings.analysis.noise_levels.fill(EXCLUDED_NOISE_LEVEL);
     }
-    if (options.per_file && options.format == OutputFormat::pdf)
-        throw UsageError("--per-file is for the text report (the PDF report always has a table per file)");
-    if (options.per_file && options.format != OutputFormat::text)
-        throw UsageError("--per-file is for the text report (the JSON document always has per_file)");
+    const ExportFormat& format = *options.format;
+    if (options.per_file && !format.per_file_elsewhere.empty())
+        throw UsageError("--per-file is for the text report (" + std::string(format.per_file_elsewhere) +
+                         ")");
     if (p.target_text) options.target = parse_target_request(*p.target_text, p.change_text);
     if (p.change_text && !p.target_text) throw UsageError("--change needs --target STIR:PERCENT");
     check_level_change_options(options.sweep, options.target, options.settings);
-    if (options.target && (options.format == OutputFormat::csv || options.per_file))
+    // The PDF report refuses every level change, for its own reason (check_pdf_options).
+    const bool no_answer = format.write_target == nullptr && !format.drawn_with_qt;
+    if (options.target && (no_answer || options.per_file))
         throw UsageError("--target answers in one line of text or in JSON (--format json)");
     if (p.histogram_format_given && !options.histogram_prefix)
         throw UsageError("--histogram-format needs --histograms PREFIX");
-    if (p.details_given && options.format != OutputFormat::pdf)
+    if (p.details_given && !format.drawn_with_qt)
         throw UsageError("--meta is for the PDF report (--format pdf)");
     if (options.fail_on_verdict && options.rules.empty())
         throw UsageError("--fail-on-verdict needs --require RULE");
     if (options.judge_incomplete && options.rules.empty())
         throw UsageError("--judge-incomplete needs --require RULE");
-    if (!options.rules.empty() && options.format == OutputFormat::csv)
-        throw UsageError("--require gives its verdict in the text report or in JSON, not in CSV");
+    if (!options.rules.empty() && format.verdict == VerdictShown::none)
+        throw UsageError("--require gives its verdict in the text report or in JSON, not in " +
+                         format_title(format.name));
     if (!options.rules.empty() && (options.sweep || options.target))
         throw UsageError("--require judges the report, not --sweep or --target");
     if (options.files.empty()) throw UsageError("no measurement file given");
-    if (options.format == OutputFormat::pdf) check_pdf_options(options);
+    if (format.drawn_with_qt) check_pdf_options(options);
 }
 
 }  // namespace

@@ -13,16 +13,13 @@
 #include "input/measurement_file.h"
 #include "model/settings.h"
 #include "report/acceptance.h"
+#include "report/export_formats.h"
 #include "report/report_details.h"
 
 namespace korax {
 
 // The name of standard input as a FILE, which also names standard output after -o.
 inline constexpr std::string_view STANDARD_STREAM = STANDARD_INPUT;
-
-// What korax-cli writes: the summary report, every test point as CSV or JSON,
-// or the PDF report (which needs -o).
-enum class OutputFormat { text, csv, json, pdf };
 
 struct CliOptions {
     RunSettings settings;  // every test point is analysed with settings.analysis
@@ -33,15 +30,16 @@ struct CliOptions {
     std::optional<SweepRequest> sweep;            // --sweep signal|noise FROM:TO:STEP
     std::optional<TargetRequest> target;          // --target STIR:PERCENT --change signal|noise
     bool help = false;
-    bool version = false;                      // --version: print the version line and stop
-    OutputFormat format = OutputFormat::text;  // --format
-    bool per_file = false;                     // --per-file: text report only
-    unsigned jobs = 0;                         // --jobs N; 0: one thread per core
-    bool quiet = false;                        // --quiet: no read notes on standard error
-    ReportDetails details;                     // --meta KEY=VALUE, for the PDF report
-    std::vector<AcceptanceRule> rules;         // --require RULE, in the order given
-    bool fail_on_verdict = false;              // --fail-on-verdict: exit 3 for a FAIL or INCOMPLETE
-    bool judge_incomplete = false;             // --judge-incomplete: empty fields judged as analysed
+    bool version = false;  // --version: print the version line and stop
+    // --format: the summary report, every test point as CSV or JSON, or the PDF report (which needs -o).
+    const ExportFormat* format = &EXPORT_FORMATS[0];
+    bool per_file = false;              // --per-file: text report only
+    unsigned jobs = 0;                  // --jobs N; 0: one thread per core
+    bool quiet = false;                 // --quiet: no read notes on standard error
+    ReportDetails details;              // --meta KEY=VALUE, for the PDF report
+    std::vector<AcceptanceRule> rules;  // --require RULE, in the order given
+    bool fail_on_verdict = false;       // --fail-on-verdict: exit 3 for a FAIL or INCOMPLETE
+    bool judge_incomplete = false;      // --judge-incomplete: empty fields judged as analysed
     bool progress = false;  // --progress: the progress line also where standard error is no terminal
 };
 

@@ -5,39 +5,33 @@
 
 #include "cli/batch_run.h"
 #include "input/selection.h"
+#include "report/export_formats.h"
 #include "run/level_sweep.h"
 #include "run/parallel_batch.h"
 
 namespace korax {
 namespace {
 
-// `report_text` is the ordinary output that the text table follows.
 ProgressCallback progress_of(ProgressLine* progress, ProgressWork work) {
     return progress ? progress->callback(work) : ProgressCallback();
 }
 
+// `report_text` is the ordinary output that the text table follows.
 std::string sweep_output(LevelChangeAnalysis& analysis, const std::string& report_text,
                          const CliOptions& options, ProgressLine* progress) {
     const std::vector<SweepRow> rows =
         level_sweep(analysis, options.sweep->offsets_db, progress_of(progress, ProgressWork::sweep));
-    const std::string_view change = level_change_name(options.sweep->change);
-    switch (options.format) {
-    case OutputFormat::csv:
-        return sweep_table_csv(rows);
-    case OutputFormat::json:
-        return sweep_table_json(change, rows);
-    case OutputFormat::pdf:  // refused with the options
-    case OutputFormat::text:
-        break;
-    }
-    // The report ends in an empty line, which parts it from the table.
-    return report_text + sweep_table_text(change, rows, options.sweep->decimals);
+    // A format without a table is refused with the options.
+    return options.format->write_sweep({.change = level_change_name(options.sweep->change),
+                                        .rows = rows,
+                                        .offset_decimals = options.sweep->decimals,
+                                        .report = report_text});
 }
 
 std::string target_output(LevelChangeAnalysis& analysis, const CliOptions& options, ProgressLine* progress) {
     const TargetAnswer answer =
         find_level_target(analysis, options.target->target, progress_of(progress, ProgressWork::target));
-    return options.format == OutputFormat::json ? target_json(answer) : target_line(answer) + '\n';
+    return options.format->write_target(answer);  // a format without an answer is refused with the options
 }
 
 }  // namespace
@@ -57,7 +51,7 @@ LevelChangeOutput level_change_output(const CliOptions& options, ProgressLine* p
         run.files = std::move(selection.files);
         run.origins = std::move(selection.origins);
         out.report = batch_report(run, options);
-        if (options.sweep && options.format == OutputFormat::text)
+        if (options.sweep && options.format->sweep_after_report)
             report_text = batch_output(run, out.report, options);
     }
     // Each level's statistics on --jobs threads, as the report's.

@@ -129,7 +129,7 @@ std::optional<int> write_outputs(const korax::CliOptions& options, const BatchRe
         korax::OutputSet outputs;
 #ifdef KORAX_CLI_HISTOGRAMS
         std::vector<korax::DrawnFile> drawings;
-        if (options.format == korax::OutputFormat::pdf)
+        if (options.format->drawn_with_qt)
             drawn(korax::graphics_module().draw_pdf_report(result.run, result.report, options, result.verdict,
                                                            analysed_at, drawings));
         else
@@ -163,16 +163,16 @@ int main(int argc, char** argv) {
 #ifndef KORAX_CLI_HISTOGRAMS
     if (options.histogram_prefix)
         return fail(EXIT_USAGE, "this build cannot draw histograms (built without Qt)");
-    if (options.format == korax::OutputFormat::pdf)
+    if (options.format->drawn_with_qt)
         return fail(EXIT_USAGE, "this build cannot write a PDF report (built without Qt)");
     const std::string analysed_at;
 #else
     // Loaded before the analysis, so that a missing module is told at once.
     std::string analysed_at;
-    if (options.format == korax::OutputFormat::pdf || options.histogram_prefix) {
+    if (options.format->drawn_with_qt || options.histogram_prefix) {
         try {
             const korax::GraphicsModule& graphics = korax::graphics_module();
-            if (options.format == korax::OutputFormat::pdf) analysed_at = graphics.analysis_time_now();
+            if (options.format->drawn_with_qt) analysed_at = graphics.analysis_time_now();
         } catch (const korax::GraphicsModuleError& e) {
             return fail(EXIT_FILE_ERROR, e.what());
         }

@@ -2,6 +2,7 @@
 // The results area's context menu: Qt's own entries, then saving the report,
 // exporting the test points of the last report and the PDF report.
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <new>
@@ -22,8 +23,7 @@
 #include "output/output_file.h"
 #include "pdf/pdf_report.h"
 #include "report/acceptance.h"
-#include "report/results_json.h"
-#include "report/testpoint_csv.h"
+#include "report/export_formats.h"
 #include "text/message_text.h"
 #include "threads/resident_thread.h"
 #include "ui/dialogs.h"
@@ -47,17 +47,57 @@ std::function<void(const std::vector<char32_t>&)> missing_characters_teller(QWid
     };
 }
 
+// What the results menu saves in a format of EXPORT_FORMATS, in the menu's order.
 struct SaveTarget {
-    const char* dialog_title;
-    const char* what;  // the proposed name: the inputs' name, then this and the suffix
+    std::string_view format;  // its row of EXPORT_FORMATS
+    const char* title;        // the file dialog's; the menu entry's with "..."
+    const char* what;         // the proposed name: the inputs' name, then this and the suffix
     const char* filter;
     const char* suffix;
+    // The report as the results area shows it, with whatever the user has typed
+    // into it, rather than as the format's writer would write it.
+    bool as_shown = false;
 };
 
-constexpr SaveTarget REPORT_TARGET{"Save report as", "report", "Text files (*.txt)", "txt"};
-constexpr SaveTarget CSV_TARGET{"Export test points as CSV", "testpoints", "CSV files (*.csv)", "csv"};
-constexpr SaveTarget JSON_TARGET{"Export test points as JSON", "testpoints", "JSON files (*.json)", "json"};
-constexpr SaveTarget PDF_TARGET{"Export report as PDF", "report", "PDF files (*.pdf)", "pdf"};
+constexpr SaveTarget SAVE_TARGETS[] = {
+    {.format = "text",
+     .title = "Save report as",
+     .what = "report",
+     .filter = "Text files (*.txt)",
+     .suffix = "txt",
+     .as_shown = true},
+    {.format = "csv",
+     .title = "Export test points as CSV",
+     .what = "testpoints",
+     .filter = "CSV files (*.csv)",
+     .suffix = "csv"},
+    {.format = "json",
+     .title = "Export test points as JSON",
+     .what = "testpoints",
+     .filter = "JSON files (*.json)",
+     .suffix = "json"},
+    {.format = "pdf",
+     .title = "Export report as PDF",
+     .what = "report",
+     .filter = "PDF files (*.pdf)",
+     .suffix = "pdf"},
+};
+
+static_assert(
+    [] {
+        for (const SaveTarget& target : SAVE_TARGETS)
+            if (std::none_of(EXPORT_FORMATS.begin(), EXPORT_FORMATS.end(),
+                             [&](const ExportFormat& format) { return format.name == target.format; }))
+                return false;
+        return true;
+    }(),
+    "each save target is in a format of EXPORT_FORMATS");
+
+const SaveTarget* save_target(std::string_view format) {
+    for (const SaveTarget& target : SAVE_TARGETS)
+        if (target.format == format) return &target;
+    return nullptr;
+}
 
 // Asks for a file and writes what `take_data` returns to it, completely or not
 // at all, off the GUI thread: a million test points take seconds to write out.
@@ -70,7 +110,7 @@ void save_to_chosen_file(VOVIzurororApp& app, const SaveTarget& target,
         proposed_save_path(app.results->files, app.export_folder, app.path.value_or(QDir::currentPath()),
                            target.what, target.suffix);
     const QString file =
-        app.dialogs.save_file_name(app.root, target.dialog_title, proposed, target.filter, target.suffix);
+        app.dialogs.save_file_name(app.root, target.title, proposed, target.filter, target.suffix);
     if (file.isEmpty()) return;
     app.export_folder = QFileInfo(file).path();
     app._export_in_background(file, take_data(file));
@@ -81,6 +121,33 @@ QString save_failure_message(const OutputFileError& error) {
     std::string text = "Could not write " + message_text(error.path()) + ": " + error.reason();
     if (!text.ends_with('.')) text += '.';
     return QString::fromStdString(text);
+}
+
+// The PDF report of the last report: first its details and rules, then the file.
+void export_report_pdf(VOVIzurororApp& app, const SaveTarget& target) {
+    const std::optional<PdfReportRequest> request = app.dialogs.pdf_report_request(app.root);
+    if (!request) return;
+    save_to_chosen_file(app, target, [&app, &request](const QString& file) -> std::function<std::string()> {
+        // The figures are drawn by widgets, here; the pages on the worker.
+        return [run = app.results, settings = app.results_settings, analysed_at = app.results_time,
+                request = *request, figures = pdf_figures(app.histograms_all, app.histograms_best90),
+                path = file.toStdString(),
+                tell_missing_characters = missing_characters_teller(app.root, app.dialogs)] {
+            // The inputs as the run read them: a file changed or gone since is not read again.
+            PdfReportContent content{.settings = settings,
+                                     .details = request.details,
+                                     .analysed_at = analysed_at,
+                                     .inputs = run->inputs};
+            if (!request.rules.empty())
+                content.verdict =
+                    judge_run(request.rules, *run, {.judge_incomplete = request.judge_incomplete});
+            std::vector<char32_t> missing;
+            const QByteArray bytes = pdf_report(*run, content, figures, &missing);
+            if (bytes.isEmpty()) throw OutputFileError(path, "the PDF could not be drawn");
+            if (!missing.empty()) tell_missing_characters(missing);
+            return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        };
+    });
 }
 
 }  // namespace
@@ -104,21 +171,17 @@ void VOVIzurororApp::_build_results_menu() {
 QMenu* VOVIzurororApp::_results_context_menu() {
     QMenu* menu = result_box->createStandardContextMenu();
     menu->addSeparator();
-    const auto add = [&](const char* text, void (VOVIzurororApp::*handler)()) {
-        QAction* action = menu->addAction(text);
+    const auto add = [&](const std::string& text, std::function<void()> handler) {
+        QAction* action = menu->addAction(QString::fromStdString(text));
         action->setEnabled(_may_export());
         // Queued, on the results area: the entry opens a modal file dialog, and
         // the menu, deleted on close, must be out of its own activation first.
         // (Windows' native dialog runs the deferred delete in its own loop; the
         // menu then went on in freed memory.)
-        QObject::connect(
-            action, &QAction::triggered, result_box, [this, handler] { (this->*handler)(); },
-            Qt::QueuedConnection);
+        QObject::connect(action, &QAction::triggered, result_box, std::move(handler), Qt::QueuedConnection);
     };
-    add("Save report as...", &VOVIzurororApp::save_report);
-    add("Export test points as CSV...", &VOVIzurororApp::export_testpoints_csv);
-    add("Export test points as JSON...", &VOVIzurororApp::export_testpoints_json);
-    add("Export report as PDF...", &VOVIzurororApp::export_report_pdf);
+    for (const SaveTarget& target : SAVE_TARGETS)
+        add(std::string(target.title) + "...", [this, format = target.format] { save_as(format); });
     // Reads only what the report holds: open even while an export runs.
     QAction* show_points = menu->addAction("Show test points...");
     show_points->setEnabled(report_written);
@@ -132,56 +195,27 @@ bool VOVIzurororApp::_may_export() const { return report_written && !run_active 
 
 // Each export holds what it writes: a run that ends while the file is written
 // changes nothing of it.
-void VOVIzurororApp::save_report() {
+void VOVIzurororApp::save_as(std::string_view format) {
     if (!_may_export()) return;
-    // The text as shown, with whatever the user has typed into it.
-    save_to_chosen_file(*this, REPORT_TARGET, [this](const QString&) -> std::function<std::string()> {
-        return [text = result_box->toPlainText().toStdString()] { return text; };
-    });
-}
-
-void VOVIzurororApp::export_testpoints_csv() {
-    if (!_may_export()) return;
-    save_to_chosen_file(*this, CSV_TARGET, [this](const QString&) -> std::function<std::string()> {
-        return [run = results] { return testpoints_csv(run->files, run->results, run->origins); };
-    });
-}
-
-void VOVIzurororApp::export_testpoints_json() {
-    if (!_may_export()) return;
-    save_to_chosen_file(*this, JSON_TARGET, [this](const QString&) -> std::function<std::string()> {
-        return [run = results, settings = results_settings] {
-            return results_json(run->files, run->results, run->origins, settings);
+    const SaveTarget* const target = save_target(format);
+    if (target == nullptr) return;
+    if (target->as_shown) {
+        // The text as shown, with whatever the user has typed into it.
+        save_to_chosen_file(*this, *target, [this](const QString&) -> std::function<std::string()> {
+            return [text = result_box->toPlainText().toStdString()] { return text; };
+        });
+        return;
+    }
+    const ExportFormat& written = *export_format(format);
+    if (written.drawn_with_qt) {
+        export_report_pdf(*this, *target);
+        return;
+    }
+    save_to_chosen_file(*this, *target, [this, &written](const QString&) -> std::function<std::string()> {
+        return [run = results, settings = results_settings, write = written.write] {
+            return write({.run = *run, .settings = settings});
         };
     });
-}
-
-void VOVIzurororApp::export_report_pdf() {
-    if (!_may_export()) return;
-    const std::optional<PdfReportRequest> request = dialogs.pdf_report_request(root);
-    if (!request) return;
-    save_to_chosen_file(
-        *this, PDF_TARGET, [this, &request](const QString& file) -> std::function<std::string()> {
-            // The figures are drawn by widgets, here; the pages on the worker.
-            return
-                [run = results, settings = results_settings, analysed_at = results_time, request = *request,
-                 figures = pdf_figures(histograms_all, histograms_best90), path = file.toStdString(),
-                 tell_missing_characters = missing_characters_teller(root, dialogs)] {
-                    // The inputs as the run read them: a file changed or gone since is not read again.
-                    PdfReportContent content{.settings = settings,
-                                             .details = request.details,
-                                             .analysed_at = analysed_at,
-                                             .inputs = run->inputs};
-                    if (!request.rules.empty())
-                        content.verdict =
-                            judge_run(request.rules, *run, {.judge_incomplete = request.judge_incomplete});
-                    std::vector<char32_t> missing;
-                    const QByteArray bytes = pdf_report(*run, content, figures, &missing);
-                    if (bytes.isEmpty()) throw OutputFileError(path, "the PDF could not be drawn");
-                    if (!missing.empty()) tell_missing_characters(missing);
-                    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-                };
-        });
 }
 
 void VOVIzurororApp::_export_in_background(const QString& file, std::function<std::string()> make_bytes) {

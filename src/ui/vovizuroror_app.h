@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -82,15 +83,13 @@ public:
     void start_process_thread();
     void cancel_process();
     void display_results(PreparedSummary summary);
-    // The results area's context menu: the report as shown, the test points of
-    // the last report as CSV or JSON.
-    void save_report();
-    void export_testpoints_csv();
-    void export_testpoints_json();
-    // The PDF report of the last report: first its details and rules, then the file.
-    void export_report_pdf();
-    // Qt's own entries of the results area, then the four above and "Show test
-    // points..."; the caller owns it.
+    // The results area's context menu: the last report in a format of
+    // EXPORT_FORMATS (report/export_formats.h) that it offers: the report as
+    // shown ("text"), the test points as "csv" or "json", the PDF report ("pdf":
+    // first its details and rules, then the file).
+    void save_as(std::string_view format);
+    // Qt's own entries of the results area, then one for each format above and
+    // "Show test points..."; the caller owns it.
     QMenu* _results_context_menu();
     // Writes what `make_bytes` returns to `file` on a worker thread; `make_bytes`
     // must hold everything it reads.

@@ -45,19 +45,19 @@ TEST(CliOptions, EveryOptionReachesTheSettings) {
     EXPECT_EQ(parse_cli_options({"--jobs", "1", "x"}).jobs, 1u);
     EXPECT_EQ(parse_cli_options({"--jobs=12", "x"}).jobs, 12u);
     EXPECT_EQ(parse_cli_options({"--jobs", "1024", "x"}).jobs, 1024u);
-    EXPECT_EQ(parse_cli_options({"x"}).format, OutputFormat::text);
+    EXPECT_EQ(parse_cli_options({"x"}).format->name, "text");
     EXPECT_FALSE(parse_cli_options({"x"}).per_file);
-    EXPECT_EQ(parse_cli_options({"--format", "csv", "x"}).format, OutputFormat::csv);
-    EXPECT_EQ(parse_cli_options({"--format=json", "x"}).format, OutputFormat::json);
+    EXPECT_EQ(parse_cli_options({"--format", "csv", "x"}).format->name, "csv");
+    EXPECT_EQ(parse_cli_options({"--format=json", "x"}).format->name, "json");
     const CliOptions per_file = parse_cli_options({"--per-file", "--format", "text", "x"});
     EXPECT_TRUE(per_file.per_file);
-    EXPECT_EQ(per_file.format, OutputFormat::text);
+    EXPECT_EQ(per_file.format->name, "text");
 
     // Each key to its field; a value may hold "=" and be empty; a later one replaces an earlier.
     const CliOptions pdf =
         parse_cli_options({"--format", "pdf", "-o", "r.pdf", "--meta", "comment=a=b, c", "--meta",
                            "site=Hall 1", "--meta=operator=", "--meta", "site=Hall 2", "x"});
-    EXPECT_EQ(pdf.format, OutputFormat::pdf);
+    EXPECT_EQ(pdf.format->name, "pdf");
     ReportDetails details;
     details.values[1] = "Hall 2";
     details.values[7] = "a=b, c";
@@ -321,7 +321,7 @@ TEST(CliOptions, ValuesAndFilesThatLookLikeOptions) {
     EXPECT_EQ(parse_cli_options({"x", "--", "--help", "-"}).files,
               (std::vector<std::string>{"x", "--help", "-"}));
     // The last of a repeated option counts.
-    EXPECT_EQ(parse_cli_options({"--format", "csv", "--format", "json", "x"}).format, OutputFormat::json);
+    EXPECT_EQ(parse_cli_options({"--format", "csv", "--format", "json", "x"}).format->name, "json");
     EXPECT_EQ(parse_cli_options({"--crest-factor", "3", "--crest-factor=9", "x"}).settings.analysis.crest, 6);
 }
 

@@ -75,7 +75,7 @@ TEST(FreshHome, ChoosingFilesRunningAndExportingWriteNothingThere) {
         ASSERT_TRUE(app.report_written);
 
         answer_file_dialog(QString::fromStdString(exported));
-        app.export_testpoints_csv();
+        app.save_as("csv");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !app.export_active; }, 60000));
         EXPECT_TRUE(fs::exists(exported));
 

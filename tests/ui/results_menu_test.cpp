@@ -94,8 +94,8 @@ protected:
     std::unique_ptr<QMenu> menu() { return std::unique_ptr<QMenu>(app->_results_context_menu()); }
 
     // The file is written off the GUI thread; its outcome arrives as an event.
-    void export_and_wait(void (VOVIzurororApp::*action)()) {
-        (app.get()->*action)();
+    void export_and_wait(const char* format) {
+        app->save_as(format);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !app->export_active; }, 60000));
     }
 
@@ -126,9 +126,9 @@ TEST_F(ResultsMenu, QtsEntriesThenFiveThatWaitForAReport) {
             select_all = select_all || a->text().remove('&').startsWith("Select All");
         EXPECT_TRUE(select_all);
     }
-    app->save_report();
-    app->export_testpoints_csv();
-    app->export_report_pdf();
+    app->save_as("text");
+    app->save_as("csv");
+    app->save_as("pdf");
     EXPECT_TRUE(dialogs.save_calls.empty()) << "no dialog before a report";
     EXPECT_EQ(dialogs.report_calls, 0);
 
@@ -161,7 +161,7 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
 
     struct Case {
         const char* name;
-        void (VOVIzurororApp::*action)();
+        const char* action;  // the format saved
         QString title, proposed, filter, suffix;
         std::function<std::string()> expected;
     };
@@ -170,19 +170,17 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
     // Qt's own separators: the proposal is a path as Qt writes it, not as Windows shows it.
     const QString scratch = QDir::fromNativeSeparators(QString::fromStdString(dir.path().string())) + "/";
     const std::vector<Case> cases = {
-        {"report", &VOVIzurororApp::save_report, "Save report as", data + "room_a-and-1-more-report.txt",
-         "Text files (*.txt)", "txt",
+        {"report", "text", "Save report as", data + "room_a-and-1-more-report.txt", "Text files (*.txt)",
+         "txt",
          [this] {
              EXPECT_EQ(find<QTextEdit>("result_box")->toPlainText().toStdString(),
                        with_files_as_shown(cli_output("text"), FILES));
              return find<QTextEdit>("result_box")->toPlainText().toStdString();
          }},
-        {"csv", &VOVIzurororApp::export_testpoints_csv, "Export test points as CSV",
-         scratch + "room_a-and-1-more-testpoints.csv", "CSV files (*.csv)", "csv",
-         [this] { return cli_output("csv"); }},
-        {"json", &VOVIzurororApp::export_testpoints_json, "Export test points as JSON",
-         scratch + "room_a-and-1-more-testpoints.json", "JSON files (*.json)", "json",
-         [this] { return cli_output("json"); }},
+        {"csv", "csv", "Export test points as CSV", scratch + "room_a-and-1-more-testpoints.csv",
+         "CSV files (*.csv)", "csv", [this] { return cli_output("csv"); }},
+        {"json", "json", "Export test points as JSON", scratch + "room_a-and-1-more-testpoints.json",
+         "JSON files (*.json)", "json", [this] { return cli_output("json"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +207,7 @@ TEST_F(ResultsMenu, SavedFilesAreTheShownReportAndTheClisExports) {
     // A line the user typed into the results area is part of the text as shown.
     find<QTextEdit>("result_box")->append("typed by hand");
     dialogs.save_answers.push_back(QString::fromStdString((dir / "typed.txt").string()));
-    export_and_wait(&VOVIzurororApp::save_report);
+    export_and_wait("text");
     EXPECT_EQ(read_file(dir / "typed.txt"), report + "\ntyped by hand");
 }
 
@@ -241,9 +239,9 @@ TEST_F(ResultsMenu, SaveDialogsProposeANameFromTheInputsInTheFolderOfTheLastExpo
     // Files reset after the run: the report's inputs still name the proposal.
     app->reset_path_and_files();
     dialogs.save_answers = {"", QString::fromStdString((dir / "one.csv").string()), ""};
-    export_and_wait(&VOVIzurororApp::export_testpoints_csv);
-    export_and_wait(&VOVIzurororApp::export_testpoints_csv);
-    export_and_wait(&VOVIzurororApp::save_report);
+    export_and_wait("csv");
+    export_and_wait("csv");
+    export_and_wait("text");
     ASSERT_EQ(dialogs.save_calls.size(), 3u);
     EXPECT_EQ(dialogs.save_calls[0].proposed, QString::fromStdString(DATA + "room_b-testpoints.csv"));
     EXPECT_EQ(dialogs.save_calls[1].proposed, dialogs.save_calls[0].proposed) << "cancelled: the same folder";
@@ -254,12 +252,12 @@ TEST_F(ResultsMenu, SaveDialogsProposeANameFromTheInputsInTheFolderOfTheLastExpo
 TEST_F(ResultsMenu, CancelWritesNothingAndAFailureNamesTheFileAndTheReason) {
     run_and_wait();
     dialogs.save_answers.push_back("");
-    export_and_wait(&VOVIzurororApp::export_testpoints_csv);
+    export_and_wait("csv");
     EXPECT_TRUE(dialogs.warnings.empty());
 
     const std::string missing = (dir / "no such folder" / "points.json").string();
     dialogs.save_answers.push_back(QString::fromStdString(missing));
-    export_and_wait(&VOVIzurororApp::export_testpoints_json);
+    export_and_wait("json");
     ASSERT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_EQ(dialogs.warnings[0].toStdString(),
               "Save failed: Could not write " + missing + ": No such file or directory.");
@@ -268,7 +266,7 @@ TEST_F(ResultsMenu, CancelWritesNothingAndAFailureNamesTheFileAndTheReason) {
     // A folder name's line feed and escape are shown as such, on the message's one line.
     const std::string odd = (dir / "no\nsuch\x1b[2Jfolder" / "points.json").string();
     dialogs.save_answers.push_back(QString::fromStdString(odd));
-    export_and_wait(&VOVIzurororApp::export_testpoints_json);
+    export_and_wait("json");
     ASSERT_EQ(dialogs.warnings.size(), 2u);
     EXPECT_EQ(dialogs.warnings[1].toStdString(),
               "Save failed: Could not write " + dir.path().string() +
@@ -306,7 +304,7 @@ TEST_F(ResultsMenu, ThePdfReportAsksForItsDetailsThenTheFileAndIsTheClisReport) 
     run_and_wait();
     dialogs.report_answers.push_back(report_request({"mean>=0.50", "best90.min>=0.45"}));
     dialogs.save_answers.push_back(QString::fromStdString((dir / "window.pdf").string()));
-    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    export_and_wait("pdf");
     EXPECT_EQ(dialogs.report_calls, 1);
     ASSERT_EQ(dialogs.save_calls.size(), 1u);
     EXPECT_EQ(dialogs.save_calls[0].title, "Export report as PDF");
@@ -342,7 +340,7 @@ TEST_F(ResultsMenu, ThePdfReportAsksForItsDetailsThenTheFileAndIsTheClisReport) 
     // Without rules there is no verdict.
     dialogs.report_answers.push_back(PdfReportRequest{});
     dialogs.save_answers.push_back(QString::fromStdString((dir / "plain.pdf").string()));
-    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    export_and_wait("pdf");
     const std::string plain = pdf_text_without_time(dir / "plain.pdf", dir.path());
     EXPECT_EQ(plain.find("Verdict"), std::string::npos);
     EXPECT_EQ(plain.find("Project:"), std::string::npos);
@@ -360,7 +358,7 @@ TEST_F(ResultsMenu, ThePdfReportsVerdictOnAnEmptyFieldFollowsTheCheckBox) {
         request.judge_incomplete = judged;
         dialogs.report_answers.push_back(request);
         dialogs.save_answers.push_back(QString::fromStdString((dir / "window.pdf").string()));
-        export_and_wait(&VOVIzurororApp::export_report_pdf);
+        export_and_wait("pdf");
         const std::string text = pdf_text_without_time(dir / "window.pdf", dir.path());
         EXPECT_NE(text.find("Incomplete: 1 of the test points judged has an empty field"), std::string::npos)
             << text;
@@ -396,7 +394,7 @@ TEST_F(ResultsMenu, ThePdfReportEmbedsTheClisTypefacesWhateverTheWindowsFont) {
     run_and_wait();
     dialogs.report_answers.push_back(PdfReportRequest{});
     dialogs.save_answers.push_back(QString::fromStdString((dir / "window.pdf").string()));
-    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    export_and_wait("pdf");
     std::vector<std::string> args = {"--format", "pdf", "-o", (dir / "cli.pdf").string()};
     for (const QString& file : FILES) args.push_back(file.toStdString());
     ASSERT_EQ(platform::run_process(KORAX_CLI_PATH, args, dir / "cli.out", dir / "cli.err"), 0)
@@ -417,7 +415,7 @@ TEST_F(ResultsMenu, ThePdfReportNamesOnceTheCharactersNoTypefaceHas) {
     for (const char* name : {"a.pdf", "b.pdf"}) {
         dialogs.report_answers.push_back(request);
         dialogs.save_answers.push_back(QString::fromStdString((dir / name).string()));
-        export_and_wait(&VOVIzurororApp::export_report_pdf);
+        export_and_wait("pdf");
         EXPECT_TRUE(fs::exists(dir / name));
     }
     const QString warning = QString::fromUtf8(
@@ -432,13 +430,13 @@ TEST_F(ResultsMenu, APdfReportCancelledInEitherDialogWritesNothingAndListsTheByt
     fs::copy_file(FILES[0].toStdString(), copy);
     run_and_wait({QString::fromStdString(copy.string())});
 
-    export_and_wait(&VOVIzurororApp::export_report_pdf);  // no answer: the details dialog cancelled
+    export_and_wait("pdf");  // no answer: the details dialog cancelled
     EXPECT_EQ(dialogs.report_calls, 1);
     EXPECT_TRUE(dialogs.save_calls.empty());
 
     dialogs.report_answers.push_back(PdfReportRequest{});
     dialogs.save_answers.push_back("");
-    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    export_and_wait("pdf");
     EXPECT_EQ(dialogs.save_calls.size(), 1u);
     EXPECT_TRUE(dialogs.warnings.empty());
     std::vector<std::string> written;
@@ -452,12 +450,12 @@ TEST_F(ResultsMenu, APdfReportCancelledInEitherDialogWritesNothingAndListsTheByt
     const fs::path changed = dir / "changed.pdf";
     dialogs.report_answers.push_back(PdfReportRequest{});
     dialogs.save_answers.push_back(QString::fromStdString(changed.string()));
-    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    export_and_wait("pdf");
     fs::remove(copy);
     const fs::path gone = dir / "gone.pdf";
     dialogs.report_answers.push_back(PdfReportRequest{});
     dialogs.save_answers.push_back(QString::fromStdString(gone.string()));
-    export_and_wait(&VOVIzurororApp::export_report_pdf);
+    export_and_wait("pdf");
     EXPECT_TRUE(dialogs.warnings.empty()) << dialogs.warnings.front().toStdString();
     const std::regex row(R"(27c8260b9874cff043bb57ecf414dffb17b164594be4a07b6489db6841fcc273\s+702\s+10\n)");
     for (const fs::path& pdf : {changed, gone}) {
@@ -552,10 +550,10 @@ TEST_F(ResultsMenu, AnExportWritesTheReportShownWhenTheFileIsChosen) {
     start_run(room_a);
     ASSERT_TRUE(app->run_active);
     EXPECT_EQ(own_entries(*menu()), EXPORTS_DISABLED);
-    app->save_report();
-    app->export_testpoints_csv();
-    app->export_testpoints_json();
-    app->export_report_pdf();
+    app->save_as("text");
+    app->save_as("csv");
+    app->save_as("json");
+    app->save_as("pdf");
     EXPECT_TRUE(dialogs.save_calls.empty()) << "no dialog during a run";
     EXPECT_EQ(dialogs.report_calls, 0);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->run_active; }, 60000));
@@ -563,13 +561,12 @@ TEST_F(ResultsMenu, AnExportWritesTheReportShownWhenTheFileIsChosen) {
 
     struct Case {
         const char* name;
-        void (VOVIzurororApp::*action)();
         std::string format;
     };
     const std::vector<Case> cases = {
-        {"report", &VOVIzurororApp::save_report, "text"},
-        {"csv", &VOVIzurororApp::export_testpoints_csv, "csv"},
-        {"json", &VOVIzurororApp::export_testpoints_json, "json"},
+        {"report", "text"},
+        {"csv", "csv"},
+        {"json", "json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,7 +575,7 @@ TEST_F(ResultsMenu, AnExportWritesTheReportShownWhenTheFileIsChosen) {
         dialogs.while_saving = [&] { run_and_wait(room_a); };
         const fs::path target = dir / (std::string("chosen.") + c.name);
         dialogs.save_answers.push_back(QString::fromStdString(target.string()));
-        export_and_wait(c.action);
+        export_and_wait(c.format.c_str());
         EXPECT_EQ(find<QTextEdit>("result_box")->toPlainText().toStdString(),
                   with_files_as_shown(cli_output("text", room_a), room_a));
         // The report is saved as shown; the exports keep the paths as given.
@@ -645,7 +642,7 @@ TEST_F(ResultsMenu, ACloseRequestDuringAnExportWaitsForItAndLeavesNoTemporaryFil
         run_and_wait();
         QPointer<QWidget> root = app->root;
         dialogs.save_answers.push_back(QString::fromStdString(target));
-        app->export_testpoints_csv();
+        app->save_as("csv");
         ASSERT_TRUE(app->export_active);
         // The outcome of the export arrives as an event: it cannot have come yet.
         EXPECT_FALSE(root->close());
@@ -701,7 +698,7 @@ protected:
             ticked.set_value();
         });
         dialogs.save_answers.push_back(QString::fromStdString(pipe.string()));
-        app->export_testpoints_json();
+        app->save_as("json");
     }
 
     fs::path pipe = dir / "points.json";
@@ -723,10 +720,10 @@ TEST_F(ExportIntoPipe, TheWindowKeepsWorkingAndTheEntriesWaitForTheExport) {
         entries_at_tick = own_entries(*menu());
         if (const QCursor* cursor = QGuiApplication::overrideCursor()) cursor_at_tick = cursor->shape();
         // A second export meanwhile would race for the same file: not even its dialog opens.
-        app->export_testpoints_json();
-        app->export_testpoints_csv();
-        app->save_report();
-        app->export_report_pdf();
+        app->save_as("json");
+        app->save_as("csv");
+        app->save_as("text");
+        app->save_as("pdf");
     });
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app->export_active; }, 60000));
     reader.join();
