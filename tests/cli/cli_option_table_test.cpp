@@ -55,6 +55,32 @@ TEST(CliOptionTable, HelpIsTheGoldenText) {
     EXPECT_EQ(cli_usage(), read_text(KORAX_TEST_DATA_DIR "/cli/help.txt"));
 }
 
+// --format offers each export format, in the table's order: the parser takes
+// it, completion offers it, its help names it, and no help line grows wider
+// than the others may.
+TEST(CliOptionTable, FormatOffersEveryExportFormat) {
+    const auto format_option = std::find_if(cli_option_table().begin(), cli_option_table().end(),
+                                            [](const CliOption& o) { return o.name == "--format"; });
+    ASSERT_NE(format_option, cli_option_table().end());
+    std::string choices;
+    for (const ExportFormat& format : EXPORT_FORMATS) {
+        SCOPED_TRACE(format.name);
+        const std::string name(format.name);
+        std::vector<std::string> args = {"--format", name, "x"};
+        if (format.drawn_with_qt) args.insert(args.begin(), {"-o", "x.pdf"});
+        EXPECT_EQ(parse_cli_options(args).format, &format);
+        (choices += choices.empty() ? "" : "|") += name;
+        EXPECT_NE(format_option->help.find(name + (&format == &EXPORT_FORMATS[0] ? " (default): " : ": ")),
+                  std::string_view::npos);
+    }
+    EXPECT_EQ(format_option->choices, choices);
+    for (std::string_view help = format_option->help; !help.empty();) {
+        const std::size_t end = std::min(help.find('\n'), help.size());
+        EXPECT_LE(end, 60u) << help.substr(0, end);
+        help.remove_prefix(std::min(help.size(), end + 1));
+    }
+}
+
 // The names column of --help, as the golden copy has it, holds each option of
 // the table once, with its value placeholder, and no other option.
 TEST(CliOptionTable, HelpListsExactlyTheTablesOptions) {

@@ -454,6 +454,17 @@ TEST(PerFileReport, TwoBlocksForEachFileAfterTheRunsOwn) {
     EXPECT_EQ(added, test::read_file(DATA + "per_file_report.txt"));
 }
 
+// A record without the run's report: the text writer makes it, the same as the
+// one korax-cli prints from what its analysis fed the report.
+TEST(Exports, TheReportWriterWithoutAReportPrintsKoraxClisReport) {
+    const std::vector<std::string> files = {ROOM_A, BLANK_ONLY, ROOM_B};
+    const std::vector<std::string> args = with(HAND_SETTINGS, {"--per-file"});
+    const CliOptions options = parse_cli_options(with(args, {ROOM_A, BLANK_ONLY, ROOM_B}));
+    const AnalysedRun run = batch_analysis(options);
+    EXPECT_EQ(report_export({.run = run, .settings = options.settings, .per_file = true}),
+              export_files(args, files).text);
+}
+
 TEST(CliProcess, EachFormatGoesToTheOutputFile) {
     test::ScratchDir dir("korax-export");
     for (const std::string format : {"text", "csv", "json"}) {
