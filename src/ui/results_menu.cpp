@@ -171,17 +171,17 @@ void VOVIzurororApp::_build_results_menu() {
 QMenu* VOVIzurororApp::_results_context_menu() {
     QMenu* menu = result_box->createStandardContextMenu();
     menu->addSeparator();
-    const auto add = [&](const std::string& text, std::function<void()> handler) {
-        QAction* action = menu->addAction(QString::fromStdString(text));
+    for (const SaveTarget& target : SAVE_TARGETS) {
+        QAction* action = menu->addAction(QString(target.title) + "...");
         action->setEnabled(_may_export());
         // Queued, on the results area: the entry opens a modal file dialog, and
         // the menu, deleted on close, must be out of its own activation first.
         // (Windows' native dialog runs the deferred delete in its own loop; the
         // menu then went on in freed memory.)
-        QObject::connect(action, &QAction::triggered, result_box, std::move(handler), Qt::QueuedConnection);
-    };
-    for (const SaveTarget& target : SAVE_TARGETS)
-        add(std::string(target.title) + "...", [this, format = target.format] { save_as(format); });
+        QObject::connect(
+            action, &QAction::triggered, result_box, [this, format = target.format] { save_as(format); },
+            Qt::QueuedConnection);
+    }
     // Reads only what the report holds: open even while an export runs.
     QAction* show_points = menu->addAction("Show test points...");
     show_points->setEnabled(report_written);
