@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model/code_path.h"
+#include "platform/code_path.h"
 
 namespace korax::reading {
 

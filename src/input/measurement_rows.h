@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "input/empty_field.h"
-#include "model/code_path.h"
 #include "model/measurement.h"
+#include "platform/code_path.h"
 
 namespace korax::reading {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/code_path.h"
+#include "platform/code_path.h"
 
 namespace korax {
 

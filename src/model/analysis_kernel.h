@@ -12,7 +12,7 @@
 #include <span>
 
 #include "model/analysis.h"
-#include "model/code_path.h"
+#include "platform/code_path.h"
 
 // Where the compiler can build AVX2 code for single functions.
 #if defined(__x86_64__) && defined(__GNUC__)

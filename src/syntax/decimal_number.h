@@ -21,7 +21,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "model/code_path.h"
+#include "platform/code_path.h"
 #include "syntax/line_ends.h"
 
 namespace korax {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/code_path.h"
+#include "platform/code_path.h"
 
 #include <cstdlib>
 #include <cstring>
