@@ -5,11 +5,30 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace korax {
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) { setAcceptDrops(true); }
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+    setAcceptDrops(true);
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName("window_rows_scroller");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    rows_ = new QWidget(scroller);
+    rows_layout_ = new QVBoxLayout(rows_);
+    rows_layout_->setContentsMargins(0, 0, 0, 0);
+    rows_layout_->setSpacing(0);
+    scroller->setWidget(rows_);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(scroller);
+}
+
+void MainWindow::add_row(QWidget* row, bool grows) { rows_layout_->addWidget(row, grows ? 1 : 0); }
 
 void MainWindow::take_file_drops_from(QWidget* child) { child->installEventFilter(this); }
 

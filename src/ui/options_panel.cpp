@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/options_panel.h"
+
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -12,8 +14,9 @@
 #include <QRadioButton>
 #include <QString>
 
+#include "model/settings.h"
+#include "run/shared_run_state.h"
 #include "ui/panel_layout.h"
-#include "ui/vovizuroror_app.h"
 
 namespace korax {
 
@@ -45,10 +48,8 @@ QString text_of(std::string_view utf8) {
 // it, and the buttons that write the shared settings.
 class OptionsGrid {
 public:
-    OptionsGrid(QGridLayout* grid, SharedRunState& shared, const RunSettings& start)
-        : grid_(grid), frame_(grid->parentWidget()), shared_(&shared), start_(start) {}
-
-    QWidget* frame() const { return frame_; }
+    OptionsGrid(QGridLayout* grid, QWidget* frame, SharedRunState& shared, const RunSettings& start)
+        : grid_(grid), frame_(frame), shared_(&shared), start_(start) {}
 
     QBoxLayout* place(QWidget* widget, int row, int column, int side_px) {
         QLayout* cell = padded(widget, side_px, 0, side_px, 0, Qt::AlignLeft);
@@ -135,27 +136,27 @@ private:
 
 }  // namespace
 
-void VOVIzurororApp::_build_options_ui() {
-    const RunSettings start = run_settings();
-    OptionsGrid options(add_grid_row(window_rows, "options_panel", 6), *shared, start);
-    QWidget* frame = options.frame();
+OptionsPanel::OptionsPanel(SharedRunState& shared, QWidget* parent) : QWidget(parent) {
+    const RunSettings start = shared.copy_run_settings();
+    OptionsGrid options(grid_row_layout(this, "options_panel", 6), this, shared, start);
 
-    options.place(new QLabel("Input signal:", frame), 0, 0, 8);
+    options.place(new QLabel("Input signal:", this), 0, 0, 8);
     const int crest_row = options.switch_column(SwitchGroup::input_signal, 1, 0);
-    options.place(new QLabel("Crest factor:", frame), crest_row, 0, 8);
+    options.place(new QLabel("Crest factor:", this), crest_row, 0, 8);
     options.crest_choices(crest_row, 1);
 
-    options.place(new QLabel("     ", frame), 0, 2, 8);
-    options.place(new QLabel("Hearing-related aspects:", frame), 0, 3, 8);
+    options.place(new QLabel("     ", this), 0, 2, 8);
+    options.place(new QLabel("Hearing-related aspects:", this), 0, 3, 8);
     options.switch_column(SwitchGroup::hearing, 4, 8);
-    options.place(new QLabel("Noise:", frame), 0, 5, 8);
+    options.place(new QLabel("Noise:", this), 0, 5, 8);
 
-    auto* include = new QCheckBox("include", frame);
+    auto* include = new QCheckBox("include", this);
     include->setObjectName("noise_check");
     include->setChecked(start.apply_noise);
-    QObject::connect(include, &QCheckBox::toggled, include, [this](bool on) {
-        shared->change_settings([on](RunSettings& s) { s.apply_noise = on; });
-        _toggle_noise();
+    SharedRunState* const settings = &shared;
+    QObject::connect(include, &QCheckBox::toggled, this, [this, settings](bool on) {
+        settings->change_settings([on](RunSettings& s) { s.apply_noise = on; });
+        emit noise_switched();
     });
     options.place(include, 0, 6, 8);
 }

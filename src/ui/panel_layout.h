@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Layout pieces shared by the builders of the main window. Spacings are space
+// Layout pieces shared by the rows of the main window. Spacings are space
 // outside a widget; Qt's own layout spacing is switched off throughout.
 
 #include <QBoxLayout>
@@ -9,24 +9,23 @@
 
 namespace korax {
 
-// A row of the main window: a widget across the full width, at its natural
-// height unless `grows`, whose layout margins are the spacing outside the row.
+// The layout of `row`, a row of the main window across its full width, at its
+// natural height unless `grows`: its margins are the spacing outside the row.
 template <typename Layout>
-Layout* add_row(QWidget* rows, const char* name, int left, int top, int right, int bottom,
-                bool grows = false) {
-    auto* frame = new QWidget(rows);
-    frame->setObjectName(name);
-    if (!grows) frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    static_cast<QBoxLayout*>(rows->layout())->addWidget(frame, grows ? 1 : 0);
-    auto* layout = new Layout(frame);
+Layout* row_layout(QWidget* row, const char* name, int left, int top, int right, int bottom,
+                   bool grows = false) {
+    row->setObjectName(name);
+    if (!grows) row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* layout = new Layout(row);
     layout->setContentsMargins(left, top, right, bottom);
     layout->setSpacing(0);
     return layout;
 }
 
-// A row holding a grid at its left end whose columns keep their natural widths.
-inline QGridLayout* add_grid_row(QWidget* rows, const char* name, int above_below) {
-    auto* panel = add_row<QHBoxLayout>(rows, name, 0, above_below, 0, above_below);
+// The layout of a row holding a grid at its left end whose columns keep their
+// natural widths; returns the grid.
+inline QGridLayout* grid_row_layout(QWidget* row, const char* name, int above_below) {
+    auto* panel = row_layout<QHBoxLayout>(row, name, 0, above_below, 0, above_below);
     auto* grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);

@@ -4,10 +4,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <system_error>
 #include <thread>
 
@@ -16,6 +12,8 @@
 #include "run/analysis_run.h"
 #include "ui/dialogs.h"
 #include "ui/gui_poster.h"
+#include "ui/noise_panel.h"
+#include "ui/results_view.h"
 #include "ui/shown_path.h"
 #include "ui/vovizuroror_app.h"
 #include "ui/window_run_view.h"
@@ -72,26 +70,7 @@ void VOVIzurororApp::display_results(PreparedSummary summary) {
     SummaryReport report =
         write_summary_report(std::move(summary), utf8_paths(shown_paths(selected_files)), results_settings);
 
-    // The report is not an edit of the user's: writing it leaves nothing to undo
-    // (one Ctrl+Z would take it away), while what the user types next can be undone.
-    QTextDocument* document = result_box->document();
-    document->setUndoRedoEnabled(false);
-    result_box->clear();
-    const QTextCharFormat plain;
-    QTextCharFormat underline;  // the heading style: underlined, nothing else changed
-    underline.setFontUnderline(true);
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (const ReportLine& line : report.lines) {
-        cursor.insertText(QString::fromStdString(line.text), line.underlined ? underline : plain);
-        cursor.insertText(QStringLiteral("\n"), plain);
-    }
-    cursor.endEditBlock();
-    document->setUndoRedoEnabled(true);
-    result_box->moveCursor(QTextCursor::Start);
-    const QString note = _noise_entries_note();
-    report_note->setText(note);
-    report_note->setVisible(!note.isEmpty());
+    results_view_->show_report(report.lines, noise_panel_->entries_note());
 
     histograms_all = std::move(report.all);
     histograms_best90 = std::move(report.best90);

@@ -7,20 +7,22 @@
 #include <utility>
 
 #include <QCoreApplication>
-#include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 #include "report/summary_report.h"
 #include "ui/dialogs.h"
+#include "ui/file_panel.h"
 #include "ui/gui_poster.h"
 #include "ui/main_window.h"
-#include "ui/panel_layout.h"
+#include "ui/noise_panel.h"
+#include "ui/options_panel.h"
+#include "ui/results_view.h"
+#include "ui/run_bar.h"
 #include "ui/window_icon.h"
 #include "ui/window_placement.h"
 #include "ui/window_run_view.h"
@@ -33,36 +35,20 @@ void end_process_now(int status) {
     std::_Exit(status);
 }
 
-VOVIzurororApp::VOVIzurororApp(QWidget* root_window, Dialogs& dialog_seam)
+VOVIzurororApp::VOVIzurororApp(MainWindow* root_window, Dialogs& dialog_seam)
     : root(root_window), dialogs(dialog_seam) {
     root->setWindowTitle(QString::fromStdString(program_title() + " v2.90"));
     place_window(root, QPoint(25, 25), QSize(1000, 975));
     set_window_icon(root);
 
-    // On a small screen at a large scale the window is lower or narrower than
-    // its rows need: then, and only then, they scroll.
-    auto* scroller = new QScrollArea(root);
-    scroller->setObjectName("window_rows_scroller");
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setFocusPolicy(Qt::NoFocus);
-    scroller->setWidgetResizable(true);
-    window_rows = new QWidget(scroller);
-    auto* rows = new QVBoxLayout(window_rows);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
     _build_file_ui();
     _build_noise_ui();
     _build_options_ui();
     _build_analyze_ui();
     _build_results_ui();
-    scroller->setWidget(window_rows);
-    auto* frame = new QVBoxLayout(root);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(scroller);
-    if (auto* window = dynamic_cast<MainWindow*>(root)) {
-        window->on_files_dropped = [this](const QStringList& files) { open_dropped_files(files); };
-        window->take_file_drops_from(result_box->viewport());
-    }
+    _hold_part_widgets();
+    root->on_files_dropped = [this](const QStringList& files) { open_dropped_files(files); };
+    root->take_file_drops_from(result_box->viewport());
 
     _update_noise_ZA();
     _update_noise_buttons();
@@ -76,64 +62,57 @@ VOVIzurororApp::~VOVIzurororApp() {
 
 RunSettings VOVIzurororApp::run_settings() const { return shared->copy_run_settings(); }
 
+void VOVIzurororApp::_build_file_ui() {
+    file_panel_ = new FilePanel(root->rows());
+    root->add_row(file_panel_);
+    QObject::connect(file_panel_, &FilePanel::choose_files_pressed, file_panel_, [this] { select_files(); });
+    QObject::connect(file_panel_, &FilePanel::reset_files_pressed, file_panel_,
+                     [this] { reset_file_selection(); });
+    QObject::connect(file_panel_, &FilePanel::reset_path_pressed, file_panel_,
+                     [this] { reset_path_and_files(); });
+}
+
+void VOVIzurororApp::_build_noise_ui() {
+    noise_panel_ = new NoisePanel(*shared, root->rows());
+    root->add_row(noise_panel_);
+}
+
+void VOVIzurororApp::_build_options_ui() {
+    auto* options = new OptionsPanel(*shared, root->rows());
+    root->add_row(options);
+    QObject::connect(options, &OptionsPanel::noise_switched, options, [this] { _toggle_noise(); });
+}
+
 void VOVIzurororApp::_build_analyze_ui() {
-    auto* run_bar = add_row<QHBoxLayout>(window_rows, "run_bar", 0, 10, 0, 10);
-    QWidget* frame = run_bar->parentWidget();
+    run_bar_ = new RunBar(root->rows());
+    root->add_row(run_bar_);
+    QObject::connect(run_bar_, &RunBar::analyze_pressed, run_bar_, [this] { start_process_thread(); });
+    QObject::connect(run_bar_, &RunBar::cancel_pressed, run_bar_, [this] { cancel_process(); });
 
-    auto* analyze_btn = new QPushButton("Import and analyze", frame);
-    analyze_btn->setObjectName("analyze_btn");
-    QObject::connect(analyze_btn, &QPushButton::clicked, analyze_btn, [this] { start_process_thread(); });
-    cancel_btn = new QPushButton("Cancel", frame);
-    cancel_btn->setObjectName("cancel_btn");
-    QObject::connect(cancel_btn, &QPushButton::clicked, cancel_btn, [this] { cancel_process(); });
-    progress = new QProgressBar(frame);
-    progress->setObjectName("progress");
-    progress->setOrientation(Qt::Horizontal);
-    progress->setRange(0, 100);
-    progress->setValue(0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(200);
-    progress_label = new QLabel("Progress:", frame);
-    progress_label->setObjectName("progress_label");
-
-    run_bar->addSpacing(5);
-    run_bar->addWidget(analyze_btn, 0, Qt::AlignVCenter);
-    run_bar->addSpacing(10);
-    run_bar->addWidget(cancel_btn, 0, Qt::AlignVCenter);
-    run_bar->addSpacing(10);
-    run_bar->addWidget(progress, 0, Qt::AlignVCenter);
-    run_bar->addWidget(progress_label, 0, Qt::AlignVCenter);
-    run_bar->addSpacing(5);
-    run_bar->addStretch(1);
-
-    auto* hist_row = add_row<QHBoxLayout>(window_rows, "hist_row", 5, 5, 0, 0);
-    hist_btn = new QPushButton("Display histograms", hist_row->parentWidget());
-    hist_btn->setObjectName("hist_btn");
-    QObject::connect(hist_btn, &QPushButton::clicked, hist_btn, [this] { show_histograms(); });
-    hist_row->addWidget(hist_btn);
-    hist_row->addStretch(1);
+    auto* hist_row = new HistogramRow(root->rows());
+    root->add_row(hist_row);
+    QObject::connect(hist_row, &HistogramRow::histograms_pressed, hist_row, [this] { show_histograms(); });
 }
 
 void VOVIzurororApp::_build_results_ui() {
-    auto* area = add_row<QVBoxLayout>(window_rows, "results_area", 8, 4, 8, 4, /*grows=*/true);
-    result_box = new QTextEdit(area->parentWidget());
-    result_box->setObjectName("result_box");
-    result_box->setAccessibleName("Report");
-    result_box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    result_box->setLineWrapMode(QTextEdit::NoWrap);
-    // Pasted rich text would bring its own fonts into the report's columns.
-    result_box->setAcceptRichText(false);
-    result_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    result_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    area->addWidget(result_box, 1);
-    report_note = new QLabel(area->parentWidget());
-    report_note->setObjectName("report_note");
-    report_note->setWordWrap(true);
-    report_note->setTextFormat(Qt::PlainText);
-    report_note->setContentsMargins(0, 4, 0, 0);
-    report_note->hide();
-    area->addWidget(report_note);
+    results_view_ = new ResultsView(root->rows());
+    root->add_row(results_view_, /*grows=*/true);
+    result_box = results_view_->findChild<QTextEdit*>("result_box");
     _build_results_menu();
+}
+
+void VOVIzurororApp::_hold_part_widgets() {
+    file_listbox = root->findChild<QListWidget*>("file_listbox");
+    for (std::size_t k = 0; k < BAND_COUNT; ++k)
+        noise_vars[k] = root->findChild<QLineEdit*>(QStringLiteral("noise_entry_%1").arg(k));
+    noise_z_label = root->findChild<QLabel*>("noise_z_label");
+    noise_a_label = root->findChild<QLabel*>("noise_a_label");
+    noise_dec_btn = root->findChild<QPushButton*>("noise_dec_btn");
+    noise_inc_btn = root->findChild<QPushButton*>("noise_inc_btn");
+    cancel_btn = root->findChild<QPushButton*>("cancel_btn");
+    progress = root->findChild<QProgressBar*>("progress");
+    progress_label = root->findChild<QLabel*>("progress_label");
+    hist_btn = root->findChild<QPushButton*>("hist_btn");
 }
 
 bool VOVIzurororApp::on_close() {
@@ -149,6 +128,10 @@ bool VOVIzurororApp::on_close() {
     _stop_posting();
     // The histogram windows are children of root and go with it.
     delete std::exchange(root, nullptr);
+    file_panel_ = nullptr;
+    noise_panel_ = nullptr;
+    run_bar_ = nullptr;
+    results_view_ = nullptr;
     file_listbox = nullptr;
     noise_vars = {};
     noise_z_label = noise_a_label = nullptr;
@@ -156,7 +139,6 @@ bool VOVIzurororApp::on_close() {
     progress = nullptr;
     progress_label = nullptr;
     result_box = nullptr;
-    report_note = nullptr;
     // A running analysis is neither told nor waited for: it writes no file.
     end_process(0);
     return true;

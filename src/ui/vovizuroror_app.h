@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The application object: it owns the main window with every widget in it and
-// the state the analysis run and the report share, where the panels keep the
-// values the user sets. Everything here belongs to the GUI thread except
-// `shared`, which a run's worker holds as well.
+// The application object: it owns the main window, whose panels hold the
+// widgets, and the state the analysis run and the report share, where the
+// panels keep the values the user sets. It answers the panels' buttons.
+// Everything here belongs to the GUI thread except `shared`, which a run's
+// worker holds as well.
 
 #include <array>
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "report/histogram_data.h"
 #include "report/summary_stats.h"
 #include "run/shared_run_state.h"
+#include "ui/main_window.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,7 +39,11 @@ class QWidget;
 namespace korax {
 
 class Dialogs;
+class FilePanel;
 class GuiPoster;
+class NoisePanel;
+class ResultsView;
+class RunBar;
 class WindowRunView;
 
 // fflush of stdout and stderr, then std::_Exit: no destructors, no waiting for
@@ -47,7 +53,7 @@ class WindowRunView;
 class VOVIzurororApp {
 public:
     // Takes ownership of `root`; `dialogs` must outlive the object.
-    VOVIzurororApp(QWidget* root, Dialogs& dialogs);
+    VOVIzurororApp(MainWindow* root, Dialogs& dialogs);
     ~VOVIzurororApp();
     VOVIzurororApp(const VOVIzurororApp&) = delete;
     VOVIzurororApp& operator=(const VOVIzurororApp&) = delete;
@@ -106,10 +112,7 @@ public:
     // menu's four entries wait for it.
     bool export_active = false;
 
-    QWidget* root;  // deleted by on_close or by the destructor
-    // The six rows of the window, top to bottom, inside root; they scroll where
-    // the window is smaller than they need.
-    QWidget* window_rows = nullptr;
+    MainWindow* root;  // deleted by on_close or by the destructor
     Dialogs& dialogs;
     // Replaced by tests, which must not end the test process.
     std::function<void(int status)> end_process = end_process_now;
@@ -122,7 +125,6 @@ public:
     std::optional<QString> export_folder;  // where the last file of the results area's menu went
     QStringList selected_files;
 
-    std::array<QLineEdit*, BAND_COUNT> noise_vars{};  // the band entries, band order
     // What "include" writes back into the entries.
     BandValues saved_noise_levels = DEFAULT_NOISE_LEVELS;
 
@@ -134,7 +136,10 @@ public:
     HistogramSet histograms_all, histograms_best90;  // the last report's
     bool report_written = false;
 
+    // The widgets the window's parts are known by. Each is its panel's, which
+    // alone changes it; they are null once the window is gone.
     QListWidget* file_listbox = nullptr;
+    std::array<QLineEdit*, BAND_COUNT> noise_vars{};  // the band entries, band order
     QLabel* noise_z_label = nullptr;
     QLabel* noise_a_label = nullptr;
     QPushButton* noise_dec_btn = nullptr;
@@ -144,9 +149,6 @@ public:
     QLabel* progress_label = nullptr;
     QPushButton* hist_btn = nullptr;
     QTextEdit* result_box = nullptr;
-    // Under the report, shown only when the report used noise levels that its
-    // entries no longer show (an entry that held no number).
-    QLabel* report_note = nullptr;
 
 private:
     friend class WindowRunView;
@@ -159,15 +161,9 @@ private:
     void _build_results_menu();
 
     bool _may_export() const;
-
-    void _step_noise(double step_db);
-    // A red frame and a tooltip on each entry that holds no number, naming the
-    // level the run uses instead; none on the others.
-    void _mark_noise_entries();
-    // The entries that hold no number with the levels used instead, for the
-    // note under the report; empty when all hold numbers.
-    QString _noise_entries_note() const;
-    void _write_noise_entries(const BandValues& levels_db);
+    // The fields above that name the panels' widgets, set once they are built
+    // (result_box as the results area is, for its menu).
+    void _hold_part_widgets();
 
     void _stop_posting();
     // The busy cursor over the window while a run's worker reads its files.
@@ -175,6 +171,12 @@ private:
     bool reading_cursor_shown_ = false;
     // A close request came during an export; the export's end closes the window.
     bool close_pending_ = false;
+
+    // The window's panels, children of root.
+    FilePanel* file_panel_ = nullptr;
+    NoisePanel* noise_panel_ = nullptr;
+    RunBar* run_bar_ = nullptr;
+    ResultsView* results_view_ = nullptr;
 
     // The window side of a run; created at the first press.
     std::unique_ptr<WindowRunView> run_view_;

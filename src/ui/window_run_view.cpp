@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/window_run_view.h"
 
-#include <QLabel>
-#include <QProgressBar>
 #include <algorithm>
 #include <climits>
 
 #include "ui/dialogs.h"
+#include "ui/run_bar.h"
 #include "ui/vovizuroror_app.h"
 
 namespace korax {
@@ -21,13 +20,15 @@ int progress_units(std::size_t n) { return n > INT_MAX ? INT_MAX : static_cast<i
 void WindowRunView::set_progress_maximum(std::size_t maximum) {
     app_._show_reading_cursor(false);
     // A maximum of 0 would turn the bar into a busy indicator.
-    app_.progress->setMaximum(std::max(progress_units(maximum), 1));
+    app_.run_bar_->set_progress_maximum(std::max(progress_units(maximum), 1));
 }
 
-void WindowRunView::set_progress_value(std::size_t value) { app_.progress->setValue(progress_units(value)); }
+void WindowRunView::set_progress_value(std::size_t value) {
+    app_.run_bar_->set_progress_value(progress_units(value));
+}
 
 void WindowRunView::set_progress_text(const std::string& text) {
-    app_.progress_label->setText(QString::fromStdString(text));
+    app_.run_bar_->set_progress_text(QString::fromStdString(text));
 }
 
 // Only the bar and its label change. Painting them at once every time would
@@ -36,12 +37,10 @@ void WindowRunView::set_progress_text(const std::string& text) {
 void WindowRunView::redraw() {
     const auto now = std::chrono::steady_clock::now();
     if (now - last_repaint_ >= REPAINT_INTERVAL) {
-        app_.progress->repaint();
-        app_.progress_label->repaint();
+        app_.run_bar_->repaint_progress();
         last_repaint_ = now;
     } else {
-        app_.progress->update();
-        app_.progress_label->update();
+        app_.run_bar_->update_progress();
     }
 }
 
