@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace korax::detail {
 
@@ -14,9 +15,7 @@ namespace {
 using Word = std::uint64_t;
 __extension__ using Wide = unsigned __int128;
 
-// Fraction words at each try: 192 bits first, 1280 last.
-constexpr std::array<std::size_t, 4> PRECISIONS = {3, 6, 12, 20};
-constexpr std::size_t MAX_FRACTION_WORDS = 20;
+constexpr std::size_t MAX_FRACTION_WORDS = MAX_PRECISION;
 
 // A non-negative fixed-point number: word[0..n) the fraction, least
 // significant first, and word[n] the integer part; the value is the integer of
@@ -235,7 +234,7 @@ std::optional<double> nearest_double(const Fixed& a, int scale) {
 // there is one; at the last precision the double nearest to a 2^scale.
 // (No finite precision would do only for a value halfway between two doubles,
 // and those are answered before: the last precision is never short.)
-std::optional<double> decided(const Fixed& a, int scale) {
+std::optional<double> decided(const Fixed& a, int scale, bool last) {
     const Fixed zero = integer(a.n, 0);
     Fixed error = zero;
     error.word[0] = ERROR_UNITS;
@@ -243,7 +242,7 @@ std::optional<double> decided(const Fixed& a, int scale) {
     const std::optional<double> below = nearest_double(low, scale);
     const std::optional<double> above = nearest_double(add(a, error), scale);
     if (below && above && std::bit_cast<Word>(*below) == std::bit_cast<Word>(*above)) return below;
-    if (a.n == PRECISIONS.back()) return nearest_double(a, scale).value_or(below.value_or(0.0));
+    if (last) return nearest_double(a, scale).value_or(below.value_or(0.0));
     return std::nullopt;
 }
 
@@ -255,7 +254,7 @@ std::optional<double> decided(const Fixed& a, int scale) {
 // terms. e ln 2 is within 2^11 * 2^13 units, so ln x is within 2^24.1 and
 // log10 x = ln x / ln 10 (at most 745 times 2^12 units off in 1/ln 10) within
 // 2^24.6 units: ERROR_UNITS has room 2^5.
-double log10_multiprecision(double x) {
+double log10_multiprecision(double x, std::span<const std::size_t> precisions) {
     auto bits = std::bit_cast<Word>(x);
     int e = static_cast<int>(bits >> 52) - 1075;
     Word mantissa = bits & 0x000fffffffffffffu;
@@ -273,7 +272,7 @@ double log10_multiprecision(double x) {
     const bool m_below_one = mantissa < denominator;
     const Word distance = m_below_one ? denominator - mantissa : mantissa - denominator;
 
-    for (std::size_t n : PRECISIONS) {
+    for (std::size_t n : precisions) {
         const Constants constants(n);
         const Fixed z = ratio(n, distance, mantissa + denominator);
         const Fixed z_squared = multiply(z, z);
@@ -287,7 +286,7 @@ double log10_multiprecision(double x) {
         const Signed e_ln2 = {multiply(constants.ln2, static_cast<Word>(e2 < 0 ? -e2 : e2)), e2 < 0};
         const Signed ln_x = add(ln_m, e_ln2);
         const Fixed magnitude = multiply(ln_x.magnitude, constants.log10_e);
-        if (const std::optional<double> result = decided(magnitude, 0))
+        if (const std::optional<double> result = decided(magnitude, 0, n == precisions.back()))
             return ln_x.negative ? -*result : *result;
     }
     return 0.0;  // not reached: the last precision decides
@@ -299,7 +298,7 @@ double log10_multiprecision(double x) {
 // squared eight times, each doubling the relative error and adding a unit:
 // e^r within 256 * (2^16.4 + 2^9) + 2^9 units of itself, below 2^2 times that
 // with e^r < 2: 2^26.5 units. ERROR_UNITS has room 2^3.5.
-double exp10_multiprecision(double x) {
+double exp10_multiprecision(double x, std::span<const std::size_t> precisions) {
     // 10^23 = 5^23 2^23 needs 54 bits and lies halfway: ties to even, as 1e23 is read.
     if (x == 23.0) return 1e23;
     const auto bits = std::bit_cast<Word>(x);
@@ -311,7 +310,7 @@ double exp10_multiprecision(double x) {
     auto k = static_cast<long long>(k_guess);
     if (static_cast<double>(k) > k_guess) --k;
 
-    for (std::size_t n : PRECISIONS) {
+    for (std::size_t n : precisions) {
         const Constants constants(n);
         const Signed x_ln10 = {shift_right(multiply(constants.ln10, mantissa), static_cast<unsigned>(-e)),
                                negative};
@@ -337,7 +336,9 @@ double exp10_multiprecision(double x) {
             sum = add(sum, term);
         }
         for (unsigned i = 0; i < HALVINGS; ++i) sum = multiply(sum, sum);
-        if (const std::optional<double> result = decided(sum, static_cast<int>(steps))) return *result;
+        if (const std::optional<double> result =
+                decided(sum, static_cast<int>(steps), n == precisions.back()))
+            return *result;
     }
     return 0.0;  // not reached: the last precision decides
 }

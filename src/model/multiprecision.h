@@ -7,12 +7,22 @@
 // which is answered from its decimal. Some microseconds a call: the way out
 // for the arguments that rounded_math.h's fast evaluations leave open.
 
+#include <array>
+#include <cstddef>
+#include <span>
+
 namespace korax::detail {
 
+// The precisions tried, in 64-bit words of fraction: 192 bits first, 1280 at
+// most; the last one answers with the nearest double. Tests start lower to see
+// the precision raised.
+inline constexpr std::array<std::size_t, 4> PRECISIONS = {3, 6, 12, 20};
+inline constexpr std::size_t MAX_PRECISION = 20;
+
 // x positive and finite.
-double log10_multiprecision(double x);
+double log10_multiprecision(double x, std::span<const std::size_t> precisions = PRECISIONS);
 
 // x finite with |x| >= 2^-57 (nearer 0, 10^x rounds to 1).
-double exp10_multiprecision(double x);
+double exp10_multiprecision(double x, std::span<const std::size_t> precisions = PRECISIONS);
 
 }  // namespace korax::detail

@@ -335,17 +335,41 @@ TEST(RoundedMath, MultiPrecisionPathsAreCorrectlyRounded) {
     for (double x : log_uniform(0.5, 2.0, 4000, random)) log_arguments.push_back(x);
     for (int i = 0; i < 2000; ++i)
         log_arguments.push_back(std::bit_cast<double>((random() >> 12) | 1));  // subnormal
-    EXPECT_EQ(first_difference(log_arguments, detail::log10_multiprecision,
-                               [&mpfr](double x) { return mpfr.log10(x); }),
+    EXPECT_EQ(first_difference(
+                  log_arguments, [](double x) { return detail::log10_multiprecision(x); },
+                  [&mpfr](double x) { return mpfr.log10(x); }),
               "");
     std::vector<double> exp_arguments = uniform(-330.0, 309.0, 8000, random);
     for (double x : uniform(-2.0, 2.0, 4000, random))
         if (std::fabs(x) >= 0x1p-57) exp_arguments.push_back(x);
     for (double x : uniform(-324.0, -307.0, 2000, random)) exp_arguments.push_back(x);  // subnormal results
     for (int k = -330; k <= 309; ++k) exp_arguments.push_back(k);
-    EXPECT_EQ(first_difference(exp_arguments, detail::exp10_multiprecision,
-                               [&mpfr](double x) { return mpfr.exp10(x); }),
+    EXPECT_EQ(first_difference(
+                  exp_arguments, [](double x) { return detail::exp10_multiprecision(x); },
+                  [&mpfr](double x) { return mpfr.exp10(x); }),
               "");
+}
+
+// Started at one word of fraction (an error bound of 2^-34, which decides
+// hardly any rounding) or two (2^-98, which decides nearly all): what a lower
+// precision decides is right, and what it leaves open is decided higher up.
+TEST(RoundedMath, MultiPrecisionPathsRaiseTheirPrecisionUntilTheRoundingIsDecided) {
+    Mpfr mpfr;
+    std::mt19937_64 random(6);
+    const std::vector<double> log_arguments = any_positive(2000, random);
+    const std::vector<double> exp_arguments = uniform(-330.0, 309.0, 2000, random);
+    const std::vector<std::vector<std::size_t>> starts = {{1, 20}, {2, 20}, {1, 2, 3}};
+    for (const std::vector<std::size_t>& precisions : starts) {
+        SCOPED_TRACE(precisions.front());
+        EXPECT_EQ(first_difference(
+                      log_arguments, [&](double x) { return detail::log10_multiprecision(x, precisions); },
+                      [&mpfr](double x) { return mpfr.log10(x); }),
+                  "");
+        EXPECT_EQ(first_difference(
+                      exp_arguments, [&](double x) { return detail::exp10_multiprecision(x, precisions); },
+                      [&mpfr](double x) { return mpfr.exp10(x); }),
+                  "");
+    }
 }
 
 #else
