@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "model/rounded_math.h"
+#include "platform/code_path.h"
 
 #ifdef KORAX_VECTOR_LOG10
 #include <immintrin.h>
@@ -126,14 +127,6 @@ struct Pair {
 
 }  // namespace
 
-bool cpu_has_avx2_and_fma() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
-    }();
-    return has;
-}
-
 // In chunks of 64: the vector pass first, keeping the arguments aside, then
 // rounded_log10 for the uncertain lanes, so that no mispredicted branch stalls
 // the vector pass between groups.
@@ -172,7 +165,7 @@ bool cpu_has_avx2_and_fma() {
 
 void log10_in_place(double* values, std::size_t count) {
 #ifdef KORAX_VECTOR_LOG10
-    if (cpu_has_avx2_and_fma()) {
+    if (cpu_has_avx2() && cpu_has_fma()) {
         log10_in_place_avx2(values, count);
         return;
     }

@@ -21,10 +21,8 @@ void log10_in_place(double* values, std::size_t count);
 
 #ifdef KORAX_VECTOR_LOG10
 // The same with the vector log; only where the processor runs AVX2 and FMA
-// (cpu_has_avx2_and_fma()).
+// (cpu_has_avx2() and cpu_has_fma()).
 void log10_in_place_avx2(double* values, std::size_t count);
-
-bool cpu_has_avx2_and_fma();
 #endif
 
 }  // namespace korax::detail

@@ -7,6 +7,7 @@
 #include "model/double_double.h"
 #include "model/multiprecision.h"
 #include "model/rounded_math_tables.h"
+#include "platform/code_path.h"
 
 namespace korax {
 
@@ -172,21 +173,19 @@ namespace {
     return exp10_evaluate<true>(x, hi, lo);
 }
 
-bool cpu_has_fma() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("fma") != 0;
-    }();
-    return has;
+// Where KORAX_KERNEL=generic asks for the portable paths, Dekker's products.
+bool fused_here() {
+    static const bool fused = requested_code_path() == CodePath::vector && cpu_has_fma();
+    return fused;
 }
 
 }  // namespace
 
 bool log10_double_double(double x, double& hi, double& lo) {
-    return cpu_has_fma() ? log10_fused(x, hi, lo) : log10_evaluate<false>(x, hi, lo);
+    return fused_here() ? log10_fused(x, hi, lo) : log10_evaluate<false>(x, hi, lo);
 }
 bool exp10_double_double(double x, double& hi, double& lo) {
-    return cpu_has_fma() ? exp10_fused(x, hi, lo) : exp10_evaluate<false>(x, hi, lo);
+    return fused_here() ? exp10_fused(x, hi, lo) : exp10_evaluate<false>(x, hi, lo);
 }
 #else
 bool log10_double_double(double x, double& hi, double& lo) { return log10_evaluate<false>(x, hi, lo); }

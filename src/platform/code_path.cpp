@@ -26,4 +26,16 @@ bool cpu_has_avx2() {
 #endif
 }
 
+bool cpu_has_fma() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("fma") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 }  // namespace korax

@@ -16,4 +16,7 @@ CodePath requested_code_path();
 // Whether this processor runs AVX2 code; false on other architectures.
 bool cpu_has_avx2();
 
+// Whether this processor has fused multiply-add (FMA3); false on other architectures.
+bool cpu_has_fma();
+
 }  // namespace korax

@@ -15,6 +15,7 @@
 #include "model/analysis_formulas.h"
 #include "model/analysis_kernel_log10.h"
 #include "model/rounded_math.h"
+#include "platform/code_path.h"
 
 namespace korax {
 namespace {
@@ -72,7 +73,7 @@ std::vector<double> awkward_arguments() {
 std::vector<Log10InPlace> implementations() {
     std::vector<Log10InPlace> out = {&detail::log10_in_place};
 #ifdef KORAX_VECTOR_LOG10
-    if (detail::cpu_has_avx2_and_fma()) out.push_back(&detail::log10_in_place_avx2);
+    if (cpu_has_avx2() && cpu_has_fma()) out.push_back(&detail::log10_in_place_avx2);
 #endif
     return out;
 }
