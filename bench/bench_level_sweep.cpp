@@ -47,13 +47,13 @@ void BM_OrdinaryAnalysis(benchmark::State& state) {
 
 void BM_NoiseChange(benchmark::State& state) {
     korax::LevelChangeAnalysis analysis(test_points(), {}, korax::LevelChangeKind::noise, jobs_of(state));
-    for (auto _ : state) benchmark::DoNotOptimize(analysis.analyse(-3.0).data());
+    for (auto _ : state) benchmark::DoNotOptimize(analysis.analyze(-3.0).data());
     per_point(state);
 }
 
 void BM_SignalChange(benchmark::State& state) {
     korax::LevelChangeAnalysis analysis(test_points(), {}, korax::LevelChangeKind::signal, jobs_of(state));
-    for (auto _ : state) benchmark::DoNotOptimize(analysis.analyse(3.0).data());
+    for (auto _ : state) benchmark::DoNotOptimize(analysis.analyze(3.0).data());
     per_point(state);
 }
 
@@ -71,7 +71,7 @@ void BM_SweepOffset(benchmark::State& state) {
     std::vector<double> stir(TEST_POINTS);
     korax::on_batch_threads(jobs_of(state), [&] {
         for (auto _ : state) {
-            analysis.analyse_stir(-3.0, stir);
+            analysis.analyze_stir(-3.0, stir);
             benchmark::DoNotOptimize(korax::sweep_row(-3.0, stir));
         }
     });

@@ -22,8 +22,8 @@ namespace {
 
 constexpr std::size_t FILES = 4;
 
-std::shared_ptr<const korax::AnalysedRun> make_run(std::size_t n) {
-    auto run = std::make_shared<korax::AnalysedRun>();
+std::shared_ptr<const korax::AnalyzedRun> make_run(std::size_t n) {
+    auto run = std::make_shared<korax::AnalyzedRun>();
     run->results.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         korax::TestPointResult& r = run->results[i];
@@ -46,8 +46,8 @@ std::shared_ptr<const korax::AnalysedRun> make_run(std::size_t n) {
     return run;
 }
 
-const std::shared_ptr<const korax::AnalysedRun>& run_of(std::size_t n) {
-    static std::shared_ptr<const korax::AnalysedRun> run;
+const std::shared_ptr<const korax::AnalyzedRun>& run_of(std::size_t n) {
+    static std::shared_ptr<const korax::AnalyzedRun> run;
     if (!run || run->results.size() != n) run = make_run(n);
     return run;
 }
@@ -69,7 +69,7 @@ BENCHMARK(BM_OpenTestPointsWindow)->Arg(1000000)->Unit(benchmark::kMillisecond)-
 
 // The window shown over `main_window`, and its table.
 QTableView* shown_table(benchmark::State& state, QWidget& main_window,
-                        const std::shared_ptr<const korax::AnalysedRun>& run) {
+                        const std::shared_ptr<const korax::AnalyzedRun>& run) {
     QWidget* window = korax::create_test_points_window(&main_window, run);
     window->show();
     if (!QTest::qWaitForWindowExposed(window)) state.SkipWithError("window not exposed");

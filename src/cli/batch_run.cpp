@@ -40,7 +40,7 @@ FedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
     std::vector<std::string> notes;
     std::vector<EmptyFieldOrigin> empty_fields;
     const BatchReadExtras extras{.list_empty_fields = list_empty_fields, .digest = keep_notes};
-    FedRun run = analyse_files(
+    FedRun run = analyze_files(
         options.files, options.settings.analysis, options.jobs,
         [&](const Selection& selection) {
             say_read_notes(selection, options, progress);
@@ -55,7 +55,7 @@ FedRun batch_analysis(const CliOptions& options, ProgressLine* progress) {
 
 namespace {
 
-SummaryReport summary_report(const AnalysedRun& run, const CliOptions& options, SummaryFeed* fed) {
+SummaryReport summary_report(const AnalyzedRun& run, const CliOptions& options, SummaryFeed* fed) {
     // The histogram images and the PDF report draw the best set's lists; nothing else reads them.
     const BestSetLists best_lists = options.histogram_prefix || options.format->needs_read_record
                                         ? BestSetLists::made
@@ -70,7 +70,7 @@ SummaryReport summary_report(const AnalysedRun& run, const CliOptions& options, 
 
 }  // namespace
 
-SummaryReport batch_report(const AnalysedRun& run, const CliOptions& options) {
+SummaryReport batch_report(const AnalyzedRun& run, const CliOptions& options) {
     return summary_report(run, options, nullptr);
 }
 
@@ -80,7 +80,7 @@ SummaryReport batch_report(const FedRun& run, const CliOptions& options) {
     return summary_report(run, options, run.summary_feed.get());
 }
 
-std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& options) {
+std::optional<Verdict> batch_verdict(const AnalyzedRun& run, const CliOptions& options) {
     if (options.rules.empty()) return std::nullopt;
     // The JSON document and the PDF report's table of files always show each file's.
     const bool per_file = options.per_file || options.format->verdict == VerdictShown::with_each_file;
@@ -92,7 +92,7 @@ std::optional<Verdict> batch_verdict(const AnalysedRun& run, const CliOptions& o
     return verdict;
 }
 
-std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
+std::string batch_output(const AnalyzedRun& run, const SummaryReport& report, const CliOptions& options,
                          const std::optional<Verdict>& verdict) {
     // The statistics of the exports and of each file on --jobs threads, as the report's.
     std::string text;
@@ -108,11 +108,11 @@ std::string batch_output(const AnalysedRun& run, const SummaryReport& report, co
     return text;
 }
 
-std::string batch_output(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options) {
+std::string batch_output(const AnalyzedRun& run, const SummaryReport& report, const CliOptions& options) {
     return batch_output(run, report, options, batch_verdict(run, options));
 }
 
-void discard_batch_arrays(AnalysedRun& run, SummaryReport& report, unsigned jobs) {
+void discard_batch_arrays(AnalyzedRun& run, SummaryReport& report, unsigned jobs) {
     const auto discard = [jobs](auto& array) {
         discard_pages(array.data(), array.capacity() * sizeof(array[0]), jobs);
     };

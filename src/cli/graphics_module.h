@@ -13,7 +13,7 @@
 #include "korax_version.h"
 
 #include "cli/cli_options.h"
-#include "model/analysed_run.h"
+#include "model/analyzed_run.h"
 #include "report/acceptance.h"
 #include "report/summary_report.h"
 
@@ -40,9 +40,9 @@ struct GraphicsModule {
     // `files`, and their errors are returned, not thrown.
     GraphicsFailure (*draw_histogram_images)(const SummaryReport& report, const CliOptions& options,
                                              std::vector<DrawnFile>& files);
-    GraphicsFailure (*draw_pdf_report)(const AnalysedRun& run, const SummaryReport& report,
+    GraphicsFailure (*draw_pdf_report)(const AnalyzedRun& run, const SummaryReport& report,
                                        const CliOptions& options, const std::optional<Verdict>& verdict,
-                                       const std::string& analysed_at, std::vector<DrawnFile>& files);
+                                       const std::string& analyzed_at, std::vector<DrawnFile>& files);
 };
 
 // The name of the function the module exports: `const GraphicsModule* NAME()`.
@@ -52,7 +52,7 @@ inline constexpr char GRAPHICS_MODULE_ENTRY[] = "korax_cli_graphics_module";
 inline const char* graphics_module_build() {
     static const std::string build = std::string(KORAX_VERSION) + " " + std::to_string(sizeof(CliOptions)) +
                                      " " + std::to_string(sizeof(SummaryReport)) + " " +
-                                     std::to_string(sizeof(AnalysedRun)) + " " +
+                                     std::to_string(sizeof(AnalyzedRun)) + " " +
                                      std::to_string(sizeof(Verdict));
     return build.c_str();
 }

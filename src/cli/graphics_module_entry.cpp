@@ -34,12 +34,12 @@ GraphicsFailure histogram_images(const SummaryReport& report, const CliOptions& 
     });
 }
 
-GraphicsFailure pdf_report_file(const AnalysedRun& run, const SummaryReport& report,
+GraphicsFailure pdf_report_file(const AnalyzedRun& run, const SummaryReport& report,
                                 const CliOptions& options, const std::optional<Verdict>& verdict,
-                                const std::string& analysed_at, std::vector<DrawnFile>& files) {
+                                const std::string& analyzed_at, std::vector<DrawnFile>& files) {
     return failure_of([&] {
         files.push_back(
-            {.path = *options.output, .bytes = pdf_output_bytes(run, report, options, verdict, analysed_at)});
+            {.path = *options.output, .bytes = pdf_output_bytes(run, report, options, verdict, analyzed_at)});
     });
 }
 

@@ -46,8 +46,8 @@ LevelChangeOutput level_change_output(const CliOptions& options, ProgressLine* p
     {
         // The ordinary results are let go before the level changes are
         // analysed, so that only one set of results is held at a time.
-        AnalysedRun run;
-        run.results = analysis.analyse(0.0);
+        AnalyzedRun run;
+        run.results = analysis.analyze(0.0);
         run.files = std::move(selection.files);
         run.origins = std::move(selection.origins);
         out.report = batch_report(run, options);

@@ -99,7 +99,7 @@ struct BatchResult {
     std::string text;
 };
 
-BatchResult analyse(const korax::CliOptions& options, korax::ProgressLine& progress) {
+BatchResult analyze(const korax::CliOptions& options, korax::ProgressLine& progress) {
     BatchResult result;
     if (options.sweep || options.target) {
         korax::LevelChangeOutput out = korax::level_change_output(options, &progress);
@@ -124,14 +124,14 @@ void drawn(const korax::GraphicsFailure& failure) {
 // Writes the output and the histogram images, the files of them replaced
 // together or not at all; the exit status when that failed.
 std::optional<int> write_outputs(const korax::CliOptions& options, const BatchResult& result,
-                                 [[maybe_unused]] const std::string& analysed_at) {
+                                 [[maybe_unused]] const std::string& analyzed_at) {
     try {
         korax::OutputSet outputs;
 #ifdef KORAX_CLI_HISTOGRAMS
         std::vector<korax::DrawnFile> drawings;
         if (options.format->drawn_with_qt)
             drawn(korax::graphics_module().draw_pdf_report(result.run, result.report, options, result.verdict,
-                                                           analysed_at, drawings));
+                                                           analyzed_at, drawings));
         else
 #endif
             write_report(options, result.text, outputs);
@@ -165,14 +165,14 @@ int main(int argc, char** argv) {
         return fail(EXIT_USAGE, "this build cannot draw histograms (built without Qt)");
     if (options.format->drawn_with_qt)
         return fail(EXIT_USAGE, "this build cannot write a PDF report (built without Qt)");
-    const std::string analysed_at;
+    const std::string analyzed_at;
 #else
     // Loaded before the analysis, so that a missing module is told at once.
-    std::string analysed_at;
+    std::string analyzed_at;
     if (options.format->drawn_with_qt || options.histogram_prefix) {
         try {
             const korax::GraphicsModule& graphics = korax::graphics_module();
-            if (options.format->drawn_with_qt) analysed_at = graphics.analysis_time_now();
+            if (options.format->drawn_with_qt) analyzed_at = graphics.analysis_time_now();
         } catch (const korax::GraphicsModuleError& e) {
             return fail(EXIT_FILE_ERROR, e.what());
         }
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         korax::platform::standard_error_columns(), write_standard_error);
     BatchResult result;
     try {
-        result = analyse(options, progress);
+        result = analyze(options, progress);
     } catch (const korax::MeasurementFileError& e) {
         progress.erase();
         return fail(EXIT_FILE_ERROR, e.what());
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     // A verdict is a result: it fails the run only when asked to.
     const int status =
         options.fail_on_verdict && result.verdict && !result.verdict->pass ? EXIT_VERDICT_FAIL : EXIT_OK;
-    if (const std::optional<int> failed = write_outputs(options, result, analysed_at)) return *failed;
+    if (const std::optional<int> failed = write_outputs(options, result, analyzed_at)) return *failed;
     korax::discard_batch_arrays(result.run, result.report, options.jobs);
     leave(status);
 }

@@ -14,12 +14,12 @@ namespace korax {
 
 std::string analysis_time_now() { return analysis_time_text(QDateTime::currentDateTime()); }
 
-std::string pdf_output_bytes(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
-                             const std::optional<Verdict>& verdict, const std::string& analysed_at) {
+std::string pdf_output_bytes(const AnalyzedRun& run, const SummaryReport& report, const CliOptions& options,
+                             const std::optional<Verdict>& verdict, const std::string& analyzed_at) {
     const std::unique_ptr<QApplication> app = batch_application();
     const PdfReportContent content{.settings = options.settings,
                                    .details = options.details,
-                                   .analysed_at = analysed_at,
+                                   .analyzed_at = analyzed_at,
                                    .inputs = run.inputs,
                                    .verdict = verdict};
     std::vector<char32_t> missing;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
-#include "model/analysed_run.h"
+#include "model/analyzed_run.h"
 #include "report/acceptance.h"
 #include "report/summary_report.h"
 
@@ -20,7 +20,7 @@ std::string analysis_time_now();
 // reader took (batch_analysis); says once on standard error which characters
 // no typeface on this system has. Throws OutputFileError when the report
 // cannot be drawn.
-std::string pdf_output_bytes(const AnalysedRun& run, const SummaryReport& report, const CliOptions& options,
-                             const std::optional<Verdict>& verdict, const std::string& analysed_at);
+std::string pdf_output_bytes(const AnalyzedRun& run, const SummaryReport& report, const CliOptions& options,
+                             const std::optional<Verdict>& verdict, const std::string& analyzed_at);
 
 }  // namespace korax

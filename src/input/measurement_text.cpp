@@ -324,8 +324,8 @@ FileTestPoints MeasurementText::finish() {
         notes.first_empty_line = first_empty_line_;
         notes.first_empty_field = first_empty_field_;
         // Those of left-over rows are not analysed: they go with their rows.
-        const std::size_t analysed_rows = complete * BAND_COUNT;
-        while (!empty_field_list_.empty() && empty_field_list_.back().row >= analysed_rows)
+        const std::size_t analyzed_rows = complete * BAND_COUNT;
+        while (!empty_field_list_.empty() && empty_field_list_.back().row >= analyzed_rows)
             empty_field_list_.pop_back();
         notes.empty_field_list = std::move(empty_field_list_);
     }

@@ -33,7 +33,7 @@ public:
     // Test points [file_begin(f), file_end(f)) of the run came from file f.
     std::size_t file_begin(std::size_t file_index) const { return file_begin_[file_index]; }
     std::size_t file_end(std::size_t file_index) const { return file_begin_[file_index + 1]; }
-    std::size_t file_testpoints(std::size_t file_index) const {
+    std::size_t file_test_points(std::size_t file_index) const {
         return file_end(file_index) - file_begin(file_index);
     }
 

@@ -90,7 +90,7 @@ void title_block(PdfPages& pages, const PdfReportContent& content) {
         if (!content.details.values[i].empty())
             rows.emplace_back(q(REPORT_DETAIL_FIELDS[i].label) + ':',
                               QString::fromStdString(content.details.values[i]));
-    rows.emplace_back(QStringLiteral("Analysed:"), QString::fromStdString(content.analysed_at));
+    rows.emplace_back(QStringLiteral("Analysed:"), QString::fromStdString(content.analyzed_at));
     rows.emplace_back(QStringLiteral("Program:"), version_text());
     std::vector<std::pair<QString, QString>> settings;
     for (const ReportSetting& s : report_settings(content.settings))
@@ -187,7 +187,7 @@ void summary_tables(PdfPages& pages, const SummaryStats& stats, const BandValues
 
 static_assert(THRESHOLDS.back() == 0.5, "the table of files shows the share at or above 0.50");
 
-void per_file_table(PdfPages& pages, const AnalysedRun& run, const BandValues& noise_levels,
+void per_file_table(PdfPages& pages, const AnalyzedRun& run, const BandValues& noise_levels,
                     const std::optional<Verdict>& verdict) {
     pages.heading(QStringLiteral("Per file"));
     std::vector<PdfColumn> columns = {{QStringLiteral("File"), 0, Qt::AlignLeft},
@@ -207,7 +207,7 @@ void per_file_table(PdfPages& pages, const AnalysedRun& run, const BandValues& n
     const std::span<const TestPointResult> results(run.results);
     for (std::size_t f = 0; f < run.origins.file_count(); ++f) {
         const std::span<const TestPointResult> mine =
-            results.subspan(run.origins.file_begin(f), run.origins.file_testpoints(f));
+            results.subspan(run.origins.file_begin(f), run.origins.file_test_points(f));
         const SetStats s = summary_stats(mine, noise_levels).all;
         t.rows.push_back({QString::fromStdString(run.files[f]), QString::number(s.n), fixed(s.st_mean, 3),
                           fixed(s.st_min, 3), fixed(s.st_sd, 3), share_text(s.share.back()),
@@ -251,7 +251,7 @@ void histogram_pages(PdfPages& pages, const PdfFigures& figures) {
 // 20,000: a count in a sentence, grouped as English text groups it.
 QString grouped(std::size_t n) { return QLocale(QLocale::English).toString(static_cast<qulonglong>(n)); }
 
-QString empty_field_text(const AnalysedRun& run, const EmptyFieldOrigin& e) {
+QString empty_field_text(const AnalyzedRun& run, const EmptyFieldOrigin& e) {
     const TestPointOrigin origin = run.origins.at(e.test_point);
     return QStringLiteral("%1: line %2, test point %3: %4 of %5 empty")
         .arg(QString::fromStdString(run.files[origin.file_index]))
@@ -260,7 +260,7 @@ QString empty_field_text(const AnalysedRun& run, const EmptyFieldOrigin& e) {
         .arg(q(e.field), q(FREQ_BANDS[e.band]));
 }
 
-void test_point_table(PdfPages& pages, const AnalysedRun& run, std::size_t limit) {
+void test_point_table(PdfPages& pages, const AnalyzedRun& run, std::size_t limit) {
     pages.new_page();
     pages.heading(QStringLiteral("Test points"));
     const QFont note = PdfPages::font(TABLE_PT);
@@ -314,7 +314,7 @@ void test_point_table(PdfPages& pages, const AnalysedRun& run, std::size_t limit
     for (const EmptyFieldOrigin& e : run.empty_fields) pages.text(empty_field_text(run, e), note);
 }
 
-void input_files(PdfPages& pages, const AnalysedRun& run, const InputDigest& inputs) {
+void input_files(PdfPages& pages, const AnalyzedRun& run, const InputDigest& inputs) {
     pages.heading(QStringLiteral("Input files"));
     PdfTable t = make_table({{QStringLiteral("File, SHA-256"), 0},
                              right(QStringLiteral("Size in bytes"), 80),
@@ -322,7 +322,7 @@ void input_files(PdfPages& pages, const AnalysedRun& run, const InputDigest& inp
     t.font = PdfPages::font(TABLE_PT - 0.5, false, true);
     for (std::size_t f = 0; f < inputs.files.size(); ++f) {
         const InputFileDigest& file = inputs.files[f];
-        const std::size_t points = f < run.origins.file_count() ? run.origins.file_testpoints(f) : 0;
+        const std::size_t points = f < run.origins.file_count() ? run.origins.file_test_points(f) : 0;
         t.rows.push_back({QString::fromStdString(file.path)});
         t.rows.push_back(
             {QString::fromStdString(file.sha256), QString::number(file.size), QString::number(points)});
@@ -355,7 +355,7 @@ std::string analysis_time_text(const QDateTime& when) {
         .toStdString();
 }
 
-QByteArray pdf_report(const AnalysedRun& run, const PdfReportContent& content, const PdfFigures& figures,
+QByteArray pdf_report(const AnalyzedRun& run, const PdfReportContent& content, const PdfFigures& figures,
                       std::vector<char32_t>* missing) {
     QByteArray bytes;
     QBuffer buffer(&bytes);

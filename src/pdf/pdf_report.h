@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "model/analysed_run.h"
+#include "model/analyzed_run.h"
 #include "model/settings.h"
 #include "pdf/font_fallback.h"
 #include "pdf/input_digest.h"
@@ -40,7 +40,7 @@ PdfFigures pdf_figures(const HistogramSet& all, const HistogramSet& best90);
 struct PdfReportContent {
     RunSettings settings = {};  // as the report prints them
     ReportDetails details = {};
-    std::string analysed_at = {};  // analysis_time_text() of when the analysis ran
+    std::string analyzed_at = {};  // analysis_time_text() of when the analysis ran
     InputDigest inputs = {};       // of run.files, in that order
     // The verdict of the rules given, with each file's (judge_run); none without a rule.
     std::optional<Verdict> verdict = std::nullopt;
@@ -54,7 +54,7 @@ std::string analysis_time_text(const QDateTime& when);
 // notes and the empty fields when the reader listed them. `missing`, if given,
 // receives the characters of the report that no typeface on this system has,
 // which it shows as empty boxes (missing_characters_warning() says so).
-QByteArray pdf_report(const AnalysedRun& run, const PdfReportContent& content, const PdfFigures& figures,
+QByteArray pdf_report(const AnalyzedRun& run, const PdfReportContent& content, const PdfFigures& figures,
                       std::vector<char32_t>* missing = nullptr);
 
 }  // namespace korax

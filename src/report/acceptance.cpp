@@ -182,7 +182,7 @@ std::vector<RuleOutcome> judge_results(std::span<const AcceptanceRule> rules,
 
 // The test points [first, first + results.size()) of the run that a rule judges
 // and that have an empty field.
-IncompleteTestPoints incomplete_test_points(std::span<const AcceptanceRule> rules, const AnalysedRun& run,
+IncompleteTestPoints incomplete_test_points(std::span<const AcceptanceRule> rules, const AnalyzedRun& run,
                                             std::size_t first, std::span<const TestPointResult> results) {
     const auto by_test_point = [](const EmptyFieldOrigin& e, std::size_t i) { return e.test_point < i; };
     const auto begin =
@@ -211,7 +211,7 @@ IncompleteTestPoints incomplete_test_points(std::span<const AcceptanceRule> rule
     return incomplete;
 }
 
-Judgement judge_part(std::span<const AcceptanceRule> rules, const AnalysedRun& run, std::size_t first,
+Judgement judge_part(std::span<const AcceptanceRule> rules, const AnalyzedRun& run, std::size_t first,
                      std::size_t count, bool judge_incomplete) {
     const std::span<const TestPointResult> results = std::span(run.results).subspan(first, count);
     Judgement j;
@@ -312,7 +312,7 @@ bool all_met(std::span<const RuleOutcome> outcomes) {
     return std::all_of(outcomes.begin(), outcomes.end(), [](const RuleOutcome& o) { return o.met; });
 }
 
-Verdict judge_run(std::span<const AcceptanceRule> rules, const AnalysedRun& run,
+Verdict judge_run(std::span<const AcceptanceRule> rules, const AnalyzedRun& run,
                   const JudgeOptions& options) {
     Verdict verdict;
     static_cast<Judgement&>(verdict) =
@@ -321,7 +321,7 @@ Verdict judge_run(std::span<const AcceptanceRule> rules, const AnalysedRun& run,
     for (std::size_t f = 0; f < run.origins.file_count(); ++f) {
         FileVerdict file;
         static_cast<Judgement&>(file) = judge_part(rules, run, run.origins.file_begin(f),
-                                                   run.origins.file_testpoints(f), options.judge_incomplete);
+                                                   run.origins.file_test_points(f), options.judge_incomplete);
         file.path = run.files[f];
         verdict.per_file.push_back(std::move(file));
     }

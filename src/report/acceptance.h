@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/analysed_run.h"
 #include "model/analysis.h"
+#include "model/analyzed_run.h"
 #include "report/summary_report.h"
 
 namespace korax {
@@ -124,7 +124,7 @@ struct JudgeOptions {
 // The verdict of a whole run, and of each of its files. `run.empty_fields` must
 // list every empty field of the run; the statistics are those of
 // summary_stats() on report_threads.
-Verdict judge_run(std::span<const AcceptanceRule> rules, const AnalysedRun& run,
+Verdict judge_run(std::span<const AcceptanceRule> rules, const AnalyzedRun& run,
                   const JudgeOptions& options = {});
 
 // The line of every verdict that says how its rules were judged.

@@ -3,12 +3,12 @@
 
 #include "report/results_json.h"
 #include "report/summary_stats.h"
-#include "report/testpoint_csv.h"
+#include "report/test_point_csv.h"
 
 namespace korax {
 
 std::string report_export(const RunExport& in) {
-    const AnalysedRun& run = in.run;
+    const AnalyzedRun& run = in.run;
     std::string text =
         report_text(in.report != nullptr
                         ? in.report->lines
@@ -22,12 +22,12 @@ std::string report_export(const RunExport& in) {
     return text;
 }
 
-std::string testpoints_csv_export(const RunExport& in) {
-    return testpoints_csv(in.run.files, in.run.results, in.run.origins);
+std::string test_points_csv_export(const RunExport& in) {
+    return test_points_csv(in.run.files, in.run.results, in.run.origins);
 }
 
 std::string results_json_export(const RunExport& in) {
-    const AnalysedRun& run = in.run;
+    const AnalyzedRun& run = in.run;
     if (in.verdict) return results_json(run.files, run.results, run.origins, in.settings, *in.verdict);
     return results_json(run.files, run.results, run.origins, in.settings);
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/analysed_run.h"
+#include "model/analyzed_run.h"
 #include "model/settings.h"
 #include "report/acceptance.h"
 #include "report/level_sweep_table.h"
@@ -20,7 +20,7 @@ namespace korax {
 
 // What every writer of a run takes.
 struct RunExport {
-    const AnalysedRun& run;
+    const AnalyzedRun& run;
     const RunSettings& settings;       // as the report printed them
     const Verdict* verdict = nullptr;  // of the acceptance rules; none without a rule
     // The run's summary report, whose lines the text repeats; made from the run when not given.
@@ -71,7 +71,7 @@ struct ExportFormat {
 // The summary report (with each file's and the verdict's blocks after it), every
 // test point as CSV, the whole run as JSON (testpoint_csv.h, results_json.h).
 std::string report_export(const RunExport& in);
-std::string testpoints_csv_export(const RunExport& in);
+std::string test_points_csv_export(const RunExport& in);
 std::string results_json_export(const RunExport& in);
 
 // --sweep's table (level_sweep_table.h), after the report for the text.
@@ -94,7 +94,7 @@ inline constexpr std::array<ExportFormat, 4> EXPORT_FORMATS = {{
      .verdict = VerdictShown::asked},
     {.name = "csv",
      .help = "one row per test point",
-     .write = &testpoints_csv_export,
+     .write = &test_points_csv_export,
      .write_sweep = &sweep_csv_export,
      .per_file_elsewhere = "the JSON document always has per_file"},
     {.name = "json",

@@ -22,7 +22,7 @@ constexpr std::size_t SHARE_050 = 2;
 static_assert(THRESHOLDS[SHARE_050] == 0.5);
 
 SweepSetFigures figures(const SetStats& s) {
-    return {.testpoints = s.n,
+    return {.test_points = s.n,
             .mean = s.st_mean,
             .min = s.st_min,
             .share_050 = s.share[SHARE_050],
@@ -99,8 +99,8 @@ std::string sweep_table_text(std::string_view change, const std::vector<SweepRow
     sets.resize(std::max(sets.size() + 1, best_begin), ' ');
     sets += "best 90 %";
 
-    const std::size_t n_all = rows.empty() ? 0 : rows.front().all.testpoints;
-    const std::size_t n_best = rows.empty() ? 0 : rows.front().best90.testpoints;
+    const std::size_t n_all = rows.empty() ? 0 : rows.front().all.test_points;
+    const std::size_t n_best = rows.empty() ? 0 : rows.front().best90.test_points;
     std::string text = fmt::format(
         "What would it take? {} level + offset dB in every band (testpoints: {}, best 90 %: {})\n",
         change == "signal" ? "Signal" : "Noise", n_all, n_best);
@@ -150,8 +150,8 @@ std::string sweep_table_json(std::string_view change, const std::vector<SweepRow
     }
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     doc["change"] = std::string(change);
-    doc["testpoints"] = rows.empty() ? 0 : rows.front().all.testpoints;
-    doc["best90_testpoints"] = rows.empty() ? 0 : rows.front().best90.testpoints;
+    doc["testpoints"] = rows.empty() ? 0 : rows.front().all.test_points;
+    doc["best90_testpoints"] = rows.empty() ? 0 : rows.front().best90.test_points;
     doc["sweep"] = std::move(list);
     return doc.dump(2) + '\n';
 }
@@ -184,16 +184,16 @@ std::string signed_offset(double offset_db) {
 
 std::string target_line(const TargetAnswer& a) {
     const std::string stir = given_number(a.stir, 2);
-    if (a.testpoints == 0)
+    if (a.test_points == 0)
         return fmt::format("{}: no test point, so STIr >= {} cannot be reached", a.change, stir);
     const std::string now = format_fixed(a.now_percent, 0, 1);
     if (!a.offset_db)
         return fmt::format("{}: no {} of up to {} dB brings {} % of {} to STIr >= {} (now {} %)", a.change,
                            a.change == "signal" ? "increase" : "decrease", given_number(a.max_change_db, 0),
-                           given_number(a.percent, 0), test_points(a.testpoints), stir, now);
+                           given_number(a.percent, 0), test_points(a.test_points), stir, now);
     return fmt::format("{} {} dB: {} % of {} reach{} STIr >= {} (now {} %)", a.change,
                        signed_offset(*a.offset_db), format_fixed(a.percent_at_offset, 0, 1),
-                       test_points(a.testpoints), a.testpoints == 1 ? "es" : "", stir, now);
+                       test_points(a.test_points), a.test_points == 1 ? "es" : "", stir, now);
 }
 
 std::string target_json(const TargetAnswer& a) {
@@ -202,8 +202,8 @@ std::string target_json(const TargetAnswer& a) {
     doc["target_stir"] = json_number(a.stir);
     doc["target_percent"] = json_number(a.percent);
     doc["max_change_db"] = json_number(a.max_change_db);
-    doc["testpoints"] = a.testpoints;
-    doc["now_percent"] = json_number(a.testpoints == 0 ? NaN : a.now_percent);
+    doc["testpoints"] = a.test_points;
+    doc["now_percent"] = json_number(a.test_points == 0 ? NaN : a.now_percent);
     doc["reached"] = a.offset_db.has_value();
     doc["offset_db"] = json_number(a.offset_db.value_or(NaN));
     doc["percent_at_offset"] = json_number(a.offset_db ? a.percent_at_offset : NaN);

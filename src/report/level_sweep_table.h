@@ -18,7 +18,7 @@ namespace korax {
 
 // STIr figures of one set of test points, as the summary report computes them.
 struct SweepSetFigures {
-    std::size_t testpoints = 0;
+    std::size_t test_points = 0;
     double mean = 0.0;
     double min = 0.0;
     double share_050 = 0.0;  // percent at or above 0.50
@@ -54,7 +54,7 @@ struct TargetAnswer {
     double stir = 0.0;           // the STIr to reach ...
     double percent = 0.0;        // ... by at least this share of all test points
     double max_change_db = 0.0;  // how far the scan went from 0
-    std::size_t testpoints = 0;
+    std::size_t test_points = 0;
     double now_percent = 0.0;         // share at offset 0
     std::optional<double> offset_db;  // the first offset meeting the target, if any
     double percent_at_offset = 0.0;   // the share there

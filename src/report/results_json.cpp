@@ -61,8 +61,8 @@ Json settings_json(const RunSettings& settings) {
     return json;
 }
 
-Json testpoint_json(const std::string& file, std::size_t i, const TestPointResult& r,
-                    const TestPointOrigin& origin) {
+Json test_point_json(const std::string& file, std::size_t i, const TestPointResult& r,
+                     const TestPointOrigin& origin) {
     return {
         {"file", file},
         {"testpoint", i + 1},
@@ -81,7 +81,7 @@ Json testpoint_json(const std::string& file, std::size_t i, const TestPointResul
 constexpr int INDENT = 2;
 // The empty list as the document's dump writes it at the top level, and the
 // indent of the list's elements one level further in.
-constexpr std::string_view TESTPOINTS_KEY = "\n  \"testpoints\": []";
+constexpr std::string_view TEST_POINTS_KEY = "\n  \"testpoints\": []";
 constexpr std::string_view LIST_INDENT = "    ";
 
 std::string dump(const Json& json) {
@@ -142,8 +142,9 @@ std::string document_text(const std::vector<std::string>& files, std::span<const
     Json file_list = Json::array();
     Json per_file = Json::array();
     for (std::size_t f = 0; f < origins.file_count(); ++f) {
-        file_list.push_back({{"path", files[f]}, {"testpoints", origins.file_testpoints(f)}});
-        Json own = summary_json(results.subspan(origins.file_begin(f), origins.file_testpoints(f)), settings);
+        file_list.push_back({{"path", files[f]}, {"testpoints", origins.file_test_points(f)}});
+        Json own =
+            summary_json(results.subspan(origins.file_begin(f), origins.file_test_points(f)), settings);
         per_file.push_back(
             {{"path", files[f]}, {"all", std::move(own["all"])}, {"best90", std::move(own["best90"])}});
     }
@@ -163,15 +164,15 @@ std::string document_text(const std::vector<std::string>& files, std::span<const
     // A million test points as one tree take gigabytes: the list is written into
     // the document's text one test point at a time, as the dump of the whole
     // tree would lay it out.
-    const std::size_t list_at = text.find(TESTPOINTS_KEY);
+    const std::size_t list_at = text.find(TEST_POINTS_KEY);
     if (list_at == std::string::npos) throw std::logic_error("results_json: no test point list");
-    std::string tail = text.substr(list_at + TESTPOINTS_KEY.size() - 1);  // from the closing bracket
-    text.resize(list_at + TESTPOINTS_KEY.size() - 1);
+    std::string tail = text.substr(list_at + TEST_POINTS_KEY.size() - 1);  // from the closing bracket
+    text.resize(list_at + TEST_POINTS_KEY.size() - 1);
     for (std::size_t f = 0; f < origins.file_count(); ++f) {
         for (std::size_t i = origins.file_begin(f); i < origins.file_end(f); ++i) {
             text += i == 0 ? "\n" : ",\n";
             text += LIST_INDENT;
-            append_indented(text, dump(testpoint_json(files[f], i, results[i], origins.at(i))));
+            append_indented(text, dump(test_point_json(files[f], i, results[i], origins.at(i))));
             // Sized once from the first test point, with some room: growing by
             // doubling would at the end hold the text twice over.
             if (i == 0)

@@ -19,7 +19,7 @@ struct BlockTitles {
 };
 
 // The two blocks differ in these texts ("ovtave" and "::" included) and in the set.
-BlockTitles all_testpoints_titles() {
+BlockTitles all_test_points_titles() {
     return {"*** " + program_title() + " - Summary: all testpoints ***", "Signal level:",
             "MTI (mean) per ovtave band:   125    250    500   1000   2000   4000   8000 Hz"};
 }
@@ -106,7 +106,7 @@ SharedTexts shared_texts(const std::vector<std::string>& files, const RunSetting
 }
 
 void append_two_blocks(std::vector<ReportLine>& out, const SummaryStats& stats, const SharedTexts& shared) {
-    append_block(out, all_testpoints_titles(), stats.all, shared);
+    append_block(out, all_test_points_titles(), stats.all, shared);
     append_block(out, best_set_titles(), stats.best90, shared);
 }
 
@@ -162,7 +162,7 @@ std::vector<ReportLine> per_file_report(const std::vector<TestPointResult>& resu
                              files[f] + " ***",
                          true});
         const std::span<const TestPointResult> own =
-            all.subspan(origins.file_begin(f), origins.file_testpoints(f));
+            all.subspan(origins.file_begin(f), origins.file_test_points(f));
         if (own.empty()) {
             lines.push_back({std::string(NO_TESTPOINT_IN_FILE), false});
             lines.push_back({"", false});

@@ -18,7 +18,7 @@ std::size_t analyze_in_order(std::span<const TestPointBlock> blocks, std::span<T
         if (hooks.cancelled()) return idx;
         const AnalysisSettings settings = hooks.settings();
         results[idx] = hooks.analyze(blocks[idx], settings);
-        hooks.analysed(idx);
+        hooks.analyzed(idx);
     }
     return blocks.size();
 }
@@ -139,7 +139,7 @@ Selection read_files(const std::vector<std::string>& files, unsigned jobs, const
     return selection;
 }
 
-FedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings, unsigned jobs,
+FedRun analyze_files(const std::vector<std::string>& files, const AnalysisSettings& settings, unsigned jobs,
                      const std::function<void(const Selection&)>& read, const ProgressCallback& progress,
                      const BatchReadExtras& extras) {
     ReadProgress told(progress ? ReadProgress::file_sizes(files) : std::vector<std::uint64_t>{}, progress);

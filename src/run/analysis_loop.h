@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "input/selection.h"
-#include "model/analysed_run.h"
 #include "model/analysis.h"
+#include "model/analyzed_run.h"
 #include "report/summary_stats.h"
 #include "run/progress.h"
 
@@ -22,7 +22,7 @@ namespace korax {
 // korax-cli's batch run: the analysed run, and the report's share of the work
 // that the analysis did beside it (report/summary_stats.h), which the first
 // report of the run takes (prepare_summary).
-struct FedRun : AnalysedRun {
+struct FedRun : AnalyzedRun {
     std::shared_ptr<SummaryFeed> summary_feed;
 };
 
@@ -34,7 +34,7 @@ struct InOrderHooks {
     // The settings for the next test point, copied afresh before each one.
     std::function<AnalysisSettings()> settings;
     // After test point `index` (0-based) has its result.
-    std::function<void(std::size_t index)> analysed = [](std::size_t) {};
+    std::function<void(std::size_t index)> analyzed = [](std::size_t) {};
     AnalyzeTestPoint analyze = analyze_test_point;
 };
 
@@ -64,7 +64,7 @@ struct BatchReadExtras {
 // (run/read_progress.h). Each piece's results are fed to the report
 // (SummaryFeed) while the next piece is analysed; the run's summary_feed holds
 // what they gave.
-FedRun analyse_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
+FedRun analyze_files(const std::vector<std::string>& files, const AnalysisSettings& settings,
                      unsigned jobs = 1, const std::function<void(const Selection&)>& read = {},
                      const ProgressCallback& progress = {}, const BatchReadExtras& extras = {});
 

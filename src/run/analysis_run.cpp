@@ -45,17 +45,17 @@ std::string files_named(const std::vector<std::string>& files) {
 
 // Shares a finished run with the window, its exports and its test-point window;
 // when the last of them lets it go, its result array goes back to `shared`.
-std::shared_ptr<const AnalysedRun> share_run(AnalysedRun run, const std::shared_ptr<SharedRunState>& shared) {
-    return {new AnalysedRun(std::move(run)), [shared](AnalysedRun* gone) {
+std::shared_ptr<const AnalyzedRun> share_run(AnalyzedRun run, const std::shared_ptr<SharedRunState>& shared) {
+    return {new AnalyzedRun(std::move(run)), [shared](AnalyzedRun* gone) {
                 shared->result_arrays.give_back(std::move(gone->results));
                 delete gone;
             }};
 }
 
-void analyse(Selection& selection, const std::shared_ptr<SharedRunState>& shared, const PostToGui& post,
-             const AnalyzeTestPoint& analyze) {
+void analyze_selection(Selection& selection, const std::shared_ptr<SharedRunState>& shared,
+                       const PostToGui& post, const AnalyzeTestPoint& analyze) {
     const std::size_t total_blocks = selection.blocks.size();
-    AnalysedRun run;
+    AnalyzedRun run;
     run.results = shared->result_arrays.take(total_blocks);
     InOrderHooks hooks;
     hooks.cancelled = [&] {
@@ -64,7 +64,7 @@ void analyse(Selection& selection, const std::shared_ptr<SharedRunState>& shared
         return true;
     };
     hooks.settings = [&] { return shared->copy_settings(); };
-    hooks.analysed = [&](std::size_t idx) {
+    hooks.analyzed = [&](std::size_t idx) {
         if (idx % 10 == 0 || idx == total_blocks - 1) {
             post([k = idx + 1, n = total_blocks](RunView& view) {
                 view.set_progress_value(k);
@@ -74,7 +74,7 @@ void analyse(Selection& selection, const std::shared_ptr<SharedRunState>& shared
         }
     };
     hooks.analyze = analyze;
-    const std::size_t analysed = analyze_in_order(selection.blocks, run.results, hooks);
+    const std::size_t analyzed = analyze_in_order(selection.blocks, run.results, hooks);
     std::vector<TestPointBlock>().swap(selection.blocks);
 
     // One reading decides: a cancel during the last test point still counts.
@@ -82,7 +82,7 @@ void analyse(Selection& selection, const std::shared_ptr<SharedRunState>& shared
     if (cancelled) {
         shared->result_arrays.give_back(std::move(run.results));  // never shown
     } else {
-        run.results.resize(analysed);
+        run.results.resize(analyzed);
         run.read_notes = read_note_lines(selection);
         run.empty_fields = empty_field_origins(selection);
         run.files = std::move(selection.files);
@@ -137,7 +137,7 @@ void process(const std::vector<std::string>& files, const std::shared_ptr<Shared
     // The results may not fit where the test points did: that ends the run as a
     // failed read does, not the program.
     try {
-        analyse(selection, shared, post, analyze);
+        analyze_selection(selection, shared, post, analyze);
     } catch (const std::bad_alloc&) {
         std::vector<TestPointBlock>().swap(selection.blocks);
         failure = {files_named(files), 0, "too large to hold in memory"};

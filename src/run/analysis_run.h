@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "model/analysed_run.h"
 #include "model/analysis.h"
+#include "model/analyzed_run.h"
 #include "report/summary_stats.h"
 #include "run/analysis_loop.h"
 #include "run/shared_run_state.h"
@@ -40,7 +40,7 @@ public:
     // take time for a long run, prepared on the worker; the worker no longer touches them.
     // The records are never changed; once their last holder lets them go, their
     // result array goes back to the run state for a later run to fill.
-    virtual void display_results(std::shared_ptr<const AnalysedRun> run, PreparedSummary summary) = 0;
+    virtual void display_results(std::shared_ptr<const AnalyzedRun> run, PreparedSummary summary) = 0;
     virtual void show_run_failure(const RunFailure& failure) = 0;
     // The last call of every run, however it ended.
     virtual void run_ended() = 0;

@@ -32,7 +32,7 @@ LevelChangeAnalysis::LevelChangeAnalysis(std::span<const TestPointBlock> blocks,
         throw std::invalid_argument("a noise change needs the noise included");
 }
 
-std::vector<TestPointResult> LevelChangeAnalysis::analyse(double offset_db) {
+std::vector<TestPointResult> LevelChangeAnalysis::analyze(double offset_db) {
     // Adding 0.0 is not a no-op: -0.0 + 0.0 is +0.0. Offset 0 takes the
     // untouched path so that it is the ordinary analysis exactly.
     if (offset_db == 0.0) {
@@ -80,7 +80,7 @@ constexpr std::size_t STIR_CHUNK = 64;
 
 }  // namespace
 
-void LevelChangeAnalysis::analyse_stir(double offset_db, std::span<double> stir) {
+void LevelChangeAnalysis::analyze_stir(double offset_db, std::span<double> stir) {
     if (offset_db == 0.0 && stir_at_zero_.size() == blocks_.size() && !blocks_.empty()) {
         std::copy(stir_at_zero_.begin(), stir_at_zero_.end(), stir.begin());
         return;

@@ -53,11 +53,11 @@ public:
     // offset of 0 (or -0) is today's analysis to the last bit: nothing is added.
     // The STIr of each test point at offset 0 is kept (8 bytes a test point), so
     // that a sweep or a search that comes back to offset 0 takes it from here.
-    std::vector<TestPointResult> analyse(double offset_db);
+    std::vector<TestPointResult> analyze(double offset_db);
 
     // stir[i] = analyse(offset_db)[i].STIr to the bit, without the rest of the
     // results; `stir` holds size() values.
-    void analyse_stir(double offset_db, std::span<double> stir);
+    void analyze_stir(double offset_db, std::span<double> stir);
 
     // Test point i alone: terms(offset_db) once, then stir_at(i, those terms)
     // is analyse(offset_db)[i].STIr to the bit. From any thread.

@@ -14,7 +14,7 @@ std::vector<SweepRow> level_sweep(LevelChangeAnalysis& analysis, std::span<const
     rows.reserve(offsets.size());
     std::vector<double> stir(analysis.size());
     for (double offset : offsets) {
-        analysis.analyse_stir(offset, stir);
+        analysis.analyze_stir(offset, stir);
         rows.push_back(sweep_row(offset, stir));
         if (progress) progress({.done = rows.size(), .total = offsets.size(), .best_percent = std::nullopt});
     }
@@ -36,7 +36,7 @@ TargetAnswer scan_level_target(LevelChangeAnalysis& analysis, const LevelTarget&
     std::size_t best = 0;
     for (int k = 0; k <= TARGET_MAX_STEPS; ++k) {
         const double offset = target_offset(analysis.kind(), k);
-        analysis.analyse_stir(offset, stir);
+        analysis.analyze_stir(offset, stir);
         const std::size_t count = count_reaching(stir, target.stir);
         if (k == 0) answer.now_percent = share_percent(count, n);
         best = std::max(best, count);

@@ -56,7 +56,7 @@ TargetAnswer scan_level_target(LevelChangeAnalysis& analysis, const LevelTarget&
 struct TargetSearchWork {
     std::size_t rounds = 0;       // of splitting
     std::size_t bounded = 0;      // ranges of one test point bounded
-    std::size_t analysed = 0;     // single test points analysed at single offsets
+    std::size_t analyzed = 0;     // single test points analysed at single offsets
     std::size_t full_passes = 0;  // analyses of every test point at one offset
     bool scanned = false;         // the bounds did not hold and the scan answered instead
 };

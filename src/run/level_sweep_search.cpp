@@ -69,7 +69,7 @@ struct TaskResult {
     std::vector<OpenRange> open;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> reaching;  // first, last step
     std::size_t bounded = 0;
-    std::size_t analysed = 0;
+    std::size_t analyzed = 0;
 };
 
 struct FirstMeeting {
@@ -132,7 +132,7 @@ void Search::settle(const OpenRange& r, TaskResult& out) const {
         }
     }
     for (std::uint16_t k = r.first; k <= r.last; ++k) {
-        ++out.analysed;
+        ++out.analyzed;
         if (analysis_.stir_at(r.point, steps_[k]) >= target_) out.reaching.emplace_back(k, k);
     }
 }
@@ -155,7 +155,7 @@ std::vector<OpenRange> Search::round(const std::vector<OpenRange>& open, StepCou
         next.insert(next.end(), r.open.begin(), r.open.end());
         for (const auto& [first, last] : r.reaching) sure.add(first, last);
         work.bounded += r.bounded;
-        work.analysed += r.analysed;
+        work.analyzed += r.analyzed;
     }
     return next;
 }
@@ -216,7 +216,7 @@ TargetAnswer find_level_target(LevelChangeAnalysis& analysis, const LevelTarget&
     const std::size_t n = analysis.size();
     if (n == 0) return answer;
     std::vector<double> stir(n);
-    analysis.analyse_stir(0.0, stir);
+    analysis.analyze_stir(0.0, stir);
     ++work.full_passes;
     const std::size_t now = count_reaching(stir, target.stir);
     answer.now_percent = share_percent(now, n);
@@ -232,7 +232,7 @@ TargetAnswer find_level_target(LevelChangeAnalysis& analysis, const LevelTarget&
     // The share at the answer as the scan has it, and a check of the bounds:
     // the count there must lie within what they left possible.
     const double offset = target_offset(analysis.kind(), static_cast<int>(first->step));
-    analysis.analyse_stir(offset, stir);
+    analysis.analyze_stir(offset, stir);
     ++work.full_passes;
     const std::size_t count = count_reaching(stir, target.stir);
     if (count < first->least || count > first->most) {

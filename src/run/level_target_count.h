@@ -37,7 +37,7 @@ inline TargetAnswer unanswered(const LevelChangeAnalysis& analysis, const LevelT
     answer.stir = target.stir;
     answer.percent = target.percent;
     answer.max_change_db = static_cast<double>(TARGET_MAX_STEPS) / TARGET_STEPS_PER_DB;
-    answer.testpoints = analysis.size();
+    answer.test_points = analysis.size();
     return answer;
 }
 

@@ -129,14 +129,14 @@ void export_report_pdf(VOVIzurororApp& app, const SaveTarget& target) {
     if (!request) return;
     save_to_chosen_file(app, target, [&app, &request](const QString& file) -> std::function<std::string()> {
         // The figures are drawn by widgets, here; the pages on the worker.
-        return [run = app.results, settings = app.results_settings, analysed_at = app.results_time,
+        return [run = app.results, settings = app.results_settings, analyzed_at = app.results_time,
                 request = *request, figures = pdf_figures(app.histograms_all, app.histograms_best90),
                 path = file.toStdString(),
                 tell_missing_characters = missing_characters_teller(app.root, app.dialogs)] {
             // The inputs as the run read them: a file changed or gone since is not read again.
             PdfReportContent content{.settings = settings,
                                      .details = request.details,
-                                     .analysed_at = analysed_at,
+                                     .analyzed_at = analyzed_at,
                                      .inputs = run->inputs};
             if (!request.rules.empty())
                 content.verdict =

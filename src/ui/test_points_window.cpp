@@ -22,7 +22,7 @@
 #include "report/export_number.h"
 #include "report/number_text.h"
 #include "report/qualification_band.h"
-#include "report/testpoint_csv.h"
+#include "report/test_point_csv.h"
 #include "ui/shown_path.h"
 #include "ui/vovizuroror_app.h"
 #include "ui/window_placement.h"
@@ -67,7 +67,7 @@ double band_rank(double sti) {
 
 }  // namespace
 
-TestPointTable::TestPointTable(std::shared_ptr<const AnalysedRun> run, QObject* parent)
+TestPointTable::TestPointTable(std::shared_ptr<const AnalyzedRun> run, QObject* parent)
     : QAbstractTableModel(parent), run_(std::move(run)) {
     rebuild_rows();
 }
@@ -228,12 +228,12 @@ std::string TestPointTable::csv_of_rows(const std::vector<int>& rows) const {
     for (const int row : rows) {
         const std::size_t i = rows_[static_cast<std::size_t>(row)];
         const TestPointOrigin origin = run_->origins.at(i);
-        append_testpoint_csv_row(csv, run_->files[origin.file_index], i, run_->results[i], origin);
+        append_test_point_csv_row(csv, run_->files[origin.file_index], i, run_->results[i], origin);
     }
     return csv;
 }
 
-QWidget* create_test_points_window(QWidget* parent, const std::shared_ptr<const AnalysedRun>& run) {
+QWidget* create_test_points_window(QWidget* parent, const std::shared_ptr<const AnalyzedRun>& run) {
     auto* window = new QWidget(parent, Qt::Window);
     window->setObjectName(QStringLiteral("test_points_window"));
     window->setAttribute(Qt::WA_DeleteOnClose);

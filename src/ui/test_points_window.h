@@ -12,7 +12,7 @@
 
 #include <QAbstractTableModel>
 
-#include "model/analysed_run.h"
+#include "model/analyzed_run.h"
 
 class QWidget;
 
@@ -25,7 +25,7 @@ public:
     static constexpr int FIRST_MTI = FirstLevel + 7;
     static constexpr int COLUMN_COUNT = FIRST_MTI + 7;
 
-    explicit TestPointTable(std::shared_ptr<const AnalysedRun> run, QObject* parent = nullptr);
+    explicit TestPointTable(std::shared_ptr<const AnalyzedRun> run, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -47,7 +47,7 @@ private:
     double number(std::size_t test_point, int column) const;
     void rebuild_rows();
 
-    std::shared_ptr<const AnalysedRun> run_;
+    std::shared_ptr<const AnalyzedRun> run_;
     std::vector<std::uint32_t> rows_;  // run indices of the rows shown, in display order
     int file_filter_ = -1;
     int sort_column_ = -1;
@@ -56,6 +56,6 @@ private:
 
 // A new top-level window "Test points" owned by `parent` and deleted when closed,
 // holding the table, a file filter and the reader's notes of `run`. Not yet shown.
-QWidget* create_test_points_window(QWidget* parent, const std::shared_ptr<const AnalysedRun>& run);
+QWidget* create_test_points_window(QWidget* parent, const std::shared_ptr<const AnalyzedRun>& run);
 
 }  // namespace korax

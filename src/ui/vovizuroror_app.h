@@ -18,8 +18,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "model/analysed_run.h"
 #include "model/analysis.h"
+#include "model/analyzed_run.h"
 #include "model/bands.h"
 #include "model/settings.h"
 #include "report/histogram_data.h"
@@ -130,7 +130,7 @@ public:
 
     // The last report's results, the files the run read and where each test
     // point came from; shared with a running export, never changed in place.
-    std::shared_ptr<const AnalysedRun> results = std::make_shared<const AnalysedRun>();
+    std::shared_ptr<const AnalyzedRun> results = std::make_shared<const AnalyzedRun>();
     RunSettings results_settings;                    // as the last report printed them
     std::string results_time;                        // when the last report was written (the PDF's)
     HistogramSet histograms_all, histograms_best90;  // the last report's

@@ -44,7 +44,7 @@ void WindowRunView::redraw() {
     }
 }
 
-void WindowRunView::display_results(std::shared_ptr<const AnalysedRun> run, PreparedSummary summary) {
+void WindowRunView::display_results(std::shared_ptr<const AnalyzedRun> run, PreparedSummary summary) {
     // A running export and an open test-point window keep the results they were
     // started with; the array goes back for a later run only once they let go.
     app_.results = std::move(run);

@@ -19,7 +19,7 @@ public:
     void set_progress_value(std::size_t value) override;
     void set_progress_text(const std::string& text) override;
     void redraw() override;
-    void display_results(std::shared_ptr<const AnalysedRun> run, PreparedSummary summary) override;
+    void display_results(std::shared_ptr<const AnalyzedRun> run, PreparedSummary summary) override;
     void show_run_failure(const RunFailure& failure) override;
     void run_ended() override;
 

@@ -43,7 +43,7 @@ constexpr double FLAT_60_Z = 68.45098040014257;
 constexpr double EXCLUDED_NOISE_Z = -11.549019599857433;
 
 struct Exported {
-    AnalysedRun run;
+    AnalyzedRun run;
     std::string text;
 };
 
@@ -109,7 +109,7 @@ TEST(CsvExport, HeaderOriginsAndNumbersFieldByField) {
 
     struct Origin {
         std::size_t row;
-        std::string file, testpoint, in_file, first_line, band;
+        std::string file, test_point, in_file, first_line, band;
     };
     // First lines count the blank lines of room_a: 2, then 10 + 7 (k - 2).
     const std::vector<Origin> origins = {
@@ -122,7 +122,7 @@ TEST(CsvExport, HeaderOriginsAndNumbersFieldByField) {
         const std::vector<std::string>& r = rows[o.row];
         ASSERT_EQ(r.size(), 23u);
         EXPECT_EQ(r[0], o.file);
-        EXPECT_EQ(r[1], o.testpoint);
+        EXPECT_EQ(r[1], o.test_point);
         EXPECT_EQ(r[2], o.in_file);
         EXPECT_EQ(r[3], o.first_line);
         EXPECT_EQ(r[5], o.band);
@@ -460,7 +460,7 @@ TEST(Exports, TheReportWriterWithoutAReportPrintsKoraxClisReport) {
     const std::vector<std::string> files = {ROOM_A, BLANK_ONLY, ROOM_B};
     const std::vector<std::string> args = with(HAND_SETTINGS, {"--per-file"});
     const CliOptions options = parse_cli_options(with(args, {ROOM_A, BLANK_ONLY, ROOM_B}));
-    const AnalysedRun run = batch_analysis(options);
+    const AnalyzedRun run = batch_analysis(options);
     EXPECT_EQ(report_export({.run = run, .settings = options.settings, .per_file = true}),
               export_files(args, files).text);
 }

@@ -42,7 +42,7 @@ Output run_with_jobs(const std::vector<std::string>& args, unsigned jobs) {
     std::vector<std::string> with_jobs = args;
     with_jobs.insert(with_jobs.begin(), {"--jobs", std::to_string(jobs)});
     const CliOptions options = parse_cli_options(with_jobs);
-    const AnalysedRun run = batch_analysis(options);
+    const AnalyzedRun run = batch_analysis(options);
     const SummaryReport report = batch_report(run, options);
     return {batch_output(run, report, options), report.all.STIr, report.best90.STIr, report.best90.Z,
             report.best90.A};

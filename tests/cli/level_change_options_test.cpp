@@ -162,7 +162,7 @@ TEST(LevelChangeOutput, CsvAndJsonOfTheSweepAndTheTarget) {
                                         "best90_mean", "best90_min", "best90_share_050", "best90_band"}));
 
     const CliOptions plain_json = args({"--format", "json"});
-    const AnalysedRun run = batch_analysis(plain_json);
+    const AnalyzedRun run = batch_analysis(plain_json);
     const nlohmann::json summary =
         nlohmann::json::parse(batch_output(run, batch_report(run, plain_json), plain_json))["summary"];
     const nlohmann::ordered_json& at_zero = sweep["sweep"][1];

@@ -37,8 +37,8 @@ TEST(Selection, EveryTestPointKeepsFileIndexPositionAndFirstLine) {
     EXPECT_EQ(s.blocks[1].SPL[0], 58.0);  // row 8, after the empty line 8
     expect_origins(s.origins, {{0, 1, 1}, {0, 2, 9}, {2, 1, 1}});
     EXPECT_EQ(s.origins.file_count(), 4u);
-    const std::vector<std::size_t> per_file = {s.origins.file_testpoints(0), s.origins.file_testpoints(1),
-                                               s.origins.file_testpoints(2), s.origins.file_testpoints(3)};
+    const std::vector<std::size_t> per_file = {s.origins.file_test_points(0), s.origins.file_test_points(1),
+                                               s.origins.file_test_points(2), s.origins.file_test_points(3)};
     EXPECT_EQ(per_file, (std::vector<std::size_t>{2, 0, 1, 0}));
     EXPECT_EQ(s.origins.file_begin(2), 2u);
 }

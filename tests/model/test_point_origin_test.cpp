@@ -46,7 +46,7 @@ TEST(TestPointOrigins, EveryTestPointKeepsItsFileAndLine) {
         std::size_t index = 0;
         for (std::size_t f = 0; f < c.files.size(); ++f) {
             EXPECT_EQ(origins.file_begin(f), index);
-            EXPECT_EQ(origins.file_testpoints(f), c.files[f].size());
+            EXPECT_EQ(origins.file_test_points(f), c.files[f].size());
             for (std::size_t k = 0; k < c.files[f].size(); ++k, ++index) {
                 const TestPointOrigin o = origins.at(index);
                 ASSERT_EQ(o.file_index, f) << index;

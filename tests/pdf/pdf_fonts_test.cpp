@@ -97,13 +97,13 @@ TEST_F(PdfFonts, TheCliDrawsWhatDejaVuLacksWithASystemTypefaceAndNamesWhatNoneHa
 // A report without such characters names none; paths and rows of tables take
 // the fallback as paragraphs do.
 TEST_F(PdfFonts, TablesTakeTheFallbackAndOnlyCharactersNoTypefaceHasAreMissing) {
-    AnalysedRun run;
+    AnalyzedRun run;
     run.files = {"测量/大厅 " + PARTY + ".csv"};
     run.results.resize(1);
     run.results[0].STIr = 0.5;
     run.origins.add_file(std::vector<std::uint64_t>{1});
     PdfReportContent content{
-        .analysed_at = "2026-12-21 10:00:00 UTC+01:00",
+        .analyzed_at = "2026-12-21 10:00:00 UTC+01:00",
         .inputs = {.files = {{run.files[0], 10, std::string(64, 'a')}}, .all_sha256 = std::string(64, 'b')}};
     std::vector<char32_t> missing = {U'x'};
     const PdfFigures figures;

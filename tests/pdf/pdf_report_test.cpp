@@ -221,8 +221,8 @@ TEST_F(CliPdf, FailuresLeaveNoFile) {
 }
 
 // A run of `n` test points in one file, STIr 0.5, 0.51, ...
-AnalysedRun small_run(std::size_t n) {
-    AnalysedRun run;
+AnalyzedRun small_run(std::size_t n) {
+    AnalyzedRun run;
     run.files = {"points.csv"};
     std::vector<std::uint64_t> lines;
     for (std::size_t i = 0; i < n; ++i) {
@@ -240,10 +240,10 @@ AnalysedRun small_run(std::size_t n) {
 TEST(PdfReport, TheTestPointTableIsLeftOutAboveItsLimitWithAWordOnTheCsvExport) {
     if (!have_pdf_tools()) GTEST_SKIP() << "pdftotext and pdffonts (poppler-utils) are not installed";
     test::ScratchDir dir("korax-pdf-limit");
-    const AnalysedRun run = small_run(3);
+    const AnalyzedRun run = small_run(3);
     for (const std::size_t limit : {std::size_t{3}, std::size_t{2}}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
-        PdfReportContent content{.analysed_at = "2026-12-21 10:00:00 UTC+00:00",
+        PdfReportContent content{.analyzed_at = "2026-12-21 10:00:00 UTC+00:00",
                                  .inputs = {.files = {{"points.csv", 21, std::string(64, 'a')}},
                                             .all_sha256 = std::string(64, 'b')},
                                  .table_limit = limit};

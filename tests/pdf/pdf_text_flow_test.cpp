@@ -46,8 +46,8 @@ const std::string DATA = std::string(KORAX_TEST_DATA_DIR);
 
 // Two files of `n` test points each, STIr 0.40, 0.41, ... over both, the second
 // test point of the second file with an empty field.
-AnalysedRun two_file_run(const std::vector<std::string>& files, std::size_t n) {
-    AnalysedRun run;
+AnalyzedRun two_file_run(const std::vector<std::string>& files, std::size_t n) {
+    AnalyzedRun run;
     run.files = files;
     std::size_t k = 0;
     for (std::size_t f = 0; f < files.size(); ++f) {
@@ -71,8 +71,8 @@ AnalysedRun two_file_run(const std::vector<std::string>& files, std::size_t n) {
     return run;
 }
 
-PdfReportContent content_for(const AnalysedRun& run, const std::vector<std::string>& rules) {
-    PdfReportContent content{.analysed_at = "2026-12-21 10:00:00 UTC+01:00"};
+PdfReportContent content_for(const AnalyzedRun& run, const std::vector<std::string>& rules) {
+    PdfReportContent content{.analyzed_at = "2026-12-21 10:00:00 UTC+01:00"};
     content.details.values[0] = "Hall C refit";
     content.details.values[4] = "2026-12-18";
     content.details.values[7] = "Measured empty, doors shut; seats up.";
@@ -90,7 +90,7 @@ protected:
     test::ScratchDir dir{"korax-pdf-text"};
 
     // The report's text in reading order, pages ended by form feeds.
-    std::string text_of(const AnalysedRun& run, const PdfReportContent& content, bool layout = false) {
+    std::string text_of(const AnalyzedRun& run, const PdfReportContent& content, bool layout = false) {
         const PdfFigures no_figures;
         const QByteArray bytes = pdf_report(run, content, no_figures);
         EXPECT_FALSE(bytes.isEmpty());
@@ -162,7 +162,7 @@ TEST_F(PdfText, LongRulesAndPathsWrapInTheirColumns) {
     const std::vector<std::string> files = {
         folder + "/room_a.csv", "room b with blanks in its name " + std::string(60, 'x') + ".csv"};
     const std::string rule = "share(0.4" + std::string(80, '0') + "1)>=90." + std::string(40, '0') + "1";
-    const AnalysedRun run = two_file_run(files, 2);
+    const AnalyzedRun run = two_file_run(files, 2);
     const std::string text = text_of(run, content_for(run, {"best90." + rule, "mean>=0.9"}));
     const std::optional<std::vector<PdfWord>> words = test::pdf_words(dir / "r.pdf", dir.path());
     ASSERT_TRUE(words);
@@ -198,7 +198,7 @@ TEST_F(PdfText, ReportsOfShortTextsKeepTheirGoldenText) {
     };
     const std::vector<Case> cases = {{"two_files.txt", {}},
                                      {"two_files_verdict.txt", {"mean>=0.50", "best90.min>=0.42"}}};
-    const AnalysedRun run = two_file_run({"hall/room_a.csv", "hall/room_b.csv"}, 3);
+    const AnalyzedRun run = two_file_run({"hall/room_a.csv", "hall/room_b.csv"}, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         const std::string text = text_of(run, content_for(run, c.rules), true);

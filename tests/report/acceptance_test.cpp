@@ -277,7 +277,7 @@ TestPointResult with_stir(double stir) {
 
 // Two files: "a.csv" with a mean of 0.49995 (printed 0.500), "b.csv" with one
 // poor position among ten; the best 90 % of the twelve drop that one.
-struct TwoFiles : AnalysedRun {
+struct TwoFiles : AnalyzedRun {
     TwoFiles() {
         files = {"a.csv", "b.csv"};
         for (double v : {0.4999, 0.5}) results.push_back(with_stir(v));

@@ -29,12 +29,12 @@ TEST(SweepRow, FiguresOfBothSetsAsTheReportTakesThem) {
     const SweepRow row =
         sweep_row(-2.5, with_stir({0.52, 0.41, 0.47, 0.41, 0.55, 0.60, 0.44, 0.49, 0.58, 0.50}));
     EXPECT_EQ(row.offset_db, -2.5);
-    EXPECT_EQ(row.all.testpoints, 10u);
+    EXPECT_EQ(row.all.test_points, 10u);
     EXPECT_NEAR(row.all.mean, 0.497, 1e-15);
     EXPECT_EQ(row.all.min, 0.41);
     EXPECT_DOUBLE_EQ(row.all.share_050, 50.0);
     EXPECT_EQ(row.all.band, "G");
-    EXPECT_EQ(row.best90.testpoints, 9u);
+    EXPECT_EQ(row.best90.test_points, 9u);
     EXPECT_NEAR(row.best90.mean, 4.56 / 9, 1e-15);
     EXPECT_EQ(row.best90.min, 0.41);
     EXPECT_DOUBLE_EQ(row.best90.share_050, 500.0 / 9);
@@ -42,7 +42,7 @@ TEST(SweepRow, FiguresOfBothSetsAsTheReportTakesThem) {
 
     const SweepRow none = sweep_row(0.0, std::vector<TestPointResult>{});
     for (const SweepSetFigures* s : {&none.all, &none.best90}) {
-        EXPECT_EQ(s->testpoints, 0u);
+        EXPECT_EQ(s->test_points, 0u);
         EXPECT_TRUE(std::isnan(s->mean));
         EXPECT_TRUE(std::isnan(s->min));
         EXPECT_TRUE(std::isnan(s->share_050));
@@ -68,7 +68,7 @@ TEST(SweepRow, FromTheStirAloneTheReportsFiguresToTheBit) {
             const SummaryStats want = summary_stats(with_stir(values), DEFAULT_NOISE_LEVELS);
             for (const auto& [got, set] :
                  {std::pair{row.all, want.all}, std::pair{row.best90, want.best90}}) {
-                EXPECT_EQ(got.testpoints, set.n);
+                EXPECT_EQ(got.test_points, set.n);
                 EXPECT_EQ(bits(got.mean), bits(set.st_mean));
                 EXPECT_EQ(bits(got.min), bits(set.st_min));
                 EXPECT_EQ(bits(got.share_050), bits(set.share[2]));
@@ -81,11 +81,11 @@ std::vector<SweepRow> two_rows() {
     return {
         {.offset_db = -10.0,
          .all =
-             {.testpoints = 68, .mean = 0.5462, .min = 0.4875, .share_050 = 88.23529411764706, .band = "F"},
-         .best90 = {.testpoints = 62, .mean = 0.76, .min = 0.5, .share_050 = 100.0, .band = "A+"}},
+             {.test_points = 68, .mean = 0.5462, .min = 0.4875, .share_050 = 88.23529411764706, .band = "F"},
+         .best90 = {.test_points = 62, .mean = 0.76, .min = 0.5, .share_050 = 100.0, .band = "A+"}},
         {.offset_db = 0.25,
-         .all = {.testpoints = 68, .mean = 0.1, .min = 0.05, .share_050 = 0.0, .band = "U"},
-         .best90 = {.testpoints = 62, .mean = NaN, .min = NaN, .share_050 = NaN, .band = ""}},
+         .all = {.test_points = 68, .mean = 0.1, .min = 0.05, .share_050 = 0.0, .band = "U"},
+         .best90 = {.test_points = 62, .mean = NaN, .min = NaN, .share_050 = NaN, .band = ""}},
     };
 }
 
@@ -134,7 +134,7 @@ TEST(TargetLine, TheAnswerInOneLine) {
                             .stir = 0.5,
                             .percent = 90.0,
                             .max_change_db = 60.0,
-                            .testpoints = 68,
+                            .test_points = 68,
                             .now_percent = 29.41176470588235,
                             .offset_db = -4.3,
                             .percent_at_offset = 90.19607843137256};
@@ -154,7 +154,7 @@ TEST(TargetLine, TheAnswerInOneLine) {
                      "signal +12.0 dB: 90.2 % of 68 test points reach STIr >= 0.455 (now 29.4 %)"});
     TargetAnswer now = base;
     now.offset_db = 0.0;
-    now.testpoints = 1;
+    now.test_points = 1;
     now.now_percent = now.percent_at_offset = 100.0;
     cases.push_back(
         {"met already", now, "noise 0.0 dB: 100.0 % of 1 test point reaches STIr >= 0.50 (now 100.0 %)"});
@@ -165,7 +165,7 @@ TEST(TargetLine, TheAnswerInOneLine) {
                      "noise: no decrease of up to 60 dB brings 92.5 % of 68 test points to STIr >= 0.50 "
                      "(now 29.4 %)"});
     TargetAnswer empty = never;
-    empty.testpoints = 0;
+    empty.test_points = 0;
     cases.push_back({"no test point", empty, "noise: no test point, so STIr >= 0.50 cannot be reached"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,10 +51,10 @@ std::string uneven_rows(int first_padding, int later_padding) {
 }
 
 std::vector<TestPointResult> results_of(const std::string& path, unsigned jobs) {
-    return analyse_files({path}, AnalysisSettings{}, jobs).results;
+    return analyze_files({path}, AnalysisSettings{}, jobs).results;
 }
 
-TEST(AnalyseFiles, ResultsAsOnOneThreadWhereTheFirstPieceMisleadsTheGuessAtTheFileSize) {
+TEST(AnalyzeFiles, ResultsAsOnOneThreadWhereTheFirstPieceMisleadsTheGuessAtTheFileSize) {
     // From a file's first piece the reader guesses its size: far too small where
     // the lines are longer there than further on, so that the array grows as the
     // pieces come; too large where they are shorter.
@@ -70,7 +70,7 @@ TEST(AnalyseFiles, ResultsAsOnOneThreadWhereTheFirstPieceMisleadsTheGuessAtTheFi
     }
 }
 
-TEST(AnalyseFiles, ResultsAsOnOneThreadFromAPipe) {
+TEST(AnalyzeFiles, ResultsAsOnOneThreadFromAPipe) {
 #ifdef _WIN32
     GTEST_SKIP() << "POSIX only: a FIFO";
 #else

@@ -32,7 +32,7 @@ class RecordingView : public RunView {
 public:
     std::vector<std::string> calls;
     // What the window would show: the last report's run and its text.
-    std::shared_ptr<const AnalysedRun> shown = std::make_shared<const AnalysedRun>();
+    std::shared_ptr<const AnalyzedRun> shown = std::make_shared<const AnalyzedRun>();
     std::string report;
     std::size_t reports = 0;
 
@@ -41,7 +41,7 @@ public:
     void set_progress_value(std::size_t v) override { add("value " + std::to_string(v)); }
     void set_progress_text(const std::string& t) override { add("\"" + t + "\""); }
     void redraw() override { add("redraw"); }
-    void display_results(std::shared_ptr<const AnalysedRun> run, PreparedSummary summary) override {
+    void display_results(std::shared_ptr<const AnalyzedRun> run, PreparedSummary summary) override {
         add("report " + std::to_string(run->results.size()));
         report = report_text(write_summary_report(std::move(summary), run->files, RunSettings{}).lines);
         shown = std::move(run);
@@ -147,7 +147,7 @@ TEST_F(AnalysisRun, CancelEndsTheLoopAtTheNextCheck) {
     struct Case {
         const char* name;
         std::size_t cancel_during;  // 1-based test point; 0: before the worker reads
-        std::size_t analysed;
+        std::size_t analyzed;
         std::vector<std::string> calls;
     };
     std::vector<std::string> during_13 = setup_and_progress(25, {1, 11});
@@ -167,13 +167,13 @@ TEST_F(AnalysisRun, CancelEndsTheLoopAtTheNextCheck) {
         SCOPED_TRACE(c.name);
         view.calls.clear();
         shared->cancel_requested = c.cancel_during == 0;
-        std::size_t analysed = 0;
+        std::size_t analyzed = 0;
         const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s) {
-            if (++analysed == c.cancel_during) shared->cancel_requested = true;
+            if (++analyzed == c.cancel_during) shared->cancel_requested = true;
             return analyze_test_point(b, s);
         };
         EXPECT_EQ(run({file}, analyze), c.calls);
-        EXPECT_EQ(analysed, c.analysed);
+        EXPECT_EQ(analyzed, c.analyzed);
         EXPECT_EQ(view.reports, 0u);
     }
 }
@@ -182,9 +182,9 @@ TEST_F(AnalysisRun, FailedReadEndsBeforeAnyAnalysis) {
     const std::string good = file_with_test_points("good.csv", 3);
     const fs::path bad = dir / "bad.csv";
     std::ofstream(bad) << "1,0.5,60\nBand,0.5,60\n";
-    std::size_t analysed = 0;
+    std::size_t analyzed = 0;
     const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s) {
-        ++analysed;
+        ++analyzed;
         return analyze_test_point(b, s);
     };
 
@@ -192,7 +192,7 @@ TEST_F(AnalysisRun, FailedReadEndsBeforeAnyAnalysis) {
     const std::vector<std::string> expected = {
         "failure Could not read " + bad.string() + ", line 2: key \"Band\" is not a number.", "end"};
     EXPECT_EQ(calls, expected);
-    EXPECT_EQ(analysed, 0u);
+    EXPECT_EQ(analyzed, 0u);
 
     view.calls.clear();
     const std::string missing = (dir / "missing.csv").string();
@@ -260,10 +260,10 @@ TEST_F(AnalysisRun, CancelEndsAWaitForAPipeWithoutWriter) {
 
 TEST_F(AnalysisRun, SettingChangedDuringRunAppliesFromNextTestPoint) {
     const std::string file = file_with_test_points("s.csv", 3);
-    std::size_t analysed = 0;
+    std::size_t analyzed = 0;
     const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s) {
         const TestPointResult r = analyze_test_point(b, s);
-        if (++analysed == 1) shared->change_settings([](RunSettings& live) { live.analysis.crest = 0; });
+        if (++analyzed == 1) shared->change_settings([](RunSettings& live) { live.analysis.crest = 0; });
         return r;
     };
     run({file}, analyze);
@@ -313,20 +313,20 @@ TEST_F(AnalysisRun, ResultsShownOrStillHeldAreNeverWritten) {
     const std::string file = file_with_test_points("h.csv", 25);
     run({file});
     // As a running export or an open test-point window holds them.
-    std::shared_ptr<const AnalysedRun> held = view.shown;
+    std::shared_ptr<const AnalyzedRun> held = view.shown;
     const std::vector<double> first = values(held->results);
 
     set_crest(*shared, 0);
     run({file});
     EXPECT_NE(view.shown->results.data(), held->results.data());
-    const std::shared_ptr<const AnalysedRun> second = view.shown;
+    const std::shared_ptr<const AnalyzedRun> second = view.shown;
     const std::vector<double> second_values = values(second->results);
 
     // Cancelled after twelve test points have their results: the second run's stay shown.
     set_crest(*shared, 9);
-    std::size_t analysed = 0;
+    std::size_t analyzed = 0;
     const auto analyze = [&](const TestPointBlock& b, const AnalysisSettings& s) {
-        if (++analysed == 13) shared->cancel_requested = true;
+        if (++analyzed == 13) shared->cancel_requested = true;
         return analyze_test_point(b, s);
     };
     run({file}, analyze);

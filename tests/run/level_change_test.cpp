@@ -78,7 +78,7 @@ TEST(LevelChange, OffsetZeroIsTheOrdinaryAnalysisToTheBit) {
         for (double zero : {0.0, -0.0}) {
             SCOPED_TRACE(std::string(c.name) + (std::signbit(zero) ? ", -0" : ", +0"));
             LevelChangeAnalysis analysis(blocks, c.settings, c.kind);
-            const std::vector<TestPointResult> results = analysis.analyse(zero);
+            const std::vector<TestPointResult> results = analysis.analyze(zero);
             ASSERT_EQ(results.size(), blocks.size());
             for (std::size_t i = 0; i < blocks.size(); ++i)
                 expect_same_bits(results[i], analyze_test_point(blocks[i], c.settings.analysis));
@@ -87,8 +87,8 @@ TEST(LevelChange, OffsetZeroIsTheOrdinaryAnalysisToTheBit) {
     // With no crest and no speech correction a measured -0.0 dB stays -0.0 dB;
     // adding an offset of +0.0 would have made it +0.0.
     LevelChangeAnalysis analysis(blocks, plain_settings(), LevelChangeKind::signal);
-    EXPECT_TRUE(std::signbit(analysis.analyse(0.0)[1].SPLs[2]));
-    EXPECT_TRUE(std::signbit(analysis.analyse(-0.0)[1].S500()));
+    EXPECT_TRUE(std::signbit(analysis.analyze(0.0)[1].SPLs[2]));
+    EXPECT_TRUE(std::signbit(analysis.analyze(-0.0)[1].S500()));
 }
 
 // Test point A under the default settings, worked by hand from the formulas of
@@ -126,7 +126,7 @@ TEST(LevelChange, TestPointAAtTenDecibelsMoreSignalAndLessNoise) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LevelChangeAnalysis analysis(blocks, RunSettings{}, c.kind);
-        const TestPointResult r = analysis.analyse(c.offset).at(0);
+        const TestPointResult r = analysis.analyze(c.offset).at(0);
         for (std::size_t k = 0; k < BAND_COUNT; ++k) {
             EXPECT_DOUBLE_EQ(r.SPLs[k], c.SPLs[k]) << "band " << k;
             EXPECT_NEAR(r.MTI_unw[k], c.MTI_unw[k], 1e-12) << "band " << k;
@@ -153,11 +153,11 @@ TEST(LevelChange, TheSameResultsOnAnyNumberOfThreads) {
          {std::pair{LevelChangeKind::signal, 7.5}, {LevelChangeKind::noise, -3.2}}) {
         SCOPED_TRACE(level_change_name(kind));
         const std::vector<TestPointResult> one =
-            LevelChangeAnalysis(blocks, RunSettings{}, kind, 1).analyse(offset);
+            LevelChangeAnalysis(blocks, RunSettings{}, kind, 1).analyze(offset);
         for (unsigned jobs : {2u, 3u, 8u}) {
             SCOPED_TRACE(jobs);
             const std::vector<TestPointResult> many =
-                LevelChangeAnalysis(blocks, RunSettings{}, kind, jobs).analyse(offset);
+                LevelChangeAnalysis(blocks, RunSettings{}, kind, jobs).analyze(offset);
             ASSERT_EQ(many.size(), one.size());
             for (std::size_t i = 0; i < one.size(); ++i) expect_same_bits(many[i], one[i]);
         }
@@ -204,19 +204,19 @@ TEST(LevelTarget, FirstOffsetOnTheGridAndTheStepBeforeIt) {
         SCOPED_TRACE(std::string(level_change_name(c.kind)) + " " + std::to_string(c.stir));
         LevelChangeAnalysis analysis(blocks, RunSettings{}, c.kind);
         const TargetAnswer answer = find_level_target(analysis, {.stir = c.stir, .percent = 100.0});
-        EXPECT_EQ(answer.testpoints, 1u);
+        EXPECT_EQ(answer.test_points, 1u);
         EXPECT_EQ(answer.now_percent, c.stir < 0.3289 ? 100.0 : 0.0);
         ASSERT_EQ(answer.offset_db.has_value(), c.offset.has_value());
         if (!c.offset) continue;
         EXPECT_EQ(*answer.offset_db, *c.offset);  // the grid value itself, not a sum of steps
         EXPECT_EQ(answer.percent_at_offset, 100.0);
-        EXPECT_NEAR(analysis.analyse(*c.offset).at(0).STIr, c.stir_at_offset, 1e-12);
+        EXPECT_NEAR(analysis.analyze(*c.offset).at(0).STIr, c.stir_at_offset, 1e-12);
         if (*c.offset == 0.0) continue;
         const double before = *c.offset + (c.kind == LevelChangeKind::signal ? -0.1 : 0.1);
-        EXPECT_NEAR(analysis.analyse(before).at(0).STIr, c.stir_one_step_before, 1e-12);
+        EXPECT_NEAR(analysis.analyze(before).at(0).STIr, c.stir_one_step_before, 1e-12);
     }
     LevelChangeAnalysis signal(blocks, RunSettings{}, LevelChangeKind::signal);
-    EXPECT_NEAR(signal.analyse(60.0).at(0).STIr, 0.4442685479467127, 1e-12);
+    EXPECT_NEAR(signal.analyze(60.0).at(0).STIr, 0.4442685479467127, 1e-12);
 }
 
 // 29 of 100 test points reach the STIr from the start: that is 29 %, although
@@ -265,7 +265,7 @@ TEST(LevelChangeProgress, OffsetsAndTheBestShare) {
 TEST(LevelTarget, NoTestPointReachesNothing) {
     LevelChangeAnalysis analysis({}, RunSettings{}, LevelChangeKind::signal);
     const TargetAnswer answer = find_level_target(analysis, {.stir = 0.5, .percent = 90.0});
-    EXPECT_EQ(answer.testpoints, 0u);
+    EXPECT_EQ(answer.test_points, 0u);
     EXPECT_FALSE(answer.offset_db);
 }
 

@@ -80,7 +80,7 @@ const Settings SETTINGS[] = {
 // own STIr (a tie, which counts as reaching), and out of reach.
 std::vector<LevelTarget> targets_for(LevelChangeAnalysis& analysis) {
     std::vector<double> stir(analysis.size());
-    analysis.analyse_stir(0.0, stir);
+    analysis.analyze_stir(0.0, stir);
     std::sort(stir.begin(), stir.end());
     const double median = stir[stir.size() / 2];
     const LevelChangeTerms far = analysis.terms(target_offset(analysis.kind(), 137));
@@ -148,7 +148,7 @@ TEST(LevelTargetSearch, AnOutOfReachTargetIsSettledByBounds) {
         LevelChangeAnalysis analysis(blocks, RunSettings{}, kind);
         TargetSearchWork work;
         EXPECT_FALSE(find_level_target(analysis, {.stir = 0.9, .percent = 90}, {}, work).offset_db);
-        EXPECT_LE(work.bounded + work.analysed, 3 * blocks.size());
+        EXPECT_LE(work.bounded + work.analyzed, 3 * blocks.size());
         EXPECT_EQ(work.full_passes, 1u);
     }
 }
@@ -187,8 +187,8 @@ TEST(LevelChangeStir, TheFullAnalysisStirToTheBit) {
             LevelChangeAnalysis analysis(blocks, RunSettings{}, kind, jobs);
             std::vector<double> stir(blocks.size());
             for (double offset : {7.3, -12.0, -0.0, 0.0}) {
-                const std::vector<TestPointResult> full = analysis.analyse(offset);
-                analysis.analyse_stir(offset, stir);
+                const std::vector<TestPointResult> full = analysis.analyze(offset);
+                analysis.analyze_stir(offset, stir);
                 const LevelChangeTerms terms = analysis.terms(offset);
                 for (std::size_t i = 0; i < blocks.size(); ++i) {
                     ASSERT_EQ(bits(stir[i]), bits(full[i].STIr))
@@ -199,7 +199,7 @@ TEST(LevelChangeStir, TheFullAnalysisStirToTheBit) {
             const std::vector<double> offsets = {-3.0, 0.0, 4.5};
             const std::vector<SweepRow> rows = level_sweep(analysis, offsets);
             for (std::size_t r = 0; r < offsets.size(); ++r) {
-                const SweepRow want = sweep_row(offsets[r], analysis.analyse(offsets[r]));
+                const SweepRow want = sweep_row(offsets[r], analysis.analyze(offsets[r]));
                 EXPECT_EQ(bits(rows[r].all.mean), bits(want.all.mean));
                 EXPECT_EQ(bits(rows[r].best90.mean), bits(want.best90.mean));
                 EXPECT_EQ(bits(rows[r].best90.min), bits(want.best90.min));

@@ -56,7 +56,7 @@ TEST(ReadProgress, ReadersTellTheTestPointsOfEveryFile) {
         std::vector<ProgressStep> told;
         const ProgressCallback progress = [&](const ProgressStep& step) { told.push_back(step); };
         if (analysing) {
-            EXPECT_EQ(analyse_files(files, AnalysisSettings{}, 1, {}, progress).results.size(), 400u);
+            EXPECT_EQ(analyze_files(files, AnalysisSettings{}, 1, {}, progress).results.size(), 400u);
         } else {
             const Selection selection = read_files(files, 1, progress);
             const Selection plain = read_selection(files, {.threads = 1});

@@ -16,7 +16,7 @@ namespace korax {
 
 // A finished analysis: the files as given, one result per test point in run
 // order, and where each one came from.
-struct AnalysedRun {
+struct AnalyzedRun {
     std::vector<std::string> files;
     std::vector<TestPointResult> results;
     TestPointOrigins origins;
@@ -31,6 +31,6 @@ struct AnalysedRun {
 // The value fields that test point `test_point` (run order) left empty. A test
 // point is marked as incomplete exactly when this is not empty: a result that
 // is no number for another reason (the CIS of an STIr of 0) is no gap in the input.
-std::span<const EmptyFieldOrigin> empty_fields_of(const AnalysedRun& run, std::size_t test_point);
+std::span<const EmptyFieldOrigin> empty_fields_of(const AnalyzedRun& run, std::size_t test_point);
 
 }  // namespace korax

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "report/testpoint_csv.h"
+#include "report/test_point_csv.h"
 
 #include <algorithm>
 #include <iterator>
@@ -77,8 +77,8 @@ void put_number(std::string& csv, double v) {
 
 }  // namespace
 
-void append_testpoint_csv_row(std::string& csv, const std::string& file, std::size_t run_index,
-                              const TestPointResult& r, const TestPointOrigin& origin) {
+void append_test_point_csv_row(std::string& csv, const std::string& file, std::size_t run_index,
+                               const TestPointResult& r, const TestPointOrigin& origin) {
     put_text(csv, file);
     fmt::format_to(std::back_inserter(csv), ",{},{},{}", run_index + 1, origin.index_in_file,
                    origin.first_line);
@@ -93,15 +93,15 @@ void append_testpoint_csv_row(std::string& csv, const std::string& file, std::si
     csv += '\n';
 }
 
-std::string testpoints_csv(const std::vector<std::string>& files, std::span<const TestPointResult> results,
-                           const TestPointOrigins& origins) {
+std::string test_points_csv(const std::vector<std::string>& files, std::span<const TestPointResult> results,
+                            const TestPointOrigins& origins) {
     std::string csv;
     csv.reserve(TESTPOINT_CSV_HEADER.size() + 1 + results.size() * 320);  // a row is about 300 bytes
     csv += TESTPOINT_CSV_HEADER;
     csv += '\n';
     for (std::size_t f = 0; f < origins.file_count(); ++f) {
         for (std::size_t i = origins.file_begin(f); i < origins.file_end(f); ++i)
-            append_testpoint_csv_row(csv, files[f], i, results[i], origins.at(i));
+            append_test_point_csv_row(csv, files[f], i, results[i], origins.at(i));
     }
     return csv;
 }

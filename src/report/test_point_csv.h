@@ -24,10 +24,10 @@ inline constexpr std::string_view TESTPOINT_CSV_HEADER =
 // to `results`, and `files` are the paths of the selection as given.
 // One row of that text with its LF: test point `run_index` (0-based in run
 // order) of `file`.
-void append_testpoint_csv_row(std::string& csv, const std::string& file, std::size_t run_index,
-                              const TestPointResult& r, const TestPointOrigin& origin);
+void append_test_point_csv_row(std::string& csv, const std::string& file, std::size_t run_index,
+                               const TestPointResult& r, const TestPointOrigin& origin);
 
-std::string testpoints_csv(const std::vector<std::string>& files, std::span<const TestPointResult> results,
-                           const TestPointOrigins& origins);
+std::string test_points_csv(const std::vector<std::string>& files, std::span<const TestPointResult> results,
+                            const TestPointOrigins& origins);
 
 }  // namespace korax
