@@ -14,28 +14,30 @@ CodePath requested_code_path() {
     return path;
 }
 
-bool cpu_has_avx2() {
+namespace {
+
+// What the processor offers beyond the baseline, asked once.
+struct CpuFeatures {
+    bool avx2 = false, fma = false;
+};
+
+const CpuFeatures& cpu_features() {
+    static const CpuFeatures features = [] {
+        CpuFeatures found;
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-#else
-    return false;
+        found.avx2 = __builtin_cpu_supports("avx2") != 0;
+        found.fma = __builtin_cpu_supports("fma") != 0;
 #endif
+        return found;
+    }();
+    return features;
 }
 
-bool cpu_has_fma() {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("fma") != 0;
-    }();
-    return has;
-#else
-    return false;
-#endif
-}
+}  // namespace
+
+bool cpu_has_avx2() { return cpu_features().avx2; }
+
+bool cpu_has_fma() { return cpu_features().fma; }
 
 }  // namespace korax
