@@ -124,8 +124,7 @@ std::vector<LaidLine> paragraph_lines(const QString& text, const QFont& font, QP
     laid.replace(QChar('\n'), QChar::LineSeparator);
     QTextLayout layout(laid, font, &device);
     QTextOption option;
-    option.setWrapMode((flags & Qt::TextWrapAnywhere) != 0 ? QTextOption::WrapAnywhere
-                                                           : QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     const double leading = metrics.leading();
     std::vector<LaidLine> lines;
